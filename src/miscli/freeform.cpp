@@ -1,0 +1,230 @@
+#include "miscli/freeform.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "miscli/fatal.h"
+
+namespace miscli {
+
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+inline bool is_sep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+
+std::string shown(std::string_view token) {
+    std::string s;
+    for (char c : token.substr(0, 24)) {
+        const auto u = static_cast<unsigned char>(c);
+        s += (u >= 32 && u < 127) ? c : '?';
+    }
+    if (token.size() > 24) s += "...";
+    return s;
+}
+
+}  // namespace
+
+bool parse_int(std::string_view t, int& value) {
+    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+    if (t.empty() || t.front() == '+') return false;
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (*first == '-' && (t.size() == 1 || first[1] == '-' || first[1] == '+')) return false;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last;
+}
+
+bool parse_real(std::string_view t, float& value) {
+    bool neg = false;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+        neg = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    // Only a digit or a decimal point may start the number: no "inf", "nan".
+    if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == '.')) return false;
+    char local[64];
+    std::string big;
+    const char* first = t.data();
+    std::size_t n = t.size();
+    // from_chars knows no D exponent: copy the token with D turned into E.
+    if (t.find_first_of("dD") != std::string_view::npos) {
+        char* dst = local;
+        if (n > sizeof local) {
+            big.assign(t);
+            dst = big.data();
+        } else {
+            std::memcpy(local, t.data(), n);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (dst[i] == 'd' || dst[i] == 'D') dst[i] = 'e';
+        first = dst;
+    }
+    const char* last = first + n;
+    float v = 0.0f;
+    auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (ptr != last) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a float reads as zero (or a subnormal); too large
+        // is refused.
+        double d = 0.0;
+        auto [p2, e2] = std::from_chars(first, last, d, std::chars_format::general);
+        if (p2 != last) return false;
+        if (e2 == std::errc::result_out_of_range) {
+            if (std::fabs(d) > 1.0) return false;
+            d = 0.0;
+        }
+        if (std::fabs(d) > 3.4028234663852886e38) return false;
+        v = static_cast<float>(d);
+    } else if (ec != std::errc()) {
+        return false;
+    }
+    value = neg ? -v : v;
+    return true;
+}
+
+FreeReader::FreeReader(std::FILE* f, std::string source)
+    : file_(f), source_(std::move(source)), buf_(new char[kBufferSize]), cap_(kBufferSize) {}
+
+std::unique_ptr<FreeReader> FreeReader::open(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    auto r = std::make_unique<FreeReader>(f, path);
+    r->owned_ = true;
+    return r;
+}
+
+FreeReader::~FreeReader() {
+    if (owned_ && file_) std::fclose(file_);
+}
+
+bool FreeReader::refill() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+        std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == cap_) return false;  // a single token fills the buffer
+    const std::size_t got = std::fread(buf_.get() + end_, 1, cap_ - end_, file_);
+    if (got == 0) {
+        eof_ = true;
+        return false;
+    }
+    end_ += got;
+    return true;
+}
+
+bool FreeReader::at_end() {
+    return pos_ == end_ && !refill();
+}
+
+bool FreeReader::try_read_line(std::string& line) {
+    end_read();
+    line.clear();
+    if (at_end()) return false;
+    for (;;) {
+        const char* start = buf_.get() + pos_;
+        const void* nl = std::memchr(start, '\n', end_ - pos_);
+        if (nl) {
+            const char* e = static_cast<const char*>(nl);
+            line.append(start, e);
+            pos_ += static_cast<std::size_t>(e - start) + 1;
+            break;
+        }
+        line.append(start, end_ - pos_);
+        pos_ = end_;
+        if (!refill()) break;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string FreeReader::read_line(std::string_view what) {
+    std::string line;
+    if (!try_read_line(line)) fail_end(what);
+    return line;
+}
+
+void FreeReader::end_read() {
+    if (!mid_line_) return;
+    mid_line_ = false;
+    for (;;) {
+        const void* nl = std::memchr(buf_.get() + pos_, '\n', end_ - pos_);
+        if (nl) {
+            pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.get()) + 1;
+            return;
+        }
+        pos_ = end_;
+        if (!refill()) return;
+    }
+}
+
+std::string_view FreeReader::next_token(std::string_view what) {
+    for (;;) {
+        // Skip separators and line ends.
+        while (pos_ < end_) {
+            const char c = buf_[pos_];
+            if (c == '\n') {
+                mid_line_ = false;
+                ++pos_;
+            } else if (is_sep(c)) {
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+        if (pos_ < end_) break;
+        if (!refill()) fail_end(what);
+    }
+    std::size_t i = pos_;
+    for (;;) {
+        while (i < end_ && buf_[i] != '\n' && !is_sep(buf_[i])) ++i;
+        if (i < end_) break;
+        const std::size_t off = i - pos_;
+        if (!refill()) {
+            if (end_ - pos_ == cap_) fail_token(what, std::string_view(buf_.get() + pos_, 32));
+            i = end_;
+            break;
+        }
+        i = pos_ + off;
+    }
+    std::string_view tok(buf_.get() + pos_, i - pos_);
+    pos_ = i;
+    mid_line_ = true;
+    return tok;
+}
+
+int FreeReader::read_int(std::string_view what) {
+    const std::string_view tok = next_token(what);
+    int v = 0;
+    if (!parse_int(tok, v)) fail_token(what, tok);
+    return v;
+}
+
+float FreeReader::read_real(std::string_view what) {
+    const std::string_view tok = next_token(what);
+    float v = 0.0f;
+    if (!parse_real(tok, v)) fail_token(what, tok);
+    return v;
+}
+
+void FreeReader::fail_token(std::string_view what, std::string_view token) const {
+    std::string line = " Input error";
+    if (!source_.empty()) line += " in " + source_;
+    line += ": expected ";
+    line += what;
+    line += ", found \"" + shown(token) + "\"";
+    throw Fatal(line);
+}
+
+void FreeReader::fail_end(std::string_view what) const {
+    std::string line = " Input error";
+    if (!source_.empty()) line += " in " + source_;
+    line += ": end of input while reading ";
+    line += what;
+    throw Fatal(line);
+}
+
+}  // namespace miscli

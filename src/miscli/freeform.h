@@ -1,0 +1,69 @@
+// Free-form input of whole lines and of numbers separated by blanks, commas
+// or line ends, from the console or from a file, read through one large
+// buffer (the bathymetry grid is tens of megabytes of numbers).
+//
+// A read statement takes as many values as it needs, over as many lines as
+// needed; end_read() then drops the rest of its last line, so the next
+// statement starts on a fresh line. A line ending in CR LF reads like one
+// ending in LF. Reals may carry an E or a D exponent. Anything that is not
+// the expected number, and the end of input, throw miscli::Fatal with one
+// input-error line naming what was expected.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace miscli {
+
+class FreeReader {
+public:
+    // Reads from f, which stays owned by the caller. source names the input
+    // in error lines ("" for the console).
+    FreeReader(std::FILE* f, std::string source);
+    // Opens the file itself; returns nullptr when it cannot be opened.
+    static std::unique_ptr<FreeReader> open(const std::string& path);
+    ~FreeReader();
+    FreeReader(const FreeReader&) = delete;
+    FreeReader& operator=(const FreeReader&) = delete;
+
+    // One whole line from the start of the next line, without its line end.
+    // At the end of input: throws, naming what.
+    std::string read_line(std::string_view what);
+    // Like read_line, but returns false at the end of input.
+    bool try_read_line(std::string& line);
+
+    int read_int(std::string_view what);
+    float read_real(std::string_view what);
+    // Ends a read statement: drops the rest of the current line, if a value
+    // of it was taken.
+    void end_read();
+
+    // True when no byte is left.
+    bool at_end();
+
+private:
+    bool refill();                 // keeps [pos_, end_), reads more; false at EOF
+    std::string_view next_token(std::string_view what);
+    [[noreturn]] void fail_token(std::string_view what, std::string_view token) const;
+    [[noreturn]] void fail_end(std::string_view what) const;
+
+    std::FILE* file_;
+    bool owned_ = false;
+    std::string source_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t cap_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool mid_line_ = false;  // a value of the current line has been taken
+};
+
+// Parsers used by the reader, exposed for the fixed-column readers too.
+// They take a whole token and return false when it is not a number of the
+// kind asked for (or does not fit a 32-bit value).
+bool parse_int(std::string_view token, int& value);
+bool parse_real(std::string_view token, float& value);
+
+}  // namespace miscli

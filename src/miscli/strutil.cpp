@@ -1,0 +1,35 @@
+#include "miscli/strutil.h"
+
+namespace miscli {
+
+int ljustn(std::string& text) {
+    const std::size_t len = text.size();
+    std::size_t i = 0;
+    while (i < len && text[i] == ' ') ++i;
+    if (i == len) return 0;
+    if (i > 0) {
+        for (std::size_t k = i; k < len; ++k) {
+            text[k - i] = text[k];
+            text[k] = ' ';
+        }
+    }
+    std::size_t n = len;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return static_cast<int>(n);
+}
+
+char ucase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+void ucase(std::string& text) {
+    for (char& c : text) c = ucase(c);
+}
+
+std::string fixlen(std::string_view text, std::size_t n) {
+    std::string out(text.substr(0, n));
+    out.resize(n, ' ');
+    return out;
+}
+
+}  // namespace miscli

@@ -1,0 +1,19 @@
+// String utilities on fixed-length, blank-padded texts.
+#pragma once
+
+#include <string>
+
+namespace miscli {
+
+// Left-justifies text in place (inner blanks stay) and returns the position
+// (1-based) of its last non-blank character, 0 for an all-blank text.
+int ljustn(std::string& text);
+
+// Turns a-z into A-Z in place; every other byte stays.
+void ucase(std::string& text);
+char ucase(char c);
+
+// Pads with blanks or cuts to exactly n characters.
+std::string fixlen(std::string_view text, std::size_t n);
+
+}  // namespace miscli

@@ -1,0 +1,30 @@
+// Plot lifecycle: a plot is opened on the screen window ("S") or as the
+// next free hard-copy file OUTnn.EPS ("H"), drawn into, and closed. The
+// device and orientation codes live in devcom and route every drawing call.
+#pragma once
+
+#include <string>
+
+namespace qpl {
+
+// Shared state block: written only by plopen, read by every drawing call.
+struct Devcom {
+    char device = 'S';  // 'S' screen window, 'H' hard copy
+    char orient = 'Y';  // 'X' landscape, anything else portrait
+};
+extern Devcom devcom;
+
+void plopen(char device, char orient);
+// Screen: asks the operator to close the window and waits; then as plclosnow.
+void plclose();
+// Ends the plot at once: finishes and closes the hard copy, or the window.
+void plclosnow();
+
+// Page inches to frame (landscape 10 x 8) coordinates, by devcom.orient.
+struct FramePoint {
+    float xs;
+    float ys;
+};
+FramePoint page_to_frame(float x, float y);
+
+}  // namespace qpl

@@ -1,0 +1,7 @@
+#include "track/driver.h"
+
+namespace track {
+
+void run() {}
+
+}  // namespace track

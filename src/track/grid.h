@@ -1,0 +1,21 @@
+// The bathymetry grid: 3000 x 3000 depths stored column by column (cell
+// (i, j), 1-based, at (i - 1) + 3000 * (j - 1)), allocated once per run.
+#pragma once
+
+#include <memory>
+
+namespace track {
+
+inline constexpr int MXGRID = 3000;
+
+struct BathyGrid {
+    std::unique_ptr<float[]> z{new float[static_cast<std::size_t>(MXGRID) * MXGRID]};
+    int nx = 0, ny = 0;
+    float lon0 = 0.0f, lat0 = 0.0f, dlon = 0.0f, dlat = 0.0f, zval = 0.0f;
+
+    float& at(int i, int j) {  // 1-based column i, row j
+        return z[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(MXGRID) * static_cast<std::size_t>(j - 1)];
+    }
+};
+
+}  // namespace track

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs what building, running and testing track needs on Debian.
+# Idempotent: packages already present are left alone and apt is not
+# touched at all when nothing is missing.
+set -eu
+
+PKGS="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+      libsdl2-dev libcairo2-dev hershey-fonts-data ghostscript
+      xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3"
+
+missing=""
+for p in $PKGS; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    SUDO=""
+    if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
