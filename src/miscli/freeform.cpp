@@ -1,8 +1,11 @@
 #include "miscli/freeform.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "miscli/fatal.h"
 
@@ -107,12 +110,17 @@ bool FreeReader::refill() {
         pos_ = 0;
     }
     if (end_ == cap_) return false;  // a single token fills the buffer
-    const std::size_t got = std::fread(buf_.get() + end_, 1, cap_ - end_, file_);
-    if (got == 0) {
+    // read(2), not fread: on a terminal or a pipe it returns what is there
+    // instead of waiting for a full buffer.
+    ssize_t got;
+    do {
+        got = ::read(fileno(file_), buf_.get() + end_, cap_ - end_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
         eof_ = true;
         return false;
     }
-    end_ += got;
+    end_ += static_cast<std::size_t>(got);
     return true;
 }
 
@@ -225,6 +233,11 @@ void FreeReader::fail_end(std::string_view what) const {
     line += ": end of input while reading ";
     line += what;
     throw Fatal(line);
+}
+
+FreeReader& console_in() {
+    static FreeReader reader(stdin, "");
+    return reader;
 }
 
 }  // namespace miscli

@@ -19,7 +19,7 @@ namespace miscli {
 
 class FreeReader {
 public:
-    // Reads from f, which stays owned by the caller. source names the input
+    // Reads from f (through its descriptor), which stays owned by the caller. source names the input
     // in error lines ("" for the console).
     FreeReader(std::FILE* f, std::string source);
     // Opens the file itself; returns nullptr when it cannot be opened.
@@ -59,6 +59,10 @@ private:
     bool eof_ = false;
     bool mid_line_ = false;  // a value of the current line has been taken
 };
+
+// The one reader of standard input: the dialogue and the console fallback of
+// the screen device share it, so no typed-ahead answer is lost in a buffer.
+FreeReader& console_in();
 
 // Parsers used by the reader, exposed for the fixed-column readers too.
 // They take a whole token and return false when it is not a number of the
