@@ -113,9 +113,14 @@ bool FreeReader::refill() {
     // read(2), not fread: on a terminal or a pipe it returns what is there
     // instead of waiting for a full buffer.
     ssize_t got;
-    do {
-        got = ::read(fileno(file_), buf_.get() + end_, cap_ - end_);
-    } while (got < 0 && errno == EINTR);
+    const int fd = fileno(file_);
+    if (fd < 0) {  // a memory stream has no descriptor
+        got = static_cast<ssize_t>(std::fread(buf_.get() + end_, 1, cap_ - end_, file_));
+    } else {
+        do {
+            got = ::read(fd, buf_.get() + end_, cap_ - end_);
+        } while (got < 0 && errno == EINTR);
+    }
     if (got <= 0) {
         eof_ = true;
         return false;
