@@ -1,6 +1,9 @@
 #include "track/driver.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 #include <memory>
 #include <string>
 
@@ -8,8 +11,21 @@
 #include "miscli/fatal.h"
 #include "miscli/freeform.h"
 #include "miscli/strutil.h"
+#include "qpl/colour.h"
+#include "qpl/mapframe.h"
+#include "qpl/pen.h"
+#include "qpl/plot.h"
+#include "qpl/prompt.h"
+#include "qpl/text.h"
+#include "track/bathy_reader.h"
 #include "track/dives.h"
+#include "track/gapfill.h"
 #include "track/grid.h"
+#include "track/map_prep.h"
+#include "track/overlay.h"
+#include "track/sci_reader.h"
+#include "track/shading.h"
+#include "track/smooth.h"
 
 namespace track {
 
@@ -29,6 +45,7 @@ struct Session {
     int skip = 0;            // vectors skipped between two plotted ones
     int per_label = 0;       // plotted vectors per dive label
     BathyGrid grid;
+    PreparedMap map;
     char orient = '\0';      // no choice until the first map is sized
     char device = 'S';
 };
@@ -81,7 +98,12 @@ void ask_range(Session& s) {
 
 // Steps 5 to 12.
 void read_dives(Session& s) {
-    // rd_sci, fill: wired in when the readers land.
+    const bool opened = rd_sci(s.sci_name, s.dives);
+    if (!opened) {
+        // Asking for a range of a file that cannot be read could never
+        // succeed: end here, after the reader's own line.
+        throw miscli::Fatal(" Cannot plot without the science file " + trimmed(s.sci_name));
+    }
     if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
         throw miscli::Fatal(" No dive of " + trimmed(s.sci_name) + " has a position to plot");
     }
@@ -95,9 +117,68 @@ void read_dives(Session& s) {
     s.skip = in.read_int("the number of vectors to skip (an integer)");
     in.end_read();
     if (s.skip < 0) s.skip = 0;
+    // Any skip past the table behaves alike (only the first dive); keep the
+    // loop steps from overflowing.
+    if (s.skip > MXPR) s.skip = MXPR;
     prompt("Give number of velocity vectors per dive label ");
     s.per_label = in.read_int("the number of vectors per label (an integer)");
     in.end_read();
+    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+}
+
+// Steps 13 and 14.
+void prepare(Session& s) {
+    normalize_longitudes(s.dives);
+    const int n = std::clamp(s.dives.ndive, 0, MXPR);
+    for (int i = 0; i < n; ++i) {
+        // Whole part toward zero; a time beyond any day number is pinned
+        // rather than overflowing the conversion.
+        const float t = std::clamp(s.dives.t1[static_cast<std::size_t>(i)], -1.0e9f, 1.0e9f);
+        s.day[static_cast<std::size_t>(i)] = static_cast<int>(t);
+    }
+    const auto limits = data_limits(s.dives, s.first, s.last);
+    rdxymap(s.bathy_name, s.grid);
+    s.map = prepare_map(s.dives, s.first, s.last, s.fac, *limits, s.grid, s.orient);
+}
+
+// The caption: the shading levels right-aligned in 5 columns each.
+std::string caption_text(std::span<const float> levels) {
+    std::string text;
+    for (float level : levels) {
+        const std::string num = std::to_string(std::lround(level));
+        text += std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num;
+    }
+    return miscli::fixlen(text, 80);
+}
+
+constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
+
+// Steps 16 to 26: one drawing pass on the device in s.device. Returns false
+// when no hard-copy file could be named.
+bool draw_pass(Session& s) {
+    if (!qpl::plopen(s.device, s.orient)) return false;
+    const auto& f = s.map.frame;
+    const auto& m = s.map.limits;
+    const auto& w = s.map.window;
+    qpl::defcol(6);
+    qpl::linwid(15);
+    pix_cnt(s.grid, w.ni, w.nj, w.lon0, w.lat0, w.dlon, w.dlat, kLevels, f, m);
+    qpl::color(0);
+    qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
+    qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
+    qpl::color(0);
+    draw_scale_arrow(f, s.fac);
+    const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
+    qpl::color(5);
+    qpl::linwid(10);
+    draw_vectors(s.dives, sel, f, m);
+    qpl::linwid(20);
+    qpl::color(1);
+    draw_track(s.dives, s.day, sel, f, m);
+    qpl::color(0);
+    qpl::linwid(15);
+    draw_labels(s.dives, sel, f, m);
+    return true;
 }
 
 }  // namespace
@@ -108,7 +189,33 @@ void run() {
     s->sci_name = ask_name("Name *.SCI file to plot track ", "the science file name");
     s->bathy_name = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
                              "the bathymetry file name");
-    read_dives(*s);
+    for (;;) {  // restart re-enters here
+        read_dives(*s);
+        prepare(*s);
+        s->device = 'S';
+        for (;;) {  // hard copy and smooth re-enter here
+            if (!draw_pass(*s)) {
+                s->device = 'S';  // no free name: show the map again
+                continue;
+            }
+            if (s->device != 'S') {
+                qpl::plclose();
+                return;
+            }
+            const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s->device));
+            qpl::plclosnow();
+            if (key == 'H') {
+                s->device = 'H';
+            } else if (key == 'S') {
+                smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
+                s->device = 'S';
+            } else if (key == 'R') {
+                break;
+            } else {
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace track
