@@ -98,8 +98,8 @@ void ask_range(Session& s) {
 
 // Steps 5 to 12.
 void read_dives(Session& s) {
-    const bool opened = rd_sci(s.sci_name, s.dives);
-    if (!opened) {
+    const std::string report = rd_sci(s.sci_name, s.dives);
+    if (report.rfind(" No file ", 0) == 0) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.
         throw miscli::Fatal(" Cannot plot without the science file " + trimmed(s.sci_name));
@@ -159,10 +159,9 @@ bool draw_pass(Session& s) {
     if (!qpl::plopen(s.device, s.orient)) return false;
     const auto& f = s.map.frame;
     const auto& m = s.map.limits;
-    const auto& w = s.map.window;
     qpl::defcol(6);
     qpl::linwid(15);
-    pix_cnt(s.grid, w.ni, w.nj, w.lon0, w.lat0, w.dlon, w.dlat, kLevels, f, m);
+    pix_cnt(s.grid, s.map.window, kLevels, f, m);
     qpl::color(0);
     qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
     qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
