@@ -85,6 +85,32 @@ TEST(FreeReader, RefusalsNameWhatWasExpected) {
               " Input error: end of input while reading a file name");
 }
 
+TEST(FreeReader, LineCutToItsFirstCharacters) {
+    const struct {
+        const char* text;
+        std::size_t max_len;
+        const char* line;
+    } cases[] = {
+        {"abcdef\nnext\n", 4, "abcd"},
+        {"abcd\r\nnext\n", 4, "abcd"},  // the CR is a line end, not a fifth character
+        {"abc\r\nnext\n", 4, "abc"},
+        {"abcd\rx\nnext\n", 4, "abcd"},
+        {"abcdef", 4, "abcd"},
+        {"ab\nnext\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        Mem m(c.text);
+        EXPECT_EQ(m.r->read_line("a title", c.max_len), c.line) << c.text;
+        if (std::string(c.text).find("next") != std::string::npos) {
+            EXPECT_EQ(m.r->read_line("the next line"), "next") << c.text;
+        }
+    }
+    // A line longer than the buffer is skipped, not held.
+    Mem big(std::string(3u << 20, 'x') + "\n42\n");
+    EXPECT_EQ(big.r->read_line("a title", 80), std::string(80, 'x'));
+    EXPECT_EQ(big.r->read_int("n"), 42);
+}
+
 TEST(FreeReader, TokenAcrossBufferRefillAndHugeToken) {
     // Values straddle the 1 MiB buffer boundary.
     std::string text;

@@ -1,5 +1,6 @@
 #include "miscli/freeform.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -133,30 +134,33 @@ bool FreeReader::at_end() {
     return pos_ == end_ && !refill();
 }
 
-bool FreeReader::try_read_line(std::string& line) {
+bool FreeReader::try_read_line(std::string& line, std::size_t max_len) {
     end_read();
     line.clear();
     if (at_end()) return false;
+    // One byte more than asked for: it may be the CR of a CR LF line end.
+    const std::size_t keep = max_len == std::string::npos ? max_len : max_len + 1;
     for (;;) {
         const char* start = buf_.get() + pos_;
         const void* nl = std::memchr(start, '\n', end_ - pos_);
+        const char* e = nl ? static_cast<const char*>(nl) : buf_.get() + end_;
+        const std::size_t room = keep - std::min(keep, line.size());
+        line.append(start, std::min(static_cast<std::size_t>(e - start), room));
         if (nl) {
-            const char* e = static_cast<const char*>(nl);
-            line.append(start, e);
             pos_ += static_cast<std::size_t>(e - start) + 1;
             break;
         }
-        line.append(start, end_ - pos_);
         pos_ = end_;
         if (!refill()) break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > max_len) line.resize(max_len);
     return true;
 }
 
-std::string FreeReader::read_line(std::string_view what) {
+std::string FreeReader::read_line(std::string_view what, std::size_t max_len) {
     std::string line;
-    if (!try_read_line(line)) fail_end(what);
+    if (!try_read_line(line, max_len)) fail_end(what);
     return line;
 }
 

@@ -28,11 +28,12 @@ public:
     FreeReader(const FreeReader&) = delete;
     FreeReader& operator=(const FreeReader&) = delete;
 
-    // One whole line from the start of the next line, without its line end.
+    // One whole line from the start of the next line, without its line end;
+    // only its first max_len characters are kept (the rest is skipped).
     // At the end of input: throws, naming what.
-    std::string read_line(std::string_view what);
+    std::string read_line(std::string_view what, std::size_t max_len = std::string::npos);
     // Like read_line, but returns false at the end of input.
-    bool try_read_line(std::string& line);
+    bool try_read_line(std::string& line, std::size_t max_len = std::string::npos);
 
     int read_int(std::string_view what);
     float read_real(std::string_view what);

@@ -8,8 +8,14 @@ struct MapFrame {
     float x1in, x2in, y1in, y2in;  // left, right, bottom, top, inches
 };
 
+// Smallest side of the extent, in degrees of latitude (the longitude side
+// after its cosine), that map_size works with.
+inline constexpr float kMinMapSide = 0.001f;
+
 // Sizes the frame for the extent; orient is 'X', 'Y' or anything else
-// (choose), and on return holds 'X' or 'Y'.
+// (choose), and on return holds 'X' or 'Y'. A side shorter than kMinMapSide
+// (zero width or height, reversed limits, a map at a pole) counts as
+// kMinMapSide.
 MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, char& orient);
 
 void map_axes(float lonmin, float lonmax, float latmin, float latmax,

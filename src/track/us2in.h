@@ -1,0 +1,26 @@
+// The map's geographic limits and the linear conversion of a position in
+// degrees to page inches inside the map frame (no projection, no clipping).
+#pragma once
+
+#include "qpl/mapframe.h"
+
+namespace track {
+
+// Degrees at the map frame's edges: west, east, south, north.
+struct MapLimits {
+    float lonmin = 0.0f, lonmax = 0.0f, latmin = 0.0f, latmax = 0.0f;
+};
+
+struct PagePoint {
+    float x, y;  // inches
+};
+
+// Each coordinate is converted on its own, so a caller that needs only one
+// may pass anything for the other. The order of the operations is kept as
+// written: the single-precision results depend on it.
+inline PagePoint us2in(float x, float y, const qpl::MapFrame& f, const MapLimits& m) {
+    return {f.x1in + (x - m.lonmin) * (f.x2in - f.x1in) / (m.lonmax - m.lonmin),
+            f.y1in + (y - m.latmin) * (f.y2in - f.y1in) / (m.latmax - m.latmin)};
+}
+
+}  // namespace track
