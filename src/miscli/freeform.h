@@ -53,7 +53,7 @@ private:
     std::FILE* file_;
     bool owned_ = false;
     std::string source_;
-    std::unique_ptr<char[]> buf_;
+    std::unique_ptr<char[]> buf_;  // cap_ bytes, then a line end kept after the data
     std::size_t cap_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
