@@ -192,7 +192,31 @@ void FreeReader::end_read() {
     }
 }
 
-std::string_view FreeReader::next_token(std::string_view what) {
+// The common case inline: the whole value lies in the buffer, its end seen.
+inline std::string_view FreeReader::next_token(std::string_view what) {
+    const char* b = buf_.get();
+    std::size_t p = pos_;
+    while (p < end_) {
+        const unsigned char k = byte_class(b[p]);
+        if (k == 0) break;
+        if (k == 2) mid_line_ = false;
+        ++p;
+    }
+    pos_ = p;
+    if (p < end_) {
+        // The line end kept after the data stops this scan at end_ at the latest.
+        std::size_t i = p;
+        while (byte_class(b[i]) == 0) ++i;
+        if (i < end_) {
+            pos_ = i;
+            mid_line_ = true;
+            return {b + p, i - p};
+        }
+    }
+    return next_token_refill(what);
+}
+
+std::string_view FreeReader::next_token_refill(std::string_view what) {
     // Skip separators and line ends.
     for (;;) {
         while (pos_ < end_) {
@@ -204,7 +228,6 @@ std::string_view FreeReader::next_token(std::string_view what) {
         if (pos_ < end_) break;
         if (!refill()) fail_end(what);
     }
-    // The line end kept after the data stops this scan at end_ at the latest.
     std::size_t i = pos_;
     for (;;) {
         while (byte_class(buf_[i]) == 0) ++i;
@@ -228,6 +251,13 @@ int FreeReader::read_int(std::string_view what) {
     int v = 0;
     if (!parse_int(tok, v)) fail_token(what, tok);
     return v;
+}
+
+void FreeReader::read_reals(std::span<float> values, std::string_view what) {
+    for (float& v : values) {
+        const std::string_view tok = next_token(what);
+        if (!parse_real(tok, v)) fail_token(what, tok);
+    }
 }
 
 float FreeReader::read_real(std::string_view what) {
