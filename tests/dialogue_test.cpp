@@ -106,7 +106,7 @@ TEST_F(Dialogue, InputErrorsEndWithStatusOne) {
         {kNames + "1 150\nfast\n", " Input error: expected inches per m/s (a number), found \"fast\"\n"},
         {kNames + "1 150\n2\n", " Input error: end of input while reading the number of vectors to skip (an integer)\n"},
         {"sample.SCI\n", " Input error: end of input while reading the bathymetry file name\n"},
-        {kNames + "1 150\n2\n0\n5\n", " Input error: end of input while reading the command key\n"},
+        {kNames + "1 150\n2\n0\n5\n", " Input error: end of input while reading the answer to the prompt\n"},
     };
     for (const auto& c : cases) {
         const Run r = run(c.input);
