@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct Outcome {
     std::string out;
     int status;
 };
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Run run(const std::string& input) {
+    Outcome run(const std::string& input) {
         std::ofstream(dir_ / "in.txt", std::ios::binary) << input;
         const std::string cmd = "cd '" + dir_.string() +
                                 "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
@@ -63,7 +63,7 @@ const std::string kRangeLine =
     " Of 150 give first,last dive to plot from sample.SCI                              \n";
 
 TEST_F(Dialogue, PromptsInOrderAndHardCopy) {
-    const Run r = run(kNames + "1 150\n2.0\n0\n5\nh\n");
+    const Outcome r = run(kNames + "1 150\n2.0\n0\n5\nh\n");
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string expected_start =
         " Name *.SCI file to plot track \n"
@@ -79,7 +79,7 @@ TEST_F(Dialogue, PromptsInOrderAndHardCopy) {
 }
 
 TEST_F(Dialogue, AnswersSpreadOverLinesWithCommasAndCrLf) {
-    const Run r = run("sample.SCI\r\nsample.bathy\r\n3,\r\n17\r\n2D0\r\n-5\r\n1\r\nq\r\n");
+    const Outcome r = run("sample.SCI\r\nsample.bathy\r\n3,\r\n17\r\n2D0\r\n-5\r\n1\r\nq\r\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(count(r.out, "give first,last dive"), 1) << r.out;
     EXPECT_FALSE(fs::exists(dir_ / "OUT01.EPS"));
@@ -88,7 +88,7 @@ TEST_F(Dialogue, AnswersSpreadOverLinesWithCommasAndCrLf) {
 TEST_F(Dialogue, UnplottableRangesAreAskedAgain) {
     // 0 is below the first dive; 9 after 5; 200..300 is lowered to 150..150
     // and accepted.
-    const Run r = run(kNames + "0 5\n9 5\n200 300\n100 300\n1\n0\n1\nq\n");
+    const Outcome r = run(kNames + "0 5\n9 5\n200 300\n100 300\n1\n0\n1\nq\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(count(r.out, "give first,last dive"), 4) << r.out;
     EXPECT_NE(r.out.find(" First dive must be 1 or more\n"), std::string::npos);
@@ -109,7 +109,7 @@ TEST_F(Dialogue, InputErrorsEndWithStatusOne) {
         {kNames + "1 150\n2\n0\n5\n", " Input error: end of input while reading the answer to the prompt\n"},
     };
     for (const auto& c : cases) {
-        const Run r = run(c.input);
+        const Outcome r = run(c.input);
         EXPECT_EQ(r.status, 1) << c.input;
         ASSERT_GE(r.out.size(), c.line.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - c.line.size()), c.line) << c.input;
@@ -117,7 +117,7 @@ TEST_F(Dialogue, InputErrorsEndWithStatusOne) {
 }
 
 TEST_F(Dialogue, MissingScienceFileEndsInsteadOfLooping) {
-    const Run r = run("nosuch.SCI\nsample.bathy\n1 2\n");
+    const Outcome r = run("nosuch.SCI\nsample.bathy\n1 2\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(" No file nosuch.SCI                               to read\n"),
               std::string::npos) << r.out;
@@ -127,13 +127,13 @@ TEST_F(Dialogue, MissingScienceFileEndsInsteadOfLooping) {
 
 TEST_F(Dialogue, LongFileNameIsCutToForty) {
     const std::string name40 = "sample.SCI" + std::string(30, 'x');
-    const Run r = run(name40 + "TAIL\nsample.bathy\n");
+    const Outcome r = run(name40 + "TAIL\nsample.bathy\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find(" No file " + name40 + " to read\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Dialogue, RestartAsksRangeAgainButNotNames) {
-    const Run r = run(kNames + "1 150\n2\n0\n5\nS\ns\nR\n10 20\n1\n0\n0\nQ\n");
+    const Outcome r = run(kNames + "1 150\n2\n0\n5\nS\ns\nR\n10 20\n1\n0\n0\nQ\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(count(r.out, "Name *.SCI"), 1);
     EXPECT_EQ(count(r.out, "give first,last dive"), 2);
@@ -142,7 +142,7 @@ TEST_F(Dialogue, RestartAsksRangeAgainButNotNames) {
 
 TEST_F(Dialogue, AnyOtherKeyEndsWithoutHardCopy) {
     for (const char* key : {"x\n", "\n", "Q\n"}) {
-        const Run r = run(kNames + "1 150\n2\n0\n5\n" + key);
+        const Outcome r = run(kNames + "1 150\n2\n0\n5\n" + key);
         EXPECT_EQ(r.status, 0) << key;
         EXPECT_FALSE(fs::exists(dir_ / "OUT01.EPS")) << key;
     }
