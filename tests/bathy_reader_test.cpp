@@ -180,4 +180,43 @@ TEST_F(BathyReader, LargestGridFillsTheStorageExactly) {
     EXPECT_EQ(g().at(2, 1), 0.0f);
 }
 
+// The title echo of a read, kept off the test's own output.
+struct QuietStdout {
+    QuietStdout() { testing::internal::CaptureStdout(); }
+    ~QuietStdout() { testing::internal::GetCapturedStdout(); }
+};
+
+// An open stream reads like the file, with any buffer that holds each
+// value (the longest here is 5 bytes), and the name given stands in the
+// messages.
+TEST_F(BathyReader, OpenStreamWithAnyBuffer) {
+    std::ifstream in("layout.bathy", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::size_t capacity : {std::size_t{6}, std::size_t{16}, text.size() + 1,
+                                       miscli::FreeReader::kCapacity}) {
+        g() = {};
+        std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+        const std::string title = [&] {
+            QuietStdout quiet;
+            return track::rdxymap(f, "layout.bathy", g(), capacity);
+        }();
+        std::fclose(f);
+        EXPECT_EQ(title, pad("Layout test grid: reads start on fresh lines", 80)) << capacity;
+        EXPECT_EQ(g().nx, 4) << capacity;
+        EXPECT_EQ(g().dlon, 2.0f / 3.0f) << capacity;
+        EXPECT_EQ(g().at(4, 1), 2000.0f) << capacity;
+        EXPECT_EQ(g().at(1, 3), 1.0f) << capacity;
+    }
+    const std::string bad = "t\n2 2 0\n1 x\n";
+    std::FILE* f = fmemopen(const_cast<char*>(bad.data()), bad.size(), "rb");
+    try {
+        QuietStdout quiet;
+        track::rdxymap(f, pad("GRID.DAT", 40), g());
+        ADD_FAILURE() << "no error";
+    } catch (const miscli::Fatal& e) {
+        EXPECT_STREQ(e.line(), " Input error in GRID.DAT: expected a column longitude, found \"x\"");
+    }
+    std::fclose(f);
+}
+
 }  // namespace

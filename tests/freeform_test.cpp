@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -11,9 +12,9 @@ namespace {
 
 // A reader over an in-memory text.
 struct Mem {
-    explicit Mem(const std::string& text) {
+    explicit Mem(const std::string& text, std::size_t capacity = miscli::FreeReader::kCapacity) {
         f = fmemopen(buf = strdup(text.c_str()), text.size(), "r");
-        r = std::make_unique<miscli::FreeReader>(f, "");
+        r = std::make_unique<miscli::FreeReader>(f, "", capacity);
     }
     ~Mem() {
         r.reset();
@@ -121,6 +122,31 @@ TEST(FreeReader, TokenAcrossBufferRefillAndHugeToken) {
     Mem big(std::string(3u << 20, '7'));
     EXPECT_NE(fatal_line([&] { big.r->read_real("depth"); }).find("expected depth"),
               std::string::npos);
+}
+
+// A buffer of a few bytes refills inside values, line ends and CR LF
+// pairs; what is read must not change. A value as long as the buffer is
+// refused with what the buffer holds.
+TEST(FreeReader, TinyBufferReadsTheSame) {
+    const std::string text = "Grid title, long line\r\n12 -7 1.5D2\r\n\n 3.25 , 4e1 xx\n last\n";
+    for (std::size_t capacity = 6; capacity <= 12; ++capacity) {  // longest value: 5 bytes
+        Mem m(text, capacity);
+        miscli::FreeReader& r = *m.r;
+        EXPECT_EQ(r.read_line("title", 10), "Grid title") << capacity;
+        EXPECT_EQ(r.read_int("a"), 12) << capacity;
+        EXPECT_EQ(r.read_int("b"), -7) << capacity;
+        EXPECT_EQ(r.read_real("c"), 150.0f) << capacity;
+        r.end_read();
+        std::array<float, 2> row{};
+        r.read_reals(row, "row");
+        EXPECT_EQ(row[0], 3.25f) << capacity;
+        EXPECT_EQ(row[1], 40.0f) << capacity;
+        r.end_read();
+        EXPECT_EQ(r.read_line("last"), " last") << capacity;
+        EXPECT_TRUE(r.at_end()) << capacity;
+    }
+    Mem m("123456789 1\n", 4);
+    EXPECT_EQ(fatal_line([&] { m.r->read_int("n"); }), " Input error: expected n, found \"1234\"");
 }
 
 }  // namespace

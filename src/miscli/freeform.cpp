@@ -17,8 +17,6 @@ namespace miscli {
 
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
 // Byte classes of free-form input: 0 part of a value, 1 separator, 2 line end.
 constexpr std::array<unsigned char, 256> kClass = [] {
     std::array<unsigned char, 256> c{};
@@ -98,8 +96,9 @@ bool parse_real(std::string_view t, float& value) {
     return true;
 }
 
-FreeReader::FreeReader(std::FILE* f, std::string source)
-    : file_(f), source_(std::move(source)), buf_(new char[kBufferSize + 1]), cap_(kBufferSize) {
+FreeReader::FreeReader(std::FILE* f, std::string source, std::size_t capacity)
+    : file_(f), source_(std::move(source)), cap_(std::max<std::size_t>(capacity, 1)) {
+    buf_.reset(new char[cap_ + 1]);
     buf_[0] = '\n';
 }
 
@@ -234,7 +233,7 @@ std::string_view FreeReader::next_token_refill(std::string_view what) {
         if (i < end_) break;
         const std::size_t off = i - pos_;
         if (!refill()) {
-            if (end_ - pos_ == cap_) fail_token(what, std::string_view(buf_.get() + pos_, 32));
+            if (end_ - pos_ == cap_) fail_token(what, std::string_view(buf_.get() + pos_, std::min<std::size_t>(cap_, 32)));
             i = end_;
             break;
         }

@@ -20,9 +20,12 @@ namespace miscli {
 
 class FreeReader {
 public:
+    static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+
     // Reads from f (through its descriptor), which stays owned by the caller. source names the input
-    // in error lines ("" for the console).
-    FreeReader(std::FILE* f, std::string source);
+    // in error lines ("" for the console). A value must fit in capacity bytes; tests pass a small
+    // capacity to bring the buffer's edge within reach of short inputs.
+    FreeReader(std::FILE* f, std::string source, std::size_t capacity = kCapacity);
     // Opens the file itself; returns nullptr when it cannot be opened.
     static std::unique_ptr<FreeReader> open(const std::string& path);
     ~FreeReader();

@@ -37,15 +37,12 @@ void check_spacing(std::string_view name, float spacing, std::string_view order)
     throw miscli::Fatal(line);
 }
 
-}  // namespace
-
-std::string rdxymap(std::string_view fname, BathyGrid& grid) {
+std::string trimmed_name(std::string_view fname) {
     const std::string field = miscli::fixlen(fname, kNameLength);
-    const std::string path = field.substr(0, field.find_last_not_of(' ') + 1);
-    const auto in = miscli::FreeReader::open(path);
-    if (!in) throw miscli::Fatal((miscli::ConLine() << "Could not open XYMAP file " << field).str());
-    miscli::FreeReader& r = *in;
+    return field.substr(0, field.find_last_not_of(' ') + 1);
+}
 
+std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {
     const std::string title = miscli::fixlen(r.read_line("the title line", kTitleLength), kTitleLength);
     (miscli::ConLine() << title).put();
 
@@ -88,6 +85,21 @@ std::string rdxymap(std::string_view fname, BathyGrid& grid) {
     grid.dlat = dlat;
     grid.zval = zval;
     return title;
+}
+
+}  // namespace
+
+std::string rdxymap(std::string_view fname, BathyGrid& grid) {
+    const auto in = miscli::FreeReader::open(trimmed_name(fname));
+    if (!in)
+        throw miscli::Fatal(
+            (miscli::ConLine() << "Could not open XYMAP file " << miscli::fixlen(fname, kNameLength)).str());
+    return read_grid(*in, grid);
+}
+
+std::string rdxymap(std::FILE* f, std::string_view fname, BathyGrid& grid, std::size_t capacity) {
+    miscli::FreeReader r(f, trimmed_name(fname), capacity);
+    return read_grid(r, grid);
 }
 
 }  // namespace track

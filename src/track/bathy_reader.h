@@ -3,9 +3,11 @@
 // rows, into the run's grid storage with rows running northward.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "miscli/freeform.h"
 #include "track/grid.h"
 
 namespace track {
@@ -18,5 +20,11 @@ namespace track {
 // 2..MXGRID, a spacing that is not a finite number above 0); no cell
 // outside the nx by ny corner of the storage is written.
 std::string rdxymap(std::string_view fname, BathyGrid& grid);
+
+// The same on a stream already open (left open); fname names it in messages.
+// capacity is the reader's buffer size: a value must fit in it, and tests
+// that read many tiny files pass the file's size instead of the default.
+std::string rdxymap(std::FILE* f, std::string_view fname, BathyGrid& grid,
+                    std::size_t capacity = miscli::FreeReader::kCapacity);
 
 }  // namespace track

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one on
+# its committed seed corpus (fuzz/corpus/<target>/). Inputs the fuzzer finds
+# go to a scratch corpus, never into the source tree. Any crash, sanitizer
+# report, leak, timeout or oversized allocation fails the script and leaves
+# the input in build-fuzz/findings/.
+#
+#   sh tools/fuzz.sh [-t seconds] [-r runs] [-c scratch-dir] [target...]
+#
+# -t: time per target (default 30); -r: stop after this many executions
+# instead; -c: keep the scratch corpora there (default: a fresh temp dir).
+# Targets: sci fixed bathy freeform text (default: all).
+set -eu
+cd "$(dirname "$0")/.."
+
+seconds=30
+runs=""
+scratch=""
+while getopts t:r:c: opt; do
+    case $opt in
+        t) seconds=$OPTARG ;;
+        r) runs=$OPTARG ;;
+        c) scratch=$OPTARG ;;
+        *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+targets=${*:-"sci fixed bathy freeform text"}
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
+    -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j2 >/dev/null
+
+if [ -z "$scratch" ]; then
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+fi
+mkdir -p build-fuzz/findings
+
+for t in $targets; do
+    # The grid target holds the one 36 MB grid; nothing else may come near.
+    case $t in
+        bathy) malloc_limit=64 ;;
+        *) malloc_limit=8 ;;
+    esac
+    if [ -n "$runs" ]; then limit="-runs=$runs"; else limit="-max_total_time=$seconds"; fi
+    mkdir -p "$scratch/$t"
+    log="build-fuzz/findings/$t.log"
+    if build-fuzz/fuzz/fuzz_"$t" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
+        -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
+        "$scratch/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+        execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+        secs=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
+        echo "fuzz $t: $execs executions in $secs s ($rate/s), no finding"
+    else
+        echo "fuzz $t: FINDING, see $log:"
+        tail -n 40 "$log"
+        exit 1
+    fi
+done
