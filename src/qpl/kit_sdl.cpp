@@ -31,6 +31,10 @@ bool real_driver(const char* name) {
 
 bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the console's
+    // The picture is drawn by cairo into memory and copied to the window's
+    // own surface: no GL renderer, which would also recreate the window
+    // right after it was shown.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::vector<const char*> drivers;
 #if defined(_WIN32)
     drivers.push_back("windows");
@@ -46,9 +50,15 @@ bool init_video() {
 #endif
     for (const char* d : drivers) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            if (real_driver(SDL_GetCurrentVideoDriver())) return true;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A busy X server refuses a connection now and then (EAGAIN on its
+        // socket): try a few times before settling for the console.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0) SDL_Delay(50);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                if (real_driver(SDL_GetCurrentVideoDriver())) return true;
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                break;
+            }
         }
     }
     return false;
