@@ -1,6 +1,7 @@
 #include "miscli/freeform.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -16,7 +17,33 @@ namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-inline bool is_sep(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r'; }
+// Byte classes of free-form input: 0 part of a value, 1 separator, 2 line end.
+constexpr std::array<unsigned char, 256> kClass = [] {
+    std::array<unsigned char, 256> c{};
+    c[' '] = c[','] = c['\t'] = c['\r'] = 1;
+    c['\n'] = 2;
+    return c;
+}();
+inline unsigned char byte_class(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+// from_chars on a whole token, with the float range rules: too small reads
+// as zero (or a subnormal), too large is refused. Returns the end of what
+// was read, nullptr when the token does not start with a number.
+const char* convert(const char* first, const char* last, float& value) {
+    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        double d = 0.0;
+        auto [p2, e2] = std::from_chars(first, last, d, std::chars_format::general);
+        if (e2 == std::errc::result_out_of_range) {
+            if (std::fabs(d) > 1.0) return nullptr;
+            d = 0.0;
+        }
+        if (std::fabs(d) > 3.4028234663852886e38) return nullptr;
+        value = static_cast<float>(d);
+        return p2;
+    }
+    return ec == std::errc() ? ptr : nullptr;
+}
 
 std::string shown(std::string_view token) {
     std::string s;
@@ -48,48 +75,33 @@ bool parse_real(std::string_view t, float& value) {
     }
     // Only a digit or a decimal point may start the number: no "inf", "nan".
     if (t.empty() || !((t.front() >= '0' && t.front() <= '9') || t.front() == '.')) return false;
-    char local[64];
-    std::string big;
-    const char* first = t.data();
-    std::size_t n = t.size();
-    // from_chars knows no D exponent: copy the token with D turned into E.
-    if (t.find_first_of("dD") != std::string_view::npos) {
+    const char* last = t.data() + t.size();
+    float v = 0.0f;
+    const char* stop = convert(t.data(), last, v);
+    if (stop != last) {
+        // from_chars knows no D exponent: read a copy with D turned into E.
+        if (!stop || (*stop | 0x20) != 'd') return false;
+        char local[64];
+        std::string big;
         char* dst = local;
-        if (n > sizeof local) {
+        if (t.size() > sizeof local) {
             big.assign(t);
             dst = big.data();
         } else {
-            std::memcpy(local, t.data(), n);
+            std::memcpy(local, t.data(), t.size());
         }
-        for (std::size_t i = 0; i < n; ++i)
-            if (dst[i] == 'd' || dst[i] == 'D') dst[i] = 'e';
-        first = dst;
-    }
-    const char* last = first + n;
-    float v = 0.0f;
-    auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
-    if (ptr != last) return false;
-    if (ec == std::errc::result_out_of_range) {
-        // Too small for a float reads as zero (or a subnormal); too large
-        // is refused.
-        double d = 0.0;
-        auto [p2, e2] = std::from_chars(first, last, d, std::chars_format::general);
-        if (p2 != last) return false;
-        if (e2 == std::errc::result_out_of_range) {
-            if (std::fabs(d) > 1.0) return false;
-            d = 0.0;
-        }
-        if (std::fabs(d) > 3.4028234663852886e38) return false;
-        v = static_cast<float>(d);
-    } else if (ec != std::errc()) {
-        return false;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            if ((dst[i] | 0x20) == 'd') dst[i] = 'e';
+        if (convert(dst, dst + t.size(), v) != dst + t.size()) return false;
     }
     value = neg ? -v : v;
     return true;
 }
 
 FreeReader::FreeReader(std::FILE* f, std::string source)
-    : file_(f), source_(std::move(source)), buf_(new char[kBufferSize]), cap_(kBufferSize) {}
+    : file_(f), source_(std::move(source)), buf_(new char[kBufferSize + 1]), cap_(kBufferSize) {
+    buf_[0] = '\n';
+}
 
 std::unique_ptr<FreeReader> FreeReader::open(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -109,6 +121,7 @@ bool FreeReader::refill() {
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
         end_ -= pos_;
         pos_ = 0;
+        buf_[end_] = '\n';
     }
     if (end_ == cap_) return false;  // a single token fills the buffer
     // read(2), not fread: on a terminal or a pipe it returns what is there
@@ -127,6 +140,7 @@ bool FreeReader::refill() {
         return false;
     }
     end_ += static_cast<std::size_t>(got);
+    buf_[end_] = '\n';
     return true;
 }
 
@@ -178,26 +192,45 @@ void FreeReader::end_read() {
     }
 }
 
-std::string_view FreeReader::next_token(std::string_view what) {
+// The common case inline: the whole value lies in the buffer, its end seen.
+inline std::string_view FreeReader::next_token(std::string_view what) {
+    const char* b = buf_.get();
+    std::size_t p = pos_;
+    while (p < end_) {
+        const unsigned char k = byte_class(b[p]);
+        if (k == 0) break;
+        if (k == 2) mid_line_ = false;
+        ++p;
+    }
+    pos_ = p;
+    if (p < end_) {
+        // The line end kept after the data stops this scan at end_ at the latest.
+        std::size_t i = p;
+        while (byte_class(b[i]) == 0) ++i;
+        if (i < end_) {
+            pos_ = i;
+            mid_line_ = true;
+            return {b + p, i - p};
+        }
+    }
+    return next_token_refill(what);
+}
+
+std::string_view FreeReader::next_token_refill(std::string_view what) {
+    // Skip separators and line ends.
     for (;;) {
-        // Skip separators and line ends.
         while (pos_ < end_) {
-            const char c = buf_[pos_];
-            if (c == '\n') {
-                mid_line_ = false;
-                ++pos_;
-            } else if (is_sep(c)) {
-                ++pos_;
-            } else {
-                break;
-            }
+            const unsigned char k = byte_class(buf_[pos_]);
+            if (k == 0) break;
+            if (k == 2) mid_line_ = false;
+            ++pos_;
         }
         if (pos_ < end_) break;
         if (!refill()) fail_end(what);
     }
     std::size_t i = pos_;
     for (;;) {
-        while (i < end_ && buf_[i] != '\n' && !is_sep(buf_[i])) ++i;
+        while (byte_class(buf_[i]) == 0) ++i;
         if (i < end_) break;
         const std::size_t off = i - pos_;
         if (!refill()) {
@@ -218,6 +251,13 @@ int FreeReader::read_int(std::string_view what) {
     int v = 0;
     if (!parse_int(tok, v)) fail_token(what, tok);
     return v;
+}
+
+void FreeReader::read_reals(std::span<float> values, std::string_view what) {
+    for (float& v : values) {
+        const std::string_view tok = next_token(what);
+        if (!parse_real(tok, v)) fail_token(what, tok);
+    }
 }
 
 float FreeReader::read_real(std::string_view what) {

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ public:
 
     int read_int(std::string_view what);
     float read_real(std::string_view what);
+    // Reads values.size() reals in a row (as many read_real calls, faster).
+    void read_reals(std::span<float> values, std::string_view what);
     // Ends a read statement: drops the rest of the current line, if a value
     // of it was taken.
     void end_read();
@@ -47,13 +50,14 @@ public:
 private:
     bool refill();                 // keeps [pos_, end_), reads more; false at EOF
     std::string_view next_token(std::string_view what);
+    std::string_view next_token_refill(std::string_view what);  // the rest of next_token
     [[noreturn]] void fail_token(std::string_view what, std::string_view token) const;
     [[noreturn]] void fail_end(std::string_view what) const;
 
     std::FILE* file_;
     bool owned_ = false;
     std::string source_;
-    std::unique_ptr<char[]> buf_;
+    std::unique_ptr<char[]> buf_;  // cap_ bytes, then a line end kept after the data
     std::size_t cap_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

@@ -14,7 +14,12 @@ struct Devcom {
 };
 extern Devcom devcom;
 
-void plopen(char device, char orient);
+// Opens the window ("S") or the next free OUT01.EPS .. OUT99.EPS (any other
+// device code), writing " Open OUTnn.EPS" on the console. Returns false,
+// after one console line, when all 99 hard-copy names are taken: nothing is
+// opened then and devcom keeps the previous plot's codes. A plot still open
+// is ended first.
+bool plopen(char device, char orient);
 // Screen: asks the operator to close the window and waits; then as plclosnow.
 void plclose();
 // Ends the plot at once: finishes and closes the hard copy, or the window.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 #include "miscli/conout.h"
 #include "miscli/fatal.h"
@@ -75,8 +76,7 @@ std::string rdxymap(std::string_view fname, BathyGrid& grid) {
     for (int k = 1; k <= ny; ++k) {
         const int len = std::snprintf(what, sizeof what, "a depth of row %d", k);
         const std::string_view row_what(what, static_cast<std::size_t>(len));
-        float* row = &grid.at(1, ny + 1 - k);
-        for (int i = 0; i < nx; ++i) row[i] = r.read_real(row_what);
+        r.read_reals(std::span<float>(&grid.at(1, ny + 1 - k), static_cast<std::size_t>(nx)), row_what);
         r.end_read();
     }
 

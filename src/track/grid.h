@@ -14,7 +14,12 @@ struct BathyGrid {
     float lon0 = 0.0f, lat0 = 0.0f, dlon = 0.0f, dlat = 0.0f, zval = 0.0f;
 
     float& at(int i, int j) {  // 1-based column i, row j
-        return z[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(MXGRID) * static_cast<std::size_t>(j - 1)];
+        return z[index(i, j)];
+    }
+    float at(int i, int j) const { return z[index(i, j)]; }
+
+    static std::size_t index(int i, int j) {
+        return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(MXGRID) * static_cast<std::size_t>(j - 1);
     }
 };
 

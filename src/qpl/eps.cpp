@@ -1,0 +1,322 @@
+#include "qpl/eps.h"
+
+#include <array>
+#include <bitset>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "miscli/fatal.h"
+#include "qpl/clip.h"
+
+namespace qpl::eps {
+
+namespace {
+
+constexpr std::size_t kBufSize = std::size_t{1} << 18;
+// No line is longer than this; the buffer is drained before it could be.
+constexpr std::size_t kMaxLine = 128;
+
+struct Output {
+    int fd = -1;
+    bool capture = false;
+    std::string name;
+    std::unique_ptr<char[]> buf;  // allocated once, on the first hard copy
+    std::size_t len = 0;
+    std::string captured;
+    std::bitset<100> rgb_defined, gry_defined;
+    // The pen as the caller placed it (paper units) and whether the file's
+    // current point is that point (not so after a cut or a non-number).
+    double pen_x = 0.0, pen_y = 0.0;
+    bool pen_known = true;
+    bool file_at_pen = true;
+};
+Output out;
+
+[[noreturn]] void fail(std::string_view what, int err) {
+    std::string line = " Cannot ";
+    line += what;
+    line += ' ';
+    line += out.name;
+    line += ": ";
+    line += std::strerror(err);
+    if (out.fd >= 0) {
+        ::close(out.fd);
+        // The file is ours and incomplete: leave no broken hard copy behind.
+        ::unlink(out.name.c_str());
+    }
+    out.fd = -1;
+    out.len = 0;
+    out.capture = false;
+    throw miscli::Fatal(line);
+}
+
+void drain() {
+    if (out.capture) {
+        out.captured.append(out.buf.get(), out.len);
+    } else if (out.fd >= 0) {
+        const char* p = out.buf.get();
+        std::size_t left = out.len;
+        while (left > 0) {
+            const ssize_t n = ::write(out.fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("write", errno);
+            }
+            if (n == 0) fail("write", ENOSPC);
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    out.len = 0;
+}
+
+// Room for one more line; the writers below append without checks.
+inline char* room() {
+    if (kBufSize - out.len < kMaxLine) drain();
+    return out.buf.get() + out.len;
+}
+
+inline void put(std::string_view s) {
+    std::memcpy(out.buf.get() + out.len, s.data(), s.size());
+    out.len += s.size();
+}
+
+inline void put_line(std::string_view s) {
+    room();
+    put(s);
+    out.buf[out.len++] = '\n';
+}
+
+// v right-aligned in width characters (wider when it does not fit).
+inline void put_field(int v, int width) {
+    char tmp[16];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+    const int n = static_cast<int>(r.ptr - tmp);
+    for (int i = n; i < width; ++i) out.buf[out.len++] = ' ';
+    put(std::string_view(tmp, static_cast<std::size_t>(n)));
+}
+
+inline void put_two_digits(int v) {
+    out.buf[out.len++] = static_cast<char>('0' + v / 10);
+    out.buf[out.len++] = static_cast<char>('0' + v % 10);
+}
+
+// A colour component as a 5-character two-decimal field. Shown within
+// 0..1 (what setrgbcolor uses anyway), so the field never overflows; a
+// value exactly halfway between two hundredths goes up.
+void put_component(float c) {
+    double h = static_cast<double>(c) * 100.0;  // exact: float times 100 fits a double
+    if (!(h > 0.0)) h = 0.0;
+    if (h > 100.0) h = 100.0;
+    const int v = static_cast<int>(std::floor(h + 0.5));
+    const char s[5] = {' ', static_cast<char>('0' + v / 100), '.', static_cast<char>('0' + v / 10 % 10),
+                       static_cast<char>('0' + v % 10)};
+    put(std::string_view(s, 5));
+}
+
+void start(bool capture) {
+    if (!out.buf) out.buf = std::make_unique<char[]>(kBufSize);
+    out.capture = capture;
+    out.len = 0;
+    out.captured.clear();
+    out.rgb_defined.reset();
+    out.gry_defined.reset();
+    out.pen_x = out.pen_y = 0.0;  // the prologue's NEW makes (0, 0) current
+    out.pen_known = true;
+    out.file_at_pen = true;
+}
+
+std::bitset<100>& names_of(Names n) { return n == Names::rgb ? out.rgb_defined : out.gry_defined; }
+
+void pen_line(double x, double y, const char* tail) {
+    const int ix = static_cast<int>(x);
+    const int iy = static_cast<int>(y);
+    room();
+    put_field(ix, field_width(ix, 1));
+    put_field(iy, field_width(iy, 2));
+    put(tail);
+    out.buf[out.len++] = '\n';
+}
+
+}  // namespace
+
+std::string open_next_file() {
+    close();
+    for (int k = 1; k <= 99; ++k) {
+        char name[10] = "OUT00.EPS";
+        name[3] = static_cast<char>('0' + k / 10);
+        name[4] = static_cast<char>('0' + k % 10);
+        // O_EXCL: a name taken by anything (file, directory, dangling link),
+        // even one created since the last look, is skipped, never replaced.
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            const int err = errno;
+            out.name = name;
+            fail("create", err);
+        }
+        start(false);
+        out.fd = fd;
+        out.name = name;
+        return out.name;
+    }
+    return "";
+}
+
+void open_capture() {
+    close();
+    start(true);
+    out.name = "(capture)";
+}
+
+bool is_open() { return out.fd >= 0 || out.capture; }
+
+void close() {
+    if (!is_open()) return;
+    drain();
+    if (out.fd >= 0) {
+        const int fd = out.fd;
+        if (::close(fd) != 0) {
+            out.fd = -1;
+            const int err = errno;
+            ::unlink(out.name.c_str());
+            fail("write", err);
+        }
+    }
+    out.fd = -1;
+    out.capture = false;
+}
+
+std::string take_capture() {
+    if (out.capture) drain();
+    return std::move(out.captured);
+}
+
+void prologue() {
+    static constexpr std::string_view kLines[] = {
+        "%!PS-Adobe-3.0 EPSF-3.0",
+        "%%BoundingBox: 20 20 596 740",
+        "/M %move with penup",
+        "    {stroke newpath moveto} def",
+        "/D %draw with pendown",
+        "    {2 copy lineto stroke newpath moveto} def",
+        "/NEW %newpage - initialize parameters",
+        "    {0.072 0.072 scale  %units 0.001 inch",
+        "     10 setlinewidth     %0.01 inches",
+        "     2 setlinejoin      %bevel line joins",
+        "     newpath moveto} def",
+        "0 0 NEW",
+    };
+    if (!is_open()) return;
+    for (std::string_view l : kLines) put_line(l);
+}
+
+void standard_colours() {
+    colour_def(Names::rgb, 0, 0.0f, 0.0f, 0.0f);
+    colour_def(Names::rgb, 99, 1.0f, 1.0f, 1.0f);
+}
+
+void colour_def(Names names, int index, float r, float g, float b) {
+    if (!is_open()) return;
+    room();
+    put(names == Names::rgb ? "/RGB" : "/GRY");
+    put_two_digits(index);
+    put(" {");
+    put_component(r);
+    put_component(g);
+    put_component(b);
+    put(" setrgbcolor} def\n");
+    names_of(names).set(static_cast<std::size_t>(index));
+}
+
+bool defined(Names names, int index) { return names_of(names).test(static_cast<std::size_t>(index)); }
+
+void select(Names names, int index) {
+    if (!is_open()) return;
+    room();
+    put(names == Names::rgb ? "RGB" : "GRY");
+    put_two_digits(index);
+    out.buf[out.len++] = '\n';
+}
+
+void line_width(int width) {
+    if (!is_open()) return;
+    room();
+    put_field(width, 10);
+    put(" setlinewidth\n");
+}
+
+PaperPoint to_paper(float xs, float ys) {
+    return {std::round((8.0f - ys) * 1000.0f), std::round(xs * 1000.0f)};
+}
+
+int field_width(int v, int lead) {
+    // The logarithm is kept as a 32-bit float before the lead is added:
+    // that decides the width of numbers just below a power of ten.
+    const float a = static_cast<float>(std::abs(v)) + 1.0f;
+    const auto l = static_cast<float>(std::log10(static_cast<double>(a)));
+    return static_cast<int>(static_cast<float>(lead) + l) + (v < 0 ? 1 : 0);
+}
+
+void pen(float xs, float ys, bool draw) {
+    if (!is_open()) return;
+    const PaperPoint p = to_paper(xs, ys);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        out.pen_known = false;  // no point to go to: nothing is drawn from or to it
+        return;
+    }
+    const double x = p.x;
+    const double y = p.y;
+    const bool inside = std::fabs(x) <= kPenLimit && std::fabs(y) <= kPenLimit;
+    if (!draw || !out.pen_known) {
+        if (inside) pen_line(x, y, " M");
+        out.file_at_pen = inside;
+    } else if (inside && out.file_at_pen) {
+        pen_line(x, y, " D");
+    } else {
+        Segment s{out.pen_x, out.pen_y, x, y};
+        if (clip_segment(s, kPenLimit)) {
+            if (!out.file_at_pen) pen_line(std::round(s.x0), std::round(s.y0), " M");
+            pen_line(std::round(s.x1), std::round(s.y1), " D");
+        }
+        out.file_at_pen = inside;
+    }
+    out.pen_x = x;
+    out.pen_y = y;
+    out.pen_known = true;
+}
+
+void polygon(std::span<const float> xs, std::span<const float> ys) {
+    if (!is_open()) return;
+    put_line(" {");
+    put_line("0 0 8000 10000 setbbox");
+    const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PaperPoint p = to_paper(xs[i], ys[i]);
+        // Written as "!(v >= 0)" so that a non-number lands on 0 as well.
+        const int x = !(p.x >= 0.0f) ? 0 : p.x > 8000.0f ? 8000 : static_cast<int>(p.x);
+        const int y = !(p.y >= 0.0f) ? 0 : p.y > 10000.0f ? 10000 : static_cast<int>(p.y);
+        room();
+        put_field(x, field_width(x, 1));
+        put_field(y, field_width(y, 2));
+        put(i == 0 ? " moveto\n" : " lineto\n");
+    }
+    put_line(" closepath");
+    put_line(" } ufill");
+}
+
+void trailer() {
+    if (!is_open()) return;
+    put_line("0 0 moveto stroke showpage");
+    put_line("%%EOF");
+}
+
+}  // namespace qpl::eps

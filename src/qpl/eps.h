@@ -1,0 +1,57 @@
+// The hard-copy writer: the EPS file (or an in-memory capture), its lines
+// and their exact number formatting. Coordinates come in as frame points
+// (landscape 10 x 8 inches) and are turned into 0.001 inch paper units here.
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace qpl::eps {
+
+// Creates the first of OUT01.EPS .. OUT99.EPS that does not exist (never
+// replacing a file, even one that appears meanwhile) and makes it the
+// output. Returns its name, or "" when all 99 names exist. A file that
+// cannot be created throws miscli::Fatal naming it and the reason.
+std::string open_next_file();
+// Makes an in-memory text the output.
+void open_capture();
+bool is_open();
+// Writes out what is buffered and closes the output (nothing when none is
+// open). A capture's text is kept for take_capture.
+void close();
+// The text of the last closed (or the open) capture, handed over.
+std::string take_capture();
+
+// The line groups of a hard copy.
+void prologue();
+void standard_colours();
+enum class Names { rgb, gry };
+// "/RGBnn { r g b setrgbcolor} def"; components shown in 0..1.
+void colour_def(Names names, int index, float r, float g, float b);
+// True when that name has been defined in the current output.
+bool defined(Names names, int index);
+void select(Names names, int index);
+void line_width(int width);
+// Pen move (draw false) or draw to frame point (xs, ys).
+void pen(float xs, float ys, bool draw);
+// A filled polygon of frame points, clamped to the paper.
+void polygon(std::span<const float> xs, std::span<const float> ys);
+void trailer();
+
+// Paper units (0.001 inch) of a frame point, nearest integers, unclamped
+// (as floats, so far-off points do not overflow).
+struct PaperPoint {
+    float x;
+    float y;
+};
+PaperPoint to_paper(float xs, float ys);
+
+// Width of the field a pen coordinate gets: lead 1 for X, 2 for Y.
+int field_width(int v, int lead);
+
+// Pen coordinates are kept within this many units of the origin (just
+// under ten thousand inches) by cutting segments at that box: there the
+// field widths stay below 10 and every line is plain integers.
+inline constexpr double kPenLimit = 9'999'000.0;
+
+}  // namespace qpl::eps

@@ -1,0 +1,65 @@
+// The window kit: the operations the screen device needs from a windowing
+// and drawing layer, with one place that picks the backend for this run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace qpl {
+
+// A message from the window. type 1: key press, key = character code (0 for
+// a key that produces no character); 4: mouse button press; 9: close request.
+struct KitMessage {
+    int type = 0;
+    int window = 0;  // 0 = the main window
+    int key = 0;
+};
+
+inline constexpr int kMsgKey = 1;
+inline constexpr int kMsgMouse = 4;
+inline constexpr int kMsgClose = 9;
+
+class WindowKit {
+public:
+    virtual ~WindowKit() = default;
+
+    // Opens the main window "QPL Graphics": drawing area the whole window,
+    // user units x 0..10 and y 0..8 upward, solid fills, colours as
+    // r + 256 g + 65536 b; the background is white and the colour black.
+    virtual void open_window() = 0;
+    virtual void set_colour(std::uint32_t rgb) = 0;
+    // Line width in 0.001 inch of the 10 x 8 inch frame.
+    virtual void set_line_width(int width) = 0;
+    virtual void move_to(float x, float y) = 0;
+    virtual void line_to(float x, float y) = 0;
+    // Fills the polygon (edges may cross) in the current colour.
+    virtual void fill_polygon(std::span<const float> x, std::span<const float> y) = 0;
+    // Window units: 0..10000 across from the left, 0..10000 down from the top.
+    virtual void clear_area(int x1, int y1, int x2, int y2) = 0;
+    virtual void out_text(int x, int y, std::string_view text) = 0;
+    // The caller waits for a key next (the console answers an empty line
+    // with a blank key then, and with a close request otherwise).
+    virtual void enable_messages() = 0;
+    // Shows what was drawn and waits for the next message.
+    virtual KitMessage wait_message() = 0;
+    // Makes everything drawn so far visible without waiting.
+    virtual void flush() = 0;
+    virtual void close_window() = 0;
+};
+
+// The backend of this run: an installed one, else the SDL window when a
+// display that shows windows to a person can be opened, else the console.
+// Chosen on first use and kept.
+WindowKit& screen_kit();
+
+// Tests: use this kit (not owned) from now on; nullptr returns to the
+// automatic choice.
+void install_kit(WindowKit* kit);
+
+// The backends. make_sdl_kit returns nullptr when no real display opens.
+std::unique_ptr<WindowKit> make_sdl_kit();
+std::unique_ptr<WindowKit> make_console_kit();
+
+}  // namespace qpl

@@ -1,0 +1,433 @@
+// The graphics window: SDL2 for the window and its events, cairo for the
+// drawing. Everything drawn is also kept in a display list, so the picture
+// is rebuilt at the new size when the window is resized.
+#include <cairo.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "miscli/fatal.h"
+#include "qpl/clip.h"
+#include "qpl/kit.h"
+
+namespace qpl {
+
+namespace {
+
+// Only drivers that show a window to a person count; SDL would otherwise
+// fall back to an invisible "offscreen" or "dummy" window that never gets
+// a key.
+bool real_driver(const char* name) {
+    if (!name) return false;
+    const std::string_view n(name);
+    return n == "x11" || n == "wayland" || n == "windows" || n == "cocoa";
+}
+
+bool init_video() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the console's
+    std::vector<const char*> drivers;
+#if defined(_WIN32)
+    drivers.push_back("windows");
+#elif defined(__APPLE__)
+    drivers.push_back("cocoa");
+#else
+    // Try a driver only when its display is announced: a failed attempt
+    // can print warnings of its own on the console.
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (display && *display) drivers.push_back("x11");
+    if (wayland && *wayland) drivers.push_back("wayland");
+#endif
+    for (const char* d : drivers) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (real_driver(SDL_GetCurrentVideoDriver())) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+    return false;
+}
+
+// Far-off points are cut at this many pixels from the origin (cairo's
+// fixed-point coordinates end near eight million).
+constexpr double kPixelLimit = 1.0e6;
+
+enum class Op : unsigned char { colour, width, move, line, fill, clear, text };
+
+struct Item {
+    Op op;
+    int a = 0, b = 0, c = 0, d = 0;  // colour, width, clear area, text position
+    float x = 0.0f, y = 0.0f;         // move, line
+    std::uint32_t first = 0, count = 0;  // fill: points; text: characters
+};
+
+class SdlKit final : public WindowKit {
+public:
+    ~SdlKit() override { close_window(); }
+
+    void open_window() override {
+        close_window();
+        SDL_Rect r{0, 0, 1000, 800};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+        const int w = r.w * 4 / 5 > 100 ? r.w * 4 / 5 : 800;
+        const int h = r.h * 4 / 5 > 80 ? r.h * 4 / 5 : 640;
+        win_ = SDL_CreateWindow("QPL Graphics", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALWAYS_ON_TOP);
+        if (!win_) throw miscli::Fatal(std::string(" Cannot open the graphics window: ") + SDL_GetError());
+        id_ = SDL_GetWindowID(win_);
+        // The list keeps its room from the last window: no allocation per pass
+        // once the largest picture has been drawn.
+        items_.clear();
+        points_.clear();
+        texts_.clear();
+        SDL_GetWindowSize(win_, &w_, &h_);
+        rebuild();
+        SDL_RaiseWindow(win_);
+        SDL_StartTextInput();
+        present();
+    }
+
+    void set_colour(std::uint32_t rgb) override { record({.op = Op::colour, .a = static_cast<int>(rgb)}); }
+    void set_line_width(int width) override { record({.op = Op::width, .a = width}); }
+    void move_to(float x, float y) override { record({.op = Op::move, .x = x, .y = y}); }
+    void line_to(float x, float y) override { record({.op = Op::line, .x = x, .y = y}); }
+
+    void fill_polygon(std::span<const float> x, std::span<const float> y) override {
+        const std::size_t n = x.size() < y.size() ? x.size() : y.size();
+        Item it{.op = Op::fill};
+        it.first = static_cast<std::uint32_t>(points_.size());
+        it.count = static_cast<std::uint32_t>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            points_.push_back(x[i]);
+            points_.push_back(y[i]);
+        }
+        record(it);
+    }
+
+    void clear_area(int x1, int y1, int x2, int y2) override {
+        record({.op = Op::clear, .a = x1, .b = y1, .c = x2, .d = y2});
+    }
+
+    void out_text(int x, int y, std::string_view text) override {
+        Item it{.op = Op::text, .a = x, .b = y};
+        it.first = static_cast<std::uint32_t>(texts_.size());
+        it.count = static_cast<std::uint32_t>(text.size());
+        texts_ += text;
+        record(it);
+    }
+
+    void enable_messages() override { SDL_StartTextInput(); }
+
+    KitMessage wait_message() override {
+        flush();
+        SDL_Event e;
+        for (;;) {
+            if (!SDL_WaitEvent(&e)) {
+                SDL_Delay(10);
+                continue;
+            }
+            switch (e.type) {
+            case SDL_WINDOWEVENT:
+                if (!win_ || e.window.windowID != id_) break;
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) return {kMsgClose, 0, 0};
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    present();
+                break;
+            case SDL_TEXTINPUT:
+                return {kMsgKey, 0, first_char(e.text.text)};
+            case SDL_KEYDOWN: {
+                const int key = key_without_text(e.key.keysym);
+                if (key >= 0) return {kMsgKey, 0, key};
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                return {kMsgMouse, 0, 0};
+            default:
+                break;
+            }
+        }
+    }
+
+    void flush() override {
+        stroke_pending();
+        present();
+    }
+
+    void close_window() override {
+        if (!win_) return;
+        SDL_StopTextInput();
+        free_surfaces();
+        SDL_DestroyWindow(win_);
+        win_ = nullptr;
+        // Keys typed at the old window do not carry over to the next one.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    }
+
+private:
+    // The character of a text input event: its first code point when it
+    // fits a byte, 0 otherwise.
+    static int first_char(const char* s) {
+        const auto* u = reinterpret_cast<const unsigned char*>(s);
+        if (u[0] < 0x80) return u[0];
+        if ((u[0] & 0xE0) == 0xC0 && (u[1] & 0xC0) == 0x80) {
+            const int cp = ((u[0] & 0x1F) << 6) | (u[1] & 0x3F);
+            return cp < 256 ? cp : 0;
+        }
+        return 0;
+    }
+
+    // The key code of a key press that brings no text input event of its
+    // own: control characters, 0 for keys that produce no character; -1
+    // for presses whose character comes as text input, and for modifiers.
+    static int key_without_text(const SDL_Keysym& k) {
+        switch (k.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return 13;
+        case SDLK_ESCAPE:
+            return 27;
+        case SDLK_BACKSPACE:
+            return 8;
+        case SDLK_TAB:
+            return 9;
+        case SDLK_DELETE:
+            return 127;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+        case SDLK_MODE:
+            return -1;
+        default:
+            break;
+        }
+        if ((k.mod & KMOD_CTRL) && k.sym >= 'a' && k.sym <= 'z') return k.sym & 0x1f;
+        if (k.sym & SDLK_SCANCODE_MASK) {
+            // Keypad keys give text when num lock is on.
+            const bool keypad_text = (k.mod & KMOD_NUM) && k.scancode >= SDL_SCANCODE_KP_DIVIDE &&
+                                     k.scancode <= SDL_SCANCODE_KP_PERIOD && k.scancode != SDL_SCANCODE_KP_ENTER;
+            return keypad_text ? -1 : 0;
+        }
+        return -1;
+    }
+
+    void record(const Item& it) {
+        items_.push_back(it);
+        apply(it);
+    }
+
+    double px(float x) const { return static_cast<double>(x) * w_ / 10.0; }
+    double py(float y) const { return h_ - static_cast<double>(y) * h_ / 8.0; }
+
+    void set_source() {
+        cairo_set_source_rgb(cr_, (colour_ & 0xff) / 255.0, ((colour_ >> 8) & 0xff) / 255.0,
+                             ((colour_ >> 16) & 0xff) / 255.0);
+    }
+
+    void stroke_pending() {
+        if (!path_pending_) return;
+        set_source();
+        // 0.001 inch of the 10 x 8 inch frame; never thinner than a pixel.
+        const double per_inch = std::fmin(w_ / 10.0, h_ / 8.0);
+        const double lw = std::fabs(width_) / 1000.0 * per_inch;
+        cairo_set_line_width(cr_, lw < 1.0 ? 1.0 : lw);
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_stroke(cr_);
+        path_pending_ = false;
+    }
+
+    void window_rect(int x1, int y1, int x2, int y2, double& x, double& y, double& w, double& h) const {
+        const double ax = std::floor(std::fmin(x1, x2) * w_ / 10000.0);
+        const double bx = std::ceil(std::fmax(x1, x2) * w_ / 10000.0);
+        const double ay = std::floor(std::fmin(y1, y2) * h_ / 10000.0);
+        const double by = std::ceil(std::fmax(y1, y2) * h_ / 10000.0);
+        x = ax;
+        y = ay;
+        w = bx - ax;
+        h = by - ay;
+    }
+
+    void apply(const Item& it) {
+        if (!cr_) return;
+        if (it.op != Op::line) stroke_pending();
+        switch (it.op) {
+        case Op::colour:
+            colour_ = static_cast<std::uint32_t>(it.a);
+            break;
+        case Op::width:
+            width_ = it.a;
+            break;
+        case Op::move:
+            cur_x_ = it.x;
+            cur_y_ = it.y;
+            path_at_cur_ = false;
+            break;
+        case Op::line:
+            line(it.x, it.y);
+            break;
+        case Op::fill:
+            fill(it);
+            break;
+        case Op::clear: {
+            double x, y, w, h;
+            window_rect(it.a, it.b, it.c, it.d, x, y, w, h);
+            cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
+            cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+            cairo_rectangle(cr_, x, y, w, h);
+            cairo_fill(cr_);
+            break;
+        }
+        case Op::text:
+            text(it);
+            break;
+        }
+    }
+
+    void line(float x, float y) {
+        Segment s{px(cur_x_), py(cur_y_), px(x), py(y)};
+        const bool start_kept = path_at_cur_;
+        cur_x_ = x;
+        cur_y_ = y;
+        path_at_cur_ = false;
+        if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1)) return;
+        const double x1 = s.x1;
+        const double y1 = s.y1;
+        const double x0 = s.x0;
+        const double y0 = s.y0;
+        if (!clip_segment(s, kPixelLimit)) return;
+        if (!start_kept || s.x0 != x0 || s.y0 != y0) cairo_move_to(cr_, s.x0, s.y0);
+        cairo_line_to(cr_, s.x1, s.y1);
+        path_pending_ = true;
+        path_at_cur_ = s.x1 == x1 && s.y1 == y1;
+    }
+
+    void fill(const Item& it) {
+        if (it.count < 3) return;
+        const float* p = points_.data() + it.first * 2;
+        for (std::uint32_t i = 0; i < it.count; ++i) {
+            double x = px(p[2 * i]);
+            double y = py(p[2 * i + 1]);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                cairo_new_path(cr_);
+                return;
+            }
+            x = std::fmin(kPixelLimit, std::fmax(-kPixelLimit, x));
+            y = std::fmin(kPixelLimit, std::fmax(-kPixelLimit, y));
+            if (i == 0)
+                cairo_move_to(cr_, x, y);
+            else
+                cairo_line_to(cr_, x, y);
+        }
+        cairo_close_path(cr_);
+        set_source();
+        // Without antialiasing: adjacent cells of one colour show no seams,
+        // and many small fills stay fast.
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+        cairo_fill(cr_);
+    }
+
+    void text(const Item& it) {
+        const std::string s = texts_.substr(it.first, it.count);
+        if (s.empty()) return;
+        // The text stays in the prompt strip: longer texts are cut at its end.
+        double x, y, w, h;
+        window_rect(0, 0, 6000, 200, x, y, w, h);
+        cairo_save(cr_);
+        cairo_rectangle(cr_, x, y, w, h);
+        cairo_clip(cr_);
+        cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
+        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        const double size = h_ * 0.0135;
+        cairo_set_font_size(cr_, size < 8.0 ? 8.0 : size);
+        cairo_move_to(cr_, it.a * w_ / 10000.0, it.b * h_ / 10000.0);
+        cairo_show_text(cr_, s.c_str());
+        cairo_restore(cr_);
+    }
+
+    void free_surfaces() {
+        if (wrap_) SDL_FreeSurface(wrap_);
+        if (cr_) cairo_destroy(cr_);
+        if (surf_) cairo_surface_destroy(surf_);
+        wrap_ = nullptr;
+        cr_ = nullptr;
+        surf_ = nullptr;
+    }
+
+    // A fresh white picture at the window's size, with the list drawn again.
+    void rebuild() {
+        free_surfaces();
+        surf_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+        cr_ = cairo_create(surf_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
+        cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
+        cairo_paint(cr_);
+        colour_ = 0;
+        width_ = 10;
+        cur_x_ = cur_y_ = 0.0f;
+        path_at_cur_ = false;
+        path_pending_ = false;
+        for (const Item& it : items_) apply(it);
+        stroke_pending();
+        cairo_surface_flush(surf_);
+        wrap_ = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surf_), w_, h_, 32,
+                                                   cairo_image_surface_get_stride(surf_), SDL_PIXELFORMAT_RGB888);
+    }
+
+    void present() {
+        if (!win_) return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(win_, &w, &h);
+        if (w != w_ || h != h_) {
+            w_ = w;
+            h_ = h;
+            rebuild();
+        }
+        SDL_Surface* ws = SDL_GetWindowSurface(win_);
+        if (!ws || !wrap_) return;
+        cairo_surface_flush(surf_);
+        SDL_BlitSurface(wrap_, nullptr, ws, nullptr);
+        SDL_UpdateWindowSurface(win_);
+        cairo_surface_mark_dirty(surf_);
+    }
+
+    SDL_Window* win_ = nullptr;
+    std::uint32_t id_ = 0;
+    int w_ = 0, h_ = 0;
+    cairo_surface_t* surf_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    SDL_Surface* wrap_ = nullptr;
+
+    std::vector<Item> items_;
+    std::vector<float> points_;
+    std::string texts_;
+
+    std::uint32_t colour_ = 0;
+    int width_ = 10;
+    float cur_x_ = 0.0f, cur_y_ = 0.0f;
+    bool path_pending_ = false;  // lines added to the path, not yet stroked
+    bool path_at_cur_ = false;   // the path ends at the current point
+};
+
+}  // namespace
+
+std::unique_ptr<WindowKit> make_sdl_kit() {
+    if (!init_video()) return nullptr;
+    return std::make_unique<SdlKit>();
+}
+
+}  // namespace qpl

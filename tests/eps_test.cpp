@@ -1,0 +1,399 @@
+// The hard-copy writer, read back through the in-memory capture: every
+// line exact, and every text rendered by Ghostscript.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "qpl/capture.h"
+#include "qpl/colour.h"
+#include "qpl/eps.h"
+#include "qpl/fill.h"
+#include "qpl/pen.h"
+#include "qpl/plot.h"
+#include "qpl_support.h"
+
+namespace {
+
+using qpltest::expect_gs_renders;
+using qpltest::fatal_line;
+using qpltest::lines;
+
+const std::vector<std::string> kPrologue = {
+    "%!PS-Adobe-3.0 EPSF-3.0",
+    "%%BoundingBox: 20 20 596 740",
+    "/M %move with penup",
+    "    {stroke newpath moveto} def",
+    "/D %draw with pendown",
+    "    {2 copy lineto stroke newpath moveto} def",
+    "/NEW %newpage - initialize parameters",
+    "    {0.072 0.072 scale  %units 0.001 inch",
+    "     10 setlinewidth     %0.01 inches",
+    "     2 setlinejoin      %bevel line joins",
+    "     newpath moveto} def",
+    "0 0 NEW",
+    "/RGB00 { 0.00 0.00 0.00 setrgbcolor} def",
+    "/RGB99 { 1.00 1.00 1.00 setrgbcolor} def",
+};
+const std::vector<std::string> kTrailer = {"0 0 moveto stroke showpage", "%%EOF"};
+
+// The lines a plot writes between the standard colours and the trailer;
+// checks that the frame around them is intact and that Ghostscript takes it.
+template <class Draw>
+std::vector<std::string> body(char orient, Draw draw) {
+    qpl::plopen_capture(orient);
+    draw();
+    const std::string text = qpl::plclose_capture();
+    expect_gs_renders(text);
+    std::vector<std::string> all = lines(text);
+    EXPECT_GE(all.size(), kPrologue.size() + kTrailer.size());
+    if (all.size() < kPrologue.size() + kTrailer.size()) return {};
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 14), kPrologue);
+    EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()), kTrailer);
+    return std::vector<std::string>(all.begin() + 14, all.end() - 2);
+}
+
+TEST(EpsWriter, EmptyHardCopyIsSixteenLinesInBothOrientations) {
+    for (char orient : {'X', 'Y'}) {
+        qpl::plopen_capture(orient);
+        const std::string text = qpl::plclose_capture();
+        std::string expected;
+        for (const auto& l : kPrologue) expected += l + "\n";
+        for (const auto& l : kTrailer) expected += l + "\n";
+        EXPECT_EQ(text, expected) << orient;
+        expect_gs_renders(text);
+    }
+}
+
+TEST(EpsWriter, PenLines) {
+    struct Case {
+        char orient;
+        float x, y;
+        int ipen;
+        const char* line;
+    } cases[] = {
+        {'Y', 1.0f, 2.0f, 3, "1000 2000 M"},
+        {'X', 1.0f, 2.0f, 3, "6000 1000 M"},
+        {'Y', -0.25f, 0.0f, 3, "-250 0 M"},
+        {'Y', 0.0f, 0.0f, 2, "0 0 D"},
+        {'Y', 1.234f, 5.678f, 3, "1234 5678 M"},
+        {'Y', -0.25f, 0.04f, 2, "-250 40 D"},
+        // 9, 99, 999, 9999 get one blank more than other numbers as long.
+        {'Y', 0.999f, 0.099f, 3, " 999  99 M"},
+        {'Y', 0.009f, 0.009f, 3, " 9  9 M"},
+        {'Y', 9.999f, 9.999f, 2, " 9999  9999 D"},
+        {'Y', 0.008f, 0.098f, 3, "8 98 M"},
+        {'Y', -0.009f, -0.009f, 3, " -9  -9 M"},
+        {'Y', -0.999f, -9.999f, 2, " -999  -9999 D"},
+        {'Y', 12.0f, 0.5f, 2, "12000 500 D"},
+        // Landscape: X = 8000 - 1000 y, Y = 1000 x.
+        {'X', 0.0f, 0.0f, 3, "8000 0 M"},
+        {'X', 10.0f, 8.0f, 2, "0 10000 D"},
+        {'X', 0.0f, 8.001f, 2, "-1 0 D"},
+        // Halves go away from zero.
+        {'X', 0.0005f, 8.0f, 3, "0 1 M"},
+        {'X', -0.0005f, 8.0f, 3, "0 -1 M"},
+    };
+    for (const Case& c : cases) {
+        const auto b = body(c.orient, [&] { qpl::ploti(c.x, c.y, c.ipen); });
+        EXPECT_EQ(b, std::vector<std::string>{c.line}) << c.x << "," << c.y << " " << c.orient;
+    }
+}
+
+TEST(EpsWriter, FieldWidthRule) {
+    struct Case {
+        int v;
+        int x_width, y_width;
+    } cases[] = {
+        {0, 1, 2},          {1, 1, 2},          {8, 1, 2},         {9, 2, 3},          {10, 2, 3},
+        {98, 2, 3},         {99, 3, 4},         {999, 4, 5},       {9999, 5, 6},       {99999, 6, 7},
+        {999998, 6, 7},     {999999, 7, 8},     {1000000, 7, 8},   {9999000, 7, 8},    {-1, 2, 3},
+        {-9, 3, 4},         {-99, 4, 5},        {-9999, 6, 7},     {-9999000, 8, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qpl::eps::field_width(c.v, 1), c.x_width) << c.v;
+        EXPECT_EQ(qpl::eps::field_width(c.v, 2), c.y_width) << c.v;
+    }
+    // Just below ten million the logarithm, kept as a float, rounds up to 7:
+    // the widths there are one more than the digit count.
+    EXPECT_EQ(qpl::eps::field_width(9999998, 1), 8);
+    EXPECT_EQ(qpl::eps::field_width(9999998, 2), 9);
+}
+
+TEST(EpsWriter, PointsBeyondTenThousandInchesAreCutAtTheBox) {
+    // Portrait: X = 1000 x, Y = 1000 y. The box is 9999 inches each way.
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 3>> calls;  // x, y, ipen
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"move far off writes nothing", {{20000.0f, 1.0f, 3}}, {}},
+        {"draw out of the box ends on its edge", {{0.0f, 0.0f, 3}, {20000.0f, 0.0f, 2}}, {"0 0 M", "9999000 0 D"}},
+        {"keeps the direction", {{0.0f, 0.0f, 3}, {40000.0f, 10000.0f, 2}}, {"0 0 M", "9999000 2499750 D"}},
+        {"diagonal", {{0.0f, 0.0f, 3}, {-20000.0f, -20000.0f, 2}}, {"0 0 M", "-9999000 -9999000 D"}},
+        {"draw back in starts on the edge",
+         {{-30000.0f, 5.0f, 3}, {1.0f, 5.0f, 2}, {2.0f, 5.0f, 2}},
+         {"-9999000 5000 M", "1000 5000 D", "2000 5000 D"}},
+        {"a pass wholly outside draws nothing", {{0.0f, 20000.0f, 3}, {5.0f, 20000.0f, 2}}, {}},
+        {"crossing the box is drawn from edge to edge",
+         {{-20000.0f, 1.0f, 3}, {20000.0f, 1.0f, 2}},
+         {"-9999000 1000 M", "9999000 1000 D"}},
+        {"just inside is written as computed", {{-9999.0f, -9999.0f, 2}}, {"-9999000 -9999000 D"}},
+        {"overflowing float", {{1.0f, 1.0f, 3}, {3.0e38f, 1.0f, 2}, {2.0f, 2.0f, 2}},
+         {"1000 1000 M", "2000 2000 M"}},
+    };
+    for (const Case& c : cases) {
+        const auto b = body('Y', [&] {
+            for (const auto& p : c.calls) qpl::ploti(p[0], p[1], static_cast<int>(p[2]));
+        });
+        EXPECT_EQ(b, c.lines) << c.what;
+    }
+}
+
+TEST(EpsWriter, NonNumbersDrawNothingAndTheNextDrawMovesFirst) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto b = body('Y', [&] {
+        qpl::ploti(1.0f, 1.0f, 3);
+        qpl::ploti(nan, 2.0f, 2);
+        qpl::ploti(3.0f, 3.0f, 2);
+        qpl::ploti(4.0f, inf, 2);
+        qpl::ploti(5.0f, 5.0f, 2);
+        qpl::ploti(6.0f, 6.0f, 2);
+    });
+    EXPECT_EQ(b, (std::vector<std::string>{"1000 1000 M", "3000 3000 M", "5000 5000 M", "6000 6000 D"}));
+}
+
+TEST(EpsWriter, OtherPenCodesWriteNothing) {
+    const auto b = body('Y', [] {
+        for (int ipen : {0, 1, 4, -2, 99}) qpl::ploti(1.0f, 1.0f, ipen);
+    });
+    EXPECT_TRUE(b.empty());
+}
+
+TEST(EpsWriter, LineWidth) {
+    const auto b = body('Y', [] {
+        for (int w : {15, 20, 0, -5, 1234567890}) qpl::linwid(w);
+    });
+    EXPECT_EQ(b, (std::vector<std::string>{"        15 setlinewidth", "        20 setlinewidth",
+                                            "         0 setlinewidth", "        -5 setlinewidth",
+                                            "1234567890 setlinewidth"}));
+}
+
+TEST(EpsWriter, ColourTables) {
+    struct Case {
+        int n;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {2,
+         {"/RGB01 { 0.00 0.00 1.00 setrgbcolor} def", "/RGB02 { 0.00 1.00 0.00 setrgbcolor} def",
+          "/RGB03 { 1.00 0.00 0.00 setrgbcolor} def"}},
+        {-4,
+         {"/RGB01 { 0.00 0.00 1.00 setrgbcolor} def", "/RGB02 { 0.00 1.00 0.00 setrgbcolor} def",
+          "/RGB03 { 1.00 0.00 0.00 setrgbcolor} def"}},
+        {6,
+         {"/RGB01 { 0.00 0.00 1.00 setrgbcolor} def", "/RGB02 { 0.00 1.00 1.00 setrgbcolor} def",
+          "/RGB03 { 0.00 1.00 0.00 setrgbcolor} def", "/RGB04 { 1.00 0.80 0.00 setrgbcolor} def",
+          "/RGB05 { 1.00 0.00 0.00 setrgbcolor} def", "/RGB06 { 1.00 0.00 1.00 setrgbcolor} def"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(body('Y', [&] { qpl::defcol(c.n); }), c.lines) << c.n;
+        EXPECT_EQ(qpl::qplcolor.ncol, static_cast<int>(c.lines.size()));
+    }
+    const auto wheel = body('Y', [] { qpl::defcol(12); });
+    ASSERT_EQ(wheel.size(), 12u);
+    EXPECT_EQ(wheel[1], "/RGB02 { 0.00 0.50 1.00 setrgbcolor} def");
+    EXPECT_EQ(wheel[3], "/RGB04 { 0.00 1.00 0.60 setrgbcolor} def");
+    EXPECT_EQ(wheel[11], "/RGB12 { 0.50 0.00 1.00 setrgbcolor} def");
+    const auto dark = body('Y', [] { qpl::defcol(13); });
+    ASSERT_EQ(dark.size(), 24u);
+    EXPECT_EQ(qpl::qplcolor.ncol, 24);
+    EXPECT_EQ(dark[12], "/RGB13 { 0.00 0.00 0.50 setrgbcolor} def");
+    EXPECT_EQ(dark[23], "/RGB24 { 0.25 0.00 0.50 setrgbcolor} def");
+}
+
+TEST(EpsWriter, ColourSelection) {
+    const auto b = body('Y', [] {
+        qpl::defcol(6);
+        for (int ic : {0, 1, 6, 7, -1, 99, 100}) qpl::color(ic);
+    });
+    ASSERT_EQ(b.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(b.begin() + 6, b.end()),
+              (std::vector<std::string>{"RGB00", "RGB01", "RGB06", "RGB99", "RGB99", "RGB99", "RGB99"}));
+}
+
+TEST(EpsWriter, SelectingATableNotWrittenInThisFileDefinesItFirst) {
+    body('Y', [] {
+        qpl::defcol(6);
+        qpl::defgray(3, 0.5f, 0.0f);
+    });
+    // The next hard copy gets no defcol or defgray: selections still name
+    // only what the file defines.
+    const auto b = body('Y', [] {
+        qpl::color(3);
+        qpl::color(3);
+        qpl::gray(2);
+        qpl::gray(0);
+    });
+    EXPECT_EQ(b, (std::vector<std::string>{"/RGB03 { 0.00 1.00 0.00 setrgbcolor} def", "RGB03", "RGB03",
+                                            "/GRY02 { 0.75 0.75 0.75 setrgbcolor} def", "GRY02",
+                                            "/GRY00 { 0.00 0.00 0.00 setrgbcolor} def", "GRY00"}));
+}
+
+TEST(EpsWriter, GreyRamps) {
+    struct Case {
+        int n;
+        float g1, g2;
+        std::vector<std::string> levels;  // between /GRY00 and /GRY99
+    } cases[] = {
+        {3, 0.5f, 0.0f,
+         {"/GRY01 { 0.50 0.50 0.50 setrgbcolor} def", "/GRY02 { 0.75 0.75 0.75 setrgbcolor} def",
+          "/GRY03 { 1.00 1.00 1.00 setrgbcolor} def"}},
+        {1, 0.2f, 0.9f, {"/GRY01 { 0.80 0.80 0.80 setrgbcolor} def"}},
+        // 0.875 and 0.625 lie exactly halfway: they go up.
+        {5, 0.0f, 0.5f,
+         {"/GRY01 { 1.00 1.00 1.00 setrgbcolor} def", "/GRY02 { 0.88 0.88 0.88 setrgbcolor} def",
+          "/GRY03 { 0.75 0.75 0.75 setrgbcolor} def", "/GRY04 { 0.63 0.63 0.63 setrgbcolor} def",
+          "/GRY05 { 0.50 0.50 0.50 setrgbcolor} def"}},
+        // Intensities outside 0..1 are shown as the nearest end.
+        {2, 1.5f, -0.5f, {"/GRY01 { 0.00 0.00 0.00 setrgbcolor} def", "/GRY02 { 1.00 1.00 1.00 setrgbcolor} def"}},
+        {0, 0.5f, 0.0f, {}},
+        {-3, 0.5f, 0.0f, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected{"/GRY00 { 0.00 0.00 0.00 setrgbcolor} def"};
+        expected.insert(expected.end(), c.levels.begin(), c.levels.end());
+        expected.push_back("/GRY99 { 1.00 1.00 1.00 setrgbcolor} def");
+        EXPECT_EQ(body('Y', [&] { qpl::defgray(c.n, c.g1, c.g2); }), expected) << c.n;
+        EXPECT_EQ(qpl::qplcolor.ngray, c.n < 0 ? 0 : c.n);
+    }
+    body('Y', [] { qpl::defgray(3, 0.5f, 0.0f); });
+    EXPECT_EQ(qpl::qplcolor.graylev[0], 0.5f);
+    EXPECT_EQ(qpl::qplcolor.graylev[1], 0.75f);
+    EXPECT_EQ(qpl::qplcolor.graylev[2], 1.0f);
+}
+
+TEST(EpsWriter, GreySelection) {
+    const auto b = body('Y', [] {
+        qpl::defgray(3, 0.5f, 0.0f);
+        for (int ig : {1, 2, 3, 4, 40, 0, -1, -7}) qpl::gray(ig);
+    });
+    ASSERT_EQ(b.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(b.begin() + 5, b.end()),
+              (std::vector<std::string>{"GRY01", "GRY02", "GRY03", "GRY03", "GRY03", "GRY00", "GRY00", "GRY00"}));
+}
+
+TEST(EpsWriter, MoreThan32GreyLevelsEndThePlotAndTheProgram) {
+    qpl::plopen_capture('Y');
+    qpl::defgray(32, 0.0f, 1.0f);
+    EXPECT_EQ(qpl::qplcolor.ngray, 32);
+    EXPECT_EQ(fatal_line([] { qpl::defgray(33, 0.0f, 1.0f); }), " Too many grey levels for DEFGRAY: 33 (at most 32)");
+    const std::string text = qpl::plclose_capture();
+    const auto all = lines(text);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), "%%EOF");
+    EXPECT_EQ(all[all.size() - 3], "/GRY99 { 1.00 1.00 1.00 setrgbcolor} def");  // the 32 levels, complete
+    EXPECT_EQ(qpl::qplcolor.ngray, 32);
+    expect_gs_renders(text);
+}
+
+TEST(EpsWriter, Polygons) {
+    struct Case {
+        const char* what;
+        char orient;
+        std::vector<float> x, y;
+        std::vector<std::string> vertices;
+    } cases[] = {
+        {"rectangle portrait", 'Y', {1.0f, 1.0f, 3.0f, 3.0f}, {2.0f, 4.0f, 4.0f, 2.0f},
+         {"1000 2000 moveto", "1000 4000 lineto", "3000 4000 lineto", "3000 2000 lineto"}},
+        {"rectangle landscape", 'X', {1.0f, 1.0f, 3.0f, 3.0f}, {2.0f, 4.0f, 4.0f, 2.0f},
+         {"6000 1000 moveto", "4000 1000 lineto", "4000 3000 lineto", "6000 3000 lineto"}},
+        {"clamped to the paper", 'Y', {0.5f, 9.0f, -1.0f, -0.5f}, {0.5f, 11.0f, -1.0f, 12.0f},
+         {"500 500 moveto", "8000 10000 lineto", "0 0 lineto", "0 10000 lineto"}},
+        {"landscape clamped", 'X', {-3.0f, 12.0f, 5.0f}, {9.0f, -2.0f, 4.0f},
+         {"0 0 moveto", "8000 10000 lineto", "4000 5000 lineto"}},
+        {"widths of clamped values", 'Y', {0.999f, 0.009f, 8.0f}, {9.999f, 0.099f, 0.0f},
+         {" 999  9999 moveto", " 9  99 lineto", "8000 0 lineto"}},
+        {"no vertices", 'Y', {}, {}, {}},
+        {"two vertices", 'Y', {1.0f, 2.0f}, {1.0f, 2.0f}, {"1000 1000 moveto", "2000 2000 lineto"}},
+        {"non-numbers land on 0", 'Y',
+         {std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f},
+         {1.0f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
+         {"0 1000 moveto", "1000 0 lineto", "1000 10000 lineto"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected{" {", "0 0 8000 10000 setbbox"};
+        expected.insert(expected.end(), c.vertices.begin(), c.vertices.end());
+        expected.push_back(" closepath");
+        expected.push_back(" } ufill");
+        EXPECT_EQ(body(c.orient, [&] { qpl::shade(c.x, c.y); }), expected) << c.what;
+    }
+    EXPECT_EQ(body('Y', [] { qpl::shaderect(1.0f, 2.0f, 3.0f, 4.0f); }),
+              (std::vector<std::string>{" {", "0 0 8000 10000 setbbox", "1000 2000 moveto", "1000 4000 lineto",
+                                        "3000 4000 lineto", "3000 2000 lineto", " closepath", " } ufill"}));
+}
+
+TEST(EpsWriter, PolygonCapacity) {
+    std::vector<float> x(qpl::MXPQ + 1), y(qpl::MXPQ + 1);
+    for (int i = 0; i <= qpl::MXPQ; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(qpl::MXPQ);
+        x[static_cast<std::size_t>(i)] = 4.0f + 3.0f * std::cos(a);
+        y[static_cast<std::size_t>(i)] = 5.0f + 3.0f * std::sin(a);
+    }
+    const auto full = body('Y', [&] { qpl::shade(std::span(x).first(2000), std::span(y).first(2000)); });
+    EXPECT_EQ(full.size(), 2000u + 4u);
+
+    qpl::plopen_capture('Y');
+    qpl::ploti(1.0f, 1.0f, 3);
+    EXPECT_EQ(fatal_line([&] { qpl::shade(x, y); }), " Increase MXPQ of SHADE 2001");
+    // The plot was ended first, with nothing of the refused polygon in it.
+    const std::string text = qpl::plclose_capture();
+    std::vector<std::string> expected = kPrologue;
+    expected.push_back("1000 1000 M");
+    expected.insert(expected.end(), kTrailer.begin(), kTrailer.end());
+    EXPECT_EQ(lines(text), expected);
+}
+
+TEST(EpsWriter, DrawingWithoutAnOpenHardCopyWritesNowhere) {
+    qpl::plopen_capture('Y');
+    qpl::plclose_capture();
+    // devcom still says "H": the calls must be harmless.
+    qpl::ploti(1.0f, 1.0f, 2);
+    qpl::shaderect(1.0f, 1.0f, 2.0f, 2.0f);
+    qpl::color(1);
+    qpl::linwid(3);
+    qpl::plclosnow();
+    EXPECT_EQ(qpl::plclose_capture(), "");
+}
+
+TEST(EpsWriter, TheDriversPictureOrder) {
+    // The calls of one hard-copy pass, as the driver makes them.
+    const auto b = body('X', [] {
+        qpl::defcol(6);
+        qpl::linwid(15);
+        qpl::defgray(3, 0.5f, 0.0f);
+        qpl::color(0);
+        qpl::shaderect(0.0f, 0.0f, 10.0f, 8.0f);
+        qpl::gray(1);
+        qpl::shaderect(1.0f, 1.0f, 2.0f, 2.0f);
+        qpl::color(0);
+        qpl::ploti(1.0f, 1.0f, 3);
+        qpl::ploti(9.0f, 1.0f, 2);
+        qpl::color(5);
+        qpl::linwid(10);
+        qpl::ploti(5.0f, 4.0f, 3);
+        qpl::ploti(5.5f, 4.5f, 2);
+    });
+    ASSERT_EQ(b.size(), 37u);
+    EXPECT_EQ(b[6], "        15 setlinewidth");
+    EXPECT_EQ(b[12], "RGB00");
+    EXPECT_EQ(b[15], "8000 0 moveto");
+    EXPECT_EQ(b[16], "0 0 lineto");
+    EXPECT_EQ(b[b.size() - 2], "4000 5000 M");
+    EXPECT_EQ(b.back(), "3500 5500 D");
+}
+
+}  // namespace

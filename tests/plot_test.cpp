@@ -1,0 +1,181 @@
+// Plot lifecycle on real files: the OUTnn.EPS naming, what is written to
+// the console, refusal when every name is taken, and failures of the disk.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "qpl/colour.h"
+#include "qpl/fill.h"
+#include "qpl/pen.h"
+#include "qpl/plot.h"
+#include "qpl_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qpltest::fatal_line;
+using qpltest::read_file;
+using qpltest::ScratchDir;
+using qpltest::StdoutCapture;
+
+std::string out_name(int k) {
+    std::string s = "OUT00.EPS";
+    s[3] = static_cast<char>('0' + k / 10);
+    s[4] = static_cast<char>('0' + k % 10);
+    return s;
+}
+
+// Names present in the directory, and the content each must keep.
+void make_files(const std::set<int>& ks) {
+    for (int k : ks) qpltest::write_file(out_name(k), "keep " + out_name(k));
+}
+
+void expect_untouched(const std::set<int>& ks) {
+    for (int k : ks) EXPECT_EQ(read_file(out_name(k)), "keep " + out_name(k)) << out_name(k);
+}
+
+TEST(HardCopyFile, TakesTheFirstFreeName) {
+    struct Case {
+        std::set<int> present;
+        int expected;
+    } cases[] = {
+        {{}, 1}, {{1, 2}, 3}, {{2}, 1}, {{1, 3, 4}, 2}, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 10}, {{}, 1},
+    };
+    std::set<int> most;
+    for (int k = 1; k <= 98; ++k) most.insert(k);
+    cases[5].present = most;
+    cases[5].expected = 99;
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_files(c.present);
+        StdoutCapture out;
+        ASSERT_TRUE(qpl::plopen('H', 'Y'));
+        qpl::ploti(1.0f, 2.0f, 3);
+        qpl::plclose();  // returns at once on a hard copy
+        EXPECT_EQ(out.text(), " Open " + out_name(c.expected) + "\n");
+        const std::string text = read_file(out_name(c.expected));
+        EXPECT_EQ(text.substr(0, 24), "%!PS-Adobe-3.0 EPSF-3.0\n");
+        EXPECT_NE(text.find("\n1000 2000 M\n0 0 moveto stroke showpage\n%%EOF\n"), std::string::npos);
+        expect_untouched(c.present);
+        qpltest::expect_gs_renders_file(dir.path() / out_name(c.expected));
+    }
+}
+
+TEST(HardCopyFile, TwoHardCopiesGoToTwoCompleteFiles) {
+    ScratchDir dir;
+    StdoutCapture out;
+    ASSERT_TRUE(qpl::plopen('H', 'X'));
+    qpl::ploti(1.0f, 1.0f, 3);
+    qpl::plclosnow();
+    ASSERT_TRUE(qpl::plopen('H', 'Y'));
+    qpl::ploti(2.0f, 2.0f, 3);
+    qpl::plclose();
+    EXPECT_EQ(out.text(), " Open OUT01.EPS\n Open OUT02.EPS\n");
+    const auto a = qpltest::lines(read_file("OUT01.EPS"));
+    const auto b = qpltest::lines(read_file("OUT02.EPS"));
+    ASSERT_EQ(a.size(), 17u);
+    ASSERT_EQ(b.size(), 17u);
+    EXPECT_EQ(a[14], "7000 1000 M");
+    EXPECT_EQ(b[14], "2000 2000 M");
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a.back(), "%%EOF");
+    EXPECT_EQ(b.back(), "%%EOF");
+}
+
+TEST(HardCopyFile, AllNamesTakenRefusesAndTouchesNothing) {
+    ScratchDir dir;
+    std::set<int> all;
+    for (int k = 1; k <= 99; ++k) all.insert(k);
+    make_files(all);
+    qpl::devcom = {'S', 'Y'};
+    StdoutCapture out;
+    EXPECT_FALSE(qpl::plopen('H', 'X'));
+    EXPECT_EQ(out.text(), " No hard copy: OUT01.EPS to OUT99.EPS all exist\n");
+    // Nothing is open; devcom still names the previous plot.
+    EXPECT_EQ(qpl::devcom.device, 'S');
+    EXPECT_EQ(qpl::devcom.orient, 'Y');
+    expect_untouched(all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 99);
+}
+
+TEST(HardCopyFile, NamesTakenByLinksOrDirectoriesAreSkippedNotFollowed) {
+    ScratchDir dir;
+    // A dangling link looks free to a plain existence test; creating through
+    // it would make a file elsewhere.
+    fs::create_symlink(dir.path() / "elsewhere.EPS", "OUT01.EPS");
+    fs::create_directory("OUT02.EPS");
+    StdoutCapture out;
+    ASSERT_TRUE(qpl::plopen('H', 'Y'));
+    qpl::plclosnow();
+    EXPECT_EQ(out.text(), " Open OUT03.EPS\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.EPS"));
+    EXPECT_TRUE(fs::is_symlink("OUT01.EPS"));
+    EXPECT_TRUE(fs::is_directory("OUT02.EPS"));
+}
+
+TEST(HardCopyFile, OtherDeviceCodesMakeAHardCopy) {
+    ScratchDir dir;
+    StdoutCapture out;
+    ASSERT_TRUE(qpl::plopen('P', 'Y'));
+    EXPECT_EQ(qpl::devcom.device, 'H');
+    qpl::color(0);
+    qpl::plclosnow();
+    EXPECT_EQ(out.text(), " Open OUT01.EPS\n");
+    EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 17u);
+}
+
+TEST(HardCopyFile, ADirectoryThatTakesNoFileEndsTheProgram) {
+    ScratchDir dir;
+    fs::create_directory("gone");
+    fs::current_path("gone");
+    fs::remove(dir.path() / "gone");
+    StdoutCapture out;
+    EXPECT_EQ(fatal_line([] { qpl::plopen('H', 'Y'); }), " Cannot create OUT01.EPS: No such file or directory");
+    EXPECT_EQ(out.text(), "");
+    fs::current_path(dir.path());
+}
+
+TEST(HardCopyFile, AWriteFailureEndsTheProgramAndLeavesNoBrokenFile) {
+    ScratchDir dir;
+    // A file size limit stands in for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    StdoutCapture out;
+    const std::string line = fatal_line([] {
+        ASSERT_TRUE(qpl::plopen('H', 'Y'));
+        for (int i = 0; i < 100000; ++i) qpl::ploti(1.0f, 1.0f, 2);
+        qpl::plclosnow();
+    });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(line, " Cannot write OUT01.EPS: File too large");
+    EXPECT_FALSE(fs::exists("OUT01.EPS"));
+    // The next hard copy starts clean.
+    ASSERT_TRUE(qpl::plopen('H', 'Y'));
+    qpl::plclosnow();
+    EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 16u);
+}
+
+TEST(HardCopyFile, OpeningAgainFinishesThePlotStillOpen) {
+    ScratchDir dir;
+    StdoutCapture out;
+    ASSERT_TRUE(qpl::plopen('H', 'Y'));
+    qpl::ploti(1.0f, 1.0f, 3);
+    ASSERT_TRUE(qpl::plopen('H', 'Y'));
+    qpl::plclosnow();
+    EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 17u);
+    EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).back(), "%%EOF");
+    EXPECT_EQ(qpltest::lines(read_file("OUT02.EPS")).size(), 16u);
+}
+
+}  // namespace
