@@ -467,7 +467,7 @@ TEST(MapAxesDrawing, LabelsSitUnderAndBesideTheirTicks) {
     for (const Event& e : ev) {
         if (e.kind == 'F') continue;
         const auto [x, y] = e.pts[0];
-        if (x >= 600 && x < 1700 && y < 900) {
+        if (e.kind == 'D' && x >= 600 && x < 1700 && y < 900) {  // strokes, not blanks
             EXPECT_GE(y, 700);
             lon_lo = std::min(lon_lo, x);
             lon_hi = std::max(lon_hi, x);
@@ -507,8 +507,11 @@ TEST(MapAxesDrawing, ExtentWithoutScaleKeepsOnlyItsOutlines) {
     ASSERT_LT(at, ev.size());
     EXPECT_EQ(ev[at], rect(950, 1000, 1000, 1167)) << "latitude bands come first";
     for (const Event& e : ev) {
-        if (e.kind == 'F') EXPECT_NE(e.pts[0].second, 950) << "a bottom band segment";
-        if (e.kind == 'D') EXPECT_GE(e.pts[0].second, 700) << "a longitude label";
+        if (e.kind == 'F') {
+            EXPECT_NE(e.pts[0].second, 950) << "a bottom band segment";
+        } else if (e.pts[0].first > 900) {
+            EXPECT_GE(e.pts[0].second, 950) << "a longitude tick or label";
+        }
     }
 }
 
