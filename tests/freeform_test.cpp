@@ -58,7 +58,7 @@ TEST(FreeReader, RealForms) {
         float value;
     } cases[] = {
         {"1.5", 1.5f},   {"-2", -2.0f},    {"+.5", 0.5f},     {"5.", 5.0f},
-        {"1.5E2", 150.0f}, {"1.5d2", 150.0f}, {"-2.5D-1", -0.25f}, {"1e-60", 0.0f},
+        {"1.5E2", 150.0f}, {"1.5d2", 150.0f}, {"-2.5D-1", -0.25f}, {"1e-60", 0.0f}, {"-1d-400", -0.0f},
     };
     for (const auto& c : cases) {
         Mem m(std::string(c.text) + "\n");
@@ -72,7 +72,7 @@ TEST(FreeReader, RefusalsNameWhatWasExpected) {
         EXPECT_EQ(fatal_line([&] { m.r->read_int("the first dive"); }).rfind(
                       " Input error: expected the first dive", 0), 0u) << text;
     }
-    for (const char* text : {"inf", "nan", "1e50", "1.2.3", "0x10", "5e"}) {
+    for (const char* text : {"inf", "nan", "1e50", "1e400", "-1D400", "1.2.3", "0x10", "5e"}) {
         Mem m(std::string(text) + "\n");
         EXPECT_NE(fatal_line([&] { m.r->read_real("a real"); }).find("expected a real"),
                   std::string::npos) << text;

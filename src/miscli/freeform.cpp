@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <unistd.h>
 
@@ -32,15 +34,13 @@ inline unsigned char byte_class(char c) { return kClass[static_cast<unsigned cha
 const char* convert(const char* first, const char* last, float& value) {
     auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        double d = 0.0;
-        auto [p2, e2] = std::from_chars(first, last, d, std::chars_format::general);
-        if (e2 == std::errc::result_out_of_range) {
-            if (std::fabs(d) > 1.0) return nullptr;
-            d = 0.0;
-        }
-        if (std::fabs(d) > 3.4028234663852886e38) return nullptr;
+        // strtod tells overflow (HUGE_VAL) from underflow (0); the program
+        // never changes the C locale, so its decimal point is '.'.
+        const std::string copy(first, ptr);
+        const double d = std::strtod(copy.c_str(), nullptr);
+        if (!(std::fabs(d) <= 3.4028234663852886e38)) return nullptr;
         value = static_cast<float>(d);
-        return p2;
+        return ptr;
     }
     return ec == std::errc() ? ptr : nullptr;
 }

@@ -1,7 +1,220 @@
 #include "track/driver.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <memory>
+#include <string>
+
+#include "miscli/conout.h"
+#include "miscli/fatal.h"
+#include "miscli/freeform.h"
+#include "miscli/strutil.h"
+#include "qpl/colour.h"
+#include "qpl/mapframe.h"
+#include "qpl/pen.h"
+#include "qpl/plot.h"
+#include "qpl/prompt.h"
+#include "qpl/text.h"
+#include "track/bathy_reader.h"
+#include "track/dives.h"
+#include "track/gapfill.h"
+#include "track/grid.h"
+#include "track/map_prep.h"
+#include "track/overlay.h"
+#include "track/sci_reader.h"
+#include "track/shading.h"
+#include "track/smooth.h"
+
 namespace track {
 
-void run() {}
+namespace {
+
+constexpr std::size_t kNameLen = 40;
+
+// Everything the program keeps for the whole run, set up once.
+struct Session {
+    std::string sci_name;    // 40-character name fields, blank padded
+    std::string bathy_name;
+    DiveTable dives;
+    std::array<int, MXPR> day{};
+    int first = 0, last = 0;
+    float inches_per_ms = 0.0f;
+    float fac = 0.0f;        // inches per cm/s
+    int skip = 0;            // vectors skipped between two plotted ones
+    int per_label = 0;       // plotted vectors per dive label
+    BathyGrid grid;
+    PreparedMap map;
+    char orient = '\0';      // no choice until the first map is sized
+    char device = 'S';
+};
+
+void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
+
+std::string ask_name(std::string_view question, std::string_view what) {
+    prompt(question);
+    return miscli::fixlen(miscli::console_in().read_line(what), kNameLen);
+}
+
+std::string trimmed(const std::string& field) {
+    std::size_t n = field.size();
+    while (n > 0 && field[n - 1] == ' ') --n;
+    return field.substr(0, n);
+}
+
+bool range_has_position(const DiveTable& t, int first, int last) {
+    for (int d = first; d <= last; ++d) {
+        const int i = d - 1;
+        if (pos_present(t.lon1[i], t.lat1[i]) || pos_present(t.lon2[i], t.lat2[i])) return true;
+    }
+    return false;
+}
+
+// Steps 6 to 8: asks until the range is one that can be drawn. A range that
+// cannot be drawn is refused with one line and asked again.
+void ask_range(Session& s) {
+    auto& in = miscli::console_in();
+    for (;;) {
+        (miscli::ConLine() << "Of" << s.dives.ndive << " give first,last dive to plot from "
+                           << s.sci_name).put();
+        s.first = in.read_int("the first dive (an integer)");
+        s.last = in.read_int("the last dive (an integer)");
+        in.end_read();
+        if (s.last > s.dives.ndive) s.last = s.dives.ndive;
+        if (s.first < 1) {
+            (miscli::ConLine() << "First dive must be 1 or more").put();
+        } else if (s.first > s.last) {
+            (miscli::ConLine() << "First dive must not come after the last dive" << s.last)
+                .put();
+        } else if (!range_has_position(s.dives, s.first, s.last)) {
+            (miscli::ConLine() << "No position in dives" << s.first << " to" << s.last
+                               << "; give another range").put();
+        } else {
+            return;
+        }
+    }
+}
+
+// Steps 5 to 12.
+void read_dives(Session& s) {
+    const std::string report = rd_sci(s.sci_name, s.dives);
+    if (report.rfind(" No file ", 0) == 0) {
+        // Asking for a range of a file that cannot be read could never
+        // succeed: end here, after the reader's own line.
+        throw miscli::Fatal(" Cannot plot without the science file " + trimmed(s.sci_name));
+    }
+    if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
+        throw miscli::Fatal(" No dive of " + trimmed(s.sci_name) + " has a position to plot");
+    }
+    ask_range(s);
+    auto& in = miscli::console_in();
+    prompt("Give inches per m/s for velocity scale ");
+    s.inches_per_ms = in.read_real("inches per m/s (a number)");
+    in.end_read();
+    s.fac = 0.01f * s.inches_per_ms;
+    prompt("Give number of vectors to skip between plots ");
+    s.skip = in.read_int("the number of vectors to skip (an integer)");
+    in.end_read();
+    if (s.skip < 0) s.skip = 0;
+    // Any skip past the table behaves alike (only the first dive); keep the
+    // loop steps from overflowing.
+    if (s.skip > MXPR) s.skip = MXPR;
+    prompt("Give number of velocity vectors per dive label ");
+    s.per_label = in.read_int("the number of vectors per label (an integer)");
+    in.end_read();
+    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+}
+
+// Steps 13 and 14.
+void prepare(Session& s) {
+    normalize_longitudes(s.dives);
+    const int n = std::clamp(s.dives.ndive, 0, MXPR);
+    for (int i = 0; i < n; ++i) {
+        // Whole part toward zero; a time beyond any day number is pinned
+        // rather than overflowing the conversion.
+        const float t = std::clamp(s.dives.t1[static_cast<std::size_t>(i)], -1.0e9f, 1.0e9f);
+        s.day[static_cast<std::size_t>(i)] = static_cast<int>(t);
+    }
+    const auto limits = data_limits(s.dives, s.first, s.last);
+    rdxymap(s.bathy_name, s.grid);
+    s.map = prepare_map(s.dives, s.first, s.last, s.fac, *limits, s.grid, s.orient);
+}
+
+// The caption: the shading levels right-aligned in 5 columns each.
+std::string caption_text(std::span<const float> levels) {
+    std::string text;
+    for (float level : levels) {
+        const std::string num = std::to_string(std::lround(level));
+        text += std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num;
+    }
+    return miscli::fixlen(text, 80);
+}
+
+constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
+
+// Steps 16 to 26: one drawing pass on the device in s.device. Returns false
+// when no hard-copy file could be named.
+bool draw_pass(Session& s) {
+    if (!qpl::plopen(s.device, s.orient)) return false;
+    const auto& f = s.map.frame;
+    const auto& m = s.map.limits;
+    qpl::defcol(6);
+    qpl::linwid(15);
+    pix_cnt(s.grid, s.map.window, kLevels, f, m);
+    qpl::color(0);
+    qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
+    qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
+    qpl::color(0);
+    draw_scale_arrow(f, s.fac);
+    const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
+    qpl::color(5);
+    qpl::linwid(10);
+    draw_vectors(s.dives, sel, f, m);
+    qpl::linwid(20);
+    qpl::color(1);
+    draw_track(s.dives, s.day, sel, f, m);
+    qpl::color(0);
+    qpl::linwid(15);
+    draw_labels(s.dives, sel, f, m);
+    return true;
+}
+
+}  // namespace
+
+void run() {
+    // The session holds 36 MB of grid: allocate it once, off the stack.
+    auto s = std::make_unique<Session>();
+    s->sci_name = ask_name("Name *.SCI file to plot track ", "the science file name");
+    s->bathy_name = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
+                             "the bathymetry file name");
+    for (;;) {  // restart re-enters here
+        read_dives(*s);
+        prepare(*s);
+        s->device = 'S';
+        for (;;) {  // hard copy and smooth re-enter here
+            if (!draw_pass(*s)) {
+                s->device = 'S';  // no free name: show the map again
+                continue;
+            }
+            if (s->device != 'S') {
+                qpl::plclose();
+                return;
+            }
+            const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s->device));
+            qpl::plclosnow();
+            if (key == 'H') {
+                s->device = 'H';
+            } else if (key == 'S') {
+                smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
+                s->device = 'S';
+            } else if (key == 'R') {
+                break;
+            } else {
+                return;
+            }
+        }
+    }
+}
 
 }  // namespace track

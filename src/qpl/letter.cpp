@@ -1,0 +1,99 @@
+// Drawing of converted texts and centred markers through the pen.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "qpl/font.h"
+#include "qpl/font_tables.h"
+#include "qpl/pen.h"
+#include "qpl/text.h"
+#include "qpl/text_levels.h"
+
+namespace qpl {
+
+namespace {
+
+// Where the last text ended; a coordinate of 999 or more continues there.
+float end_x = 0.0f;
+float end_y = 0.0f;
+
+}  // namespace
+
+void glyph(float x, float y, float size, int n) {
+    const float u = size / 21.0f;
+    for (const StrokePoint p : marker_points(n)) {
+        ploti(x + u * static_cast<float>(p.x), y + u * static_cast<float>(p.y), p.pen);
+    }
+}
+
+void letter(float x, float y, float height, float angle, std::string_view text) {
+    const float s0 = height * 0.047619049f;  // nearest single to 1/21
+    if (s0 == 0.0f) return;
+    const float radians = angle * 0.017453292f;  // nearest single to pi/180
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    float cx = x < 999.0f ? x : end_x;
+    float cy = y < 999.0f ? y : end_y;
+
+    const int m = chrcod(text, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
+
+    float scale = s0;
+    float h = height;
+    float offset = 0.0f;  // baseline offset of the open levels
+    float last_advance = 0.0f;
+    TextLevels levels;
+    std::array<float, kMaxLevels> level_offset{};
+
+    auto advance = [&](float distance) {
+        cx += distance * c;
+        cy += distance * s;
+        end_x = cx;
+        end_y = cy;
+    };
+
+    for (const int k : std::span(ajust.codes).first(static_cast<std::size_t>(m))) {
+        if (k < 0) {
+            const float new_h = 0.01f * static_cast<float>(-k);
+            scale = scale * new_h / h;
+            h = new_h;
+        } else if (k == kBlankCode) {
+            advance(20.0f * scale);
+            ploti(cx, cy, 3);
+        } else if (k >= 2000 && k <= 2021) {
+            const float along = 10.0f * scale;
+            glyph(cx + along * c - along * s, cy + along * s + along * c, 0.9f * 20.0f * scale,
+                  k - 2000);
+            advance(20.0f * scale);
+        } else if (k == 1001 || k == 1002) {
+            const float f = k == 1001 ? 0.5f : -0.5f;
+            if (levels.open()) {
+                const float o = f * h * scale / s0;
+                level_offset[static_cast<std::size_t>(levels.depth() - 1)] = o;
+                offset += o;
+                scale = scale * 0.9f;
+            }
+        } else if (k == 1003) {
+            if (levels.close()) {
+                scale = scale * 1.1111112f;  // nearest single to 1/0.9
+                offset -= level_offset[static_cast<std::size_t>(levels.depth())];
+            }
+        } else if (k == 1004) {
+            cx -= last_advance * c;
+            cy -= last_advance * s;
+            end_x = cx;
+            end_y = cy;
+        } else if (k >= 1 && k <= kGlyphCount) {
+            for (const StrokePoint p : glyph_points(k)) {
+                const float u = scale * static_cast<float>(p.x);
+                const float v = scale * static_cast<float>(p.y) + offset;
+                ploti(cx + c * u - s * v, cy + s * u + c * v, p.pen);
+            }
+            const float w = glyph_width(k);
+            advance(w * scale);
+            last_advance = w * scale;
+        }
+    }
+}
+
+}  // namespace qpl
