@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "qpl/capture.h"
 #include "qpl/map_axes_detail.h"
+#include "qpl/mapframe.h"
+#include "qpl/text.h"
 
 namespace {
 
@@ -282,6 +286,231 @@ TEST(MapAxesLabelText, DegreesMinutesAndHemisphere) {
         EXPECT_EQ(std::string(view(l.first)), c.first) << c.lat;
         if (c.split) {
             EXPECT_EQ(std::string(view(l.second)), c.second) << c.lat;
+        }
+    }
+}
+
+// ---- The frame as drawn into a hard copy ----
+
+// One drawing call as read back from the hard copy: a pen move or draw, or
+// a filled polygon with its vertices, in 0.001 in.
+struct Event {
+    char kind;  // 'M', 'D' or 'F'
+    std::vector<std::pair<int, int>> pts;
+    bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+    os << e.kind;
+    for (const auto& [x, y] : e.pts) os << ' ' << x << ',' << y;
+    return os;
+}
+
+// Everything between the standard colour definitions and the trailer.
+std::vector<Event> parse(const std::string& eps) {
+    std::vector<Event> out;
+    std::istringstream in(eps);
+    std::string line;
+    bool body = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("/RGB99", 0) == 0) {
+            body = true;
+            continue;
+        }
+        if (!body || line.rfind("0 0 moveto stroke", 0) == 0 || line == "%%EOF") continue;
+        int x = 0, y = 0;
+        char word[16] = {};
+        if (line == " {") {
+            out.push_back({'F', {}});
+        } else if (line == "0 0 8000 10000 setbbox") {
+            continue;
+        } else if (std::sscanf(line.c_str(), "%d %d %15s", &x, &y, word) == 3) {
+            const std::string w = word;
+            if (w == "M" || w == "D") {
+                out.push_back({w[0], {{x, y}}});
+            } else if ((w == "moveto" || w == "lineto") && !out.empty()) {
+                out.back().pts.push_back({x, y});
+            } else {
+                ADD_FAILURE() << "unexpected line: " << line;
+            }
+        } else if (line != " closepath" && line != " } ufill") {
+            ADD_FAILURE() << "unexpected line: " << line;
+        }
+    }
+    return out;
+}
+
+int eu(float inches) { return static_cast<int>(std::lround(inches * 1000.0f)); }
+
+Event pen(char kind, int x, int y) { return {kind, {{x, y}}}; }
+
+// The fill of the rectangle between (x1, y1) and (x2, y2), corners in order.
+Event rect(int x1, int y1, int x2, int y2) {
+    return {'F', {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}};
+}
+
+// What letter draws for text at the anchor, for comparing label strokes.
+std::vector<Event> letter_events(float x, float y, std::string_view text) {
+    qpl::plopen_capture('Y');
+    qpl::letter(x, y, kLabelHeight, 0.0f, text);
+    return parse(qpl::plclose_capture());
+}
+
+float centre(std::string_view text) { return qpl::justy(kLabelHeight, text)[1]; }
+float end(std::string_view text) { return qpl::justy(kLabelHeight, text)[2]; }
+
+std::vector<Event> draw(float lonmin, float lonmax, float latmin, float latmax, float x1in,
+                        float x2in, float y1in, float y2in) {
+    qpl::plopen_capture('Y');
+    qpl::map_axes(lonmin, lonmax, latmin, latmax, x1in, x2in, y1in, y2in);
+    return parse(qpl::plclose_capture());
+}
+
+// Checks that events[at..] starts with want; returns the position after.
+std::size_t expect_run(const std::vector<Event>& events, std::size_t at,
+                       const std::vector<Event>& want, const std::string& what) {
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (at + i >= events.size()) {
+            ADD_FAILURE() << what << ": drawing ends early";
+            return events.size();
+        }
+        EXPECT_EQ(events[at + i], want[i]) << what << ", item " << i;
+    }
+    return at + want.size();
+}
+
+// The outlines of the four bands around x1..xr by y1..yt, 0.001 in.
+std::vector<Event> outlines(int x1, int xr, int y1, int yt) {
+    const int b = 50;
+    return {pen('M', x1 - b, y1), pen('D', x1 - b, yt), pen('D', x1, yt), pen('D', x1, y1),
+            pen('D', x1 - b, y1),
+            pen('M', xr + b, y1), pen('D', xr + b, yt), pen('D', xr, yt), pen('D', xr, y1),
+            pen('D', xr + b, y1),
+            pen('M', x1, y1 - b), pen('D', xr, y1 - b), pen('D', xr, y1), pen('D', x1, y1),
+            pen('D', x1, y1 - b),
+            pen('M', x1, yt + b), pen('D', xr, yt + b), pen('D', xr, yt), pen('D', x1, yt),
+            pen('D', x1, yt + b)};
+}
+
+TEST(MapAxesDrawing, BandsFillsTicksAndLabelsInOrder) {
+    // -0.3..0.7 E on 1..5 in (4 in per degree): 5' bands, cut at both ends,
+    // labels every 15' from 15' W over 0 (W) to 30' E. 20..21 N on 1..3 in:
+    // 5' bands, labels every 15', whole degrees on one line.
+    const auto ev = draw(-0.3f, 0.7f, 20.0f, 21.0f, 1.0f, 5.0f, 1.0f, 3.0f);
+    std::size_t at = expect_run(ev, 0, outlines(1000, 5000, 1000, 3000), "outlines");
+
+    std::vector<Event> fills;
+    const int lon_segs[][2] = {{1000, 1200}, {1533, 1867}, {2200, 2533}, {2867, 3200},
+                               {3533, 3867}, {4200, 4533}, {4867, 5000}};
+    for (const auto& s : lon_segs) {
+        fills.push_back(rect(s[0], 950, s[1], 1000));   // bottom band
+        fills.push_back(rect(s[0], 3000, s[1], 3050));  // then top
+    }
+    const int lat_segs[][2] = {{1000, 1167}, {1333, 1500}, {1667, 1833},
+                               {2000, 2167}, {2333, 2500}, {2667, 2833}};
+    for (const auto& s : lat_segs) {
+        fills.push_back(rect(950, s[0], 1000, s[1]));   // left band
+        fills.push_back(rect(5000, s[0], 5050, s[1]));  // then right
+    }
+    at = expect_run(ev, at, fills, "band segments");
+
+    struct Label {
+        float x, y;  // anchor, inches
+        const char* text;
+    };
+    std::vector<Event> rest;
+    auto tick = [&](int x0, int y0, int x1, int y1) {
+        rest.push_back(pen('M', x0, y0));
+        rest.push_back(pen('D', x1, y1));
+    };
+    auto label = [&](const Label& l) {
+        const auto strokes = letter_events(l.x, l.y, l.text);
+        ASSERT_FALSE(strokes.empty()) << l.text;
+        rest.insert(rest.end(), strokes.begin(), strokes.end());
+    };
+    const float lon_ticks[] = {1.2f, 2.2f, 3.2f, 4.2f};
+    const char* lon_texts[] = {"  0\\sup{o}15W ", "  0\\sup{o}W   ", "  0\\sup{o}15E ",
+                               "  0\\sup{o}30E "};
+    for (int i = 0; i < 4; ++i) {
+        tick(eu(lon_ticks[i]), 1000, eu(lon_ticks[i]), 900);
+        label({lon_ticks[i] - centre(lon_texts[i]), 0.75f, lon_texts[i]});
+    }
+    struct LatTick {
+        float y;
+        const char* first;
+        const char* second;  // empty: a whole degree
+    };
+    const LatTick lat_ticks[] = {{1.0f, "20\\sup{o}N    ", ""},
+                                 {1.5f, "20\\sup{o}     ", "15N           "},
+                                 {2.0f, "20\\sup{o}     ", "30N           "},
+                                 {2.5f, "20\\sup{o}     ", "45N           "},
+                                 {3.0f, "21\\sup{o}N    ", ""}};
+    for (const LatTick& t : lat_ticks) {
+        tick(900, eu(t.y), 1000, eu(t.y));
+        if (*t.second == 0) {
+            label({0.9f - end(t.first), t.y - 0.05f, t.first});
+        } else {
+            label({0.9f - end(t.first), t.y + 0.02f, t.first});
+            label({0.9f - end(t.second), t.y - 0.12f, t.second});
+        }
+    }
+    at = expect_run(ev, at, rest, "ticks and labels");
+    EXPECT_EQ(at, ev.size()) << "drawn beyond the last label";
+}
+
+TEST(MapAxesDrawing, LabelsSitUnderAndBesideTheirTicks) {
+    // Independent of the text measuring: the first longitude label's
+    // strokes are centred under its tick at 1.2 in, between 0.3 and 0.1 in
+    // below the frame; the latitude labels end just left of the ticks.
+    const auto ev = draw(-0.3f, 0.7f, 20.0f, 21.0f, 1.0f, 5.0f, 1.0f, 3.0f);
+    int lon_lo = 1 << 30, lon_hi = -(1 << 30), lat_right = -(1 << 30);
+    for (const Event& e : ev) {
+        if (e.kind == 'F') continue;
+        const auto [x, y] = e.pts[0];
+        if (e.kind == 'D' && x >= 600 && x < 1700 && y < 900) {  // strokes, not blanks
+            EXPECT_GE(y, 700);
+            lon_lo = std::min(lon_lo, x);
+            lon_hi = std::max(lon_hi, x);
+        }
+        const bool tick_start = e.kind == 'M' && x == 900;
+        if (x <= 900 && y >= 900 && !tick_start) lat_right = std::max(lat_right, x);
+    }
+    EXPECT_NEAR((lon_lo + lon_hi) / 2, 1200, 40);
+    EXPECT_LE(lat_right, 900);
+    EXPECT_GE(lat_right, 860);
+}
+
+TEST(MapAxesDrawing, NarrowFrameDrawnTwoInchesWide) {
+    // 1.5 in for 1.5 degrees: outlines to 3.0 in, bands and labels to 12 E.
+    const auto ev = draw(10.0f, 11.5f, 20.0f, 22.0f, 1.0f, 2.5f, 1.0f, 5.0f);
+    expect_run(ev, 0, outlines(1000, 3000, 1000, 5000), "outlines");
+    bool bottom_band_east_of_map = false;
+    bool tick_east_of_map = false;
+    for (std::size_t i = 0; i + 1 < ev.size(); ++i) {
+        const Event& e = ev[i];
+        if (e.kind == 'F' && e.pts[0].second == 950 && e.pts[0].first > 2500) {
+            bottom_band_east_of_map = true;
+        }
+        if (e == pen('M', 3000, 1000) && ev[i + 1] == pen('D', 3000, 900)) {
+            tick_east_of_map = true;  // the 12 E tick at the widened edge
+        }
+    }
+    EXPECT_TRUE(bottom_band_east_of_map);
+    EXPECT_TRUE(tick_east_of_map);
+}
+
+TEST(MapAxesDrawing, ExtentWithoutScaleKeepsOnlyItsOutlines) {
+    // All positions on one meridian: no longitude bands, ticks or labels,
+    // while the latitude side is drawn as usual.
+    const auto ev = draw(12.0f, 12.0f, 20.0f, 21.0f, 1.0f, 5.0f, 1.0f, 3.0f);
+    std::size_t at = expect_run(ev, 0, outlines(1000, 5000, 1000, 3000), "outlines");
+    ASSERT_LT(at, ev.size());
+    EXPECT_EQ(ev[at], rect(950, 1000, 1000, 1167)) << "latitude bands come first";
+    for (const Event& e : ev) {
+        if (e.kind == 'F') {
+            EXPECT_NE(e.pts[0].second, 950) << "a bottom band segment";
+        } else if (e.pts[0].first > 900) {
+            EXPECT_GE(e.pts[0].second, 950) << "a longitude tick or label";
         }
     }
 }

@@ -62,18 +62,21 @@ TEST(NormalizeLon, BothPositionsOfDeclaredDivesMissingMarkersKept) {
     EXPECT_EQ(t->lon1[2], 190.0f);
 }
 
-TEST(DataLimits, MarginsOfATenthEachSide) {
+TEST(DataLimits, MarginsOfATenthEachSideAndTheMinimumExtent) {
     struct Case {
         const char* what;
         int first, last;
         MapLimits want;
     };
-    auto t = empty_table(6);
+    auto t = empty_table(8);
     set_dive(*t, 1, 170.0f, 10.0f, -170.0f, 20.0f);
     set_dive(*t, 2, 1.0f, 10.0f, 2.0f, 12.0f);
     set_dive(*t, 3, -999.0f, -99.9f, 3.0f, 11.0f);  // start missing
     set_dive(*t, 4, -999.0f, 30.0f, 0.0f, -99.9f);  // coordinates count on their own
     set_dive(*t, 5, -500.0f, -95.0f, -999.0f, -99.9f);  // present, if odd
+    set_dive(*t, 6, 5.0f, 7.0f, 5.0f, 7.0f);            // one point
+    set_dive(*t, 7, 5.0f, 7.0f, 5.0f, 8.0f);            // one meridian
+    set_dive(*t, 8, -120.0f, 7.0f, -121.0f, 7.0f);      // one parallel
     const Case cases[] = {
         // No handling of the 180 degree meridian.
         {"across 180", 1, 1, {-204.0f, 204.0f, 9.0f, 21.0f}},
@@ -82,6 +85,10 @@ TEST(DataLimits, MarginsOfATenthEachSide) {
         {"lone longitude and latitude", 3, 4, {-0.3f, 3.3f, 9.1f, 31.9f}},
         // The start values -180 and -90 bound east and north from below.
         {"present but out of range", 5, 5, {-532.0f, -148.0f, -95.5f, -89.5f}},
+        // A zero span is widened about its centre to the minimum extent.
+        {"one point", 6, 6, {4.995f, 5.005f, 6.995f, 7.005f}},
+        {"one meridian", 7, 7, {4.995f, 5.005f, 6.9f, 8.1f}},
+        {"one parallel", 8, 8, {-121.1f, -119.9f, 6.995f, 7.005f}},
     };
     for (const Case& c : cases) {
         const auto m = track::data_limits(*t, c.first, c.last);
@@ -90,31 +97,6 @@ TEST(DataLimits, MarginsOfATenthEachSide) {
         EXPECT_FLOAT_EQ(m->lonmax, c.want.lonmax) << c.what;
         EXPECT_FLOAT_EQ(m->latmin, c.want.latmin) << c.what;
         EXPECT_FLOAT_EQ(m->latmax, c.want.latmax) << c.what;
-    }
-}
-
-TEST(DataLimits, ZeroSpanWidenedToTheMinimumExtent) {
-    auto t = empty_table(3);
-    set_dive(*t, 1, 5.0f, 7.0f, 5.0f, 7.0f);     // one point
-    set_dive(*t, 2, 5.0f, 7.0f, 5.0f, 8.0f);     // one meridian
-    set_dive(*t, 3, -120.0f, 7.0f, -121.0f, 7.0f);  // one parallel
-    const struct {
-        int d;
-        MapLimits want;
-    } cases[] = {
-        {1, {4.995f, 5.005f, 6.995f, 7.005f}},
-        {2, {4.995f, 5.005f, 6.9f, 8.1f}},
-        {3, {-121.1f, -119.9f, 6.995f, 7.005f}},
-    };
-    for (const auto& c : cases) {
-        const auto m = track::data_limits(*t, c.d, c.d);
-        ASSERT_TRUE(m) << c.d;
-        EXPECT_FLOAT_EQ(m->lonmin, c.want.lonmin) << c.d;
-        EXPECT_FLOAT_EQ(m->lonmax, c.want.lonmax) << c.d;
-        EXPECT_FLOAT_EQ(m->latmin, c.want.latmin) << c.d;
-        EXPECT_FLOAT_EQ(m->latmax, c.want.latmax) << c.d;
-        EXPECT_GE(m->lonmax - m->lonmin, track::kMinMapExtent * 0.999f);
-        EXPECT_GE(m->latmax - m->latmin, track::kMinMapExtent * 0.999f);
     }
 }
 

@@ -15,7 +15,10 @@
 
 #include "qpl/capture.h"
 #include "qpl/font.h"
+#include "qpl/kit.h"
+#include "qpl/kit_scripted.h"
 #include "qpl/pen.h"
+#include "qpl/plot.h"
 #include "qpl/text.h"
 
 namespace {
@@ -184,6 +187,33 @@ TEST_F(TextDraw, Markers) {
               (std::vector<PenLine>{
                   {2000, 1000, 'M'}, {2000, 3000, 'D'}, {1000, 2000, 'M'}, {3000, 2000, 'D'}}));
     EXPECT_TRUE(drawn([] { qpl::glyph(2.0f, 2.0f, 2.1f, 22); }).empty());
+}
+
+// The screen gets the same pen moves, in frame coordinates (a portrait
+// page lies turned on the window: frame x = page y, frame y = 8 - page x).
+TEST_F(TextDraw, SamePenMovesOnTheScreen) {
+    const char* text = "A\\sup{2}\\2003\\ \\IT\\x";
+    const auto paper = drawn([&] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, text); });
+    qpl::ScriptedKit kit;
+    qpl::install_kit(&kit);
+    qpl::ofset.offset = 0;
+    ASSERT_TRUE(qpl::plopen('S', 'Y'));
+    kit.calls.clear();
+    qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, text);
+    const std::vector<std::string> calls = kit.calls;
+    qpl::plclosnow();
+    qpl::install_kit(nullptr);
+    ASSERT_EQ(calls.size(), paper.size());
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        std::istringstream fields(calls[k]);
+        std::string name;
+        float xs = 0.0f;
+        float ys = 0.0f;
+        ASSERT_TRUE(fields >> name >> xs >> ys) << calls[k];
+        EXPECT_EQ(name, paper[k].pen == 'M' ? "move_to" : "line_to") << k;
+        EXPECT_NEAR(xs * 1000.0f, static_cast<float>(paper[k].y), 0.6f) << calls[k];
+        EXPECT_NEAR((8.0f - ys) * 1000.0f, static_cast<float>(paper[k].x), 0.6f) << calls[k];
+    }
 }
 
 // Any bytes of any length draw without reading or writing out of bounds.

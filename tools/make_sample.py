@@ -24,7 +24,7 @@ def coast_lon(lat):
     """Longitude of the coastline at a latitude: a gently curving coast
     with a shallow bay."""
     bay = 0.06 * math.exp(-((lat - 43.35) / 0.12) ** 2)
-    return 10.25 + 0.10 * math.sin((lat - 42.5) * 2.6) - bay
+    return 10.57 + 0.10 * math.sin((lat - 42.5) * 2.6) - bay
 
 
 def depth(lon, lat):

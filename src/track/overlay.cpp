@@ -39,7 +39,8 @@ Arrow dive_arrow(const DiveTable& t, int i, float fac, const qpl::MapFrame& fram
     return {base, {base.x + fac * t.u[k], base.y + fac * t.v[k]}};
 }
 
-// The dive number right-aligned in 3 columns and 5 blanks; *** above 999.
+}  // namespace
+
 std::string label_text(int dive) {
     std::string text(8, ' ');
     if (dive > 999 || dive < -99) {
@@ -54,7 +55,11 @@ std::string label_text(int dive) {
     return text;
 }
 
-}  // namespace
+PagePoint label_origin(PagePoint base, PagePoint tip, std::string_view text) {
+    if (tip.x > base.x) return {tip.x, tip.y - 0.05f};
+    const auto s = qpl::justy(0.1f, text);
+    return {tip.x - s[2], tip.y > base.y ? tip.y : tip.y - 0.1f};
+}
 
 void draw_scale_arrow(const qpl::MapFrame& frame, float fac) {
     const float tail_x = frame.x1in + 2.5f;
@@ -112,13 +117,9 @@ void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFra
         const Arrow a = dive_arrow(dives, d - 1, sel.fac, frame, limits);
         std::string text = label_text(d);
         const int n = miscli::ljustn(text);
-        if (a.tip.x > a.base.x) {
-            qpl::letter(a.tip.x, a.tip.y - 0.05f, 0.1f, 0.0f, text);
-        } else {
-            const auto s = qpl::justy(0.1f, std::string_view(text).substr(0, static_cast<std::size_t>(n)));
-            const float y = a.tip.y > a.base.y ? a.tip.y : a.tip.y - 0.1f;
-            qpl::letter(a.tip.x - s[2], y, 0.1f, 0.0f, text);
-        }
+        const PagePoint at =
+            label_origin(a.base, a.tip, std::string_view(text).substr(0, static_cast<std::size_t>(n)));
+        qpl::letter(at.x, at.y, 0.1f, 0.0f, text);
     }
 }
 

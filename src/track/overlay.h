@@ -3,6 +3,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "qpl/mapframe.h"
 #include "track/dives.h"
@@ -29,6 +31,14 @@ void draw_track(const DiveTable& dives, std::span<const int> day, const Selectio
 // Dive numbers at the tips of every label step's arrow.
 void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                  const MapLimits& limits);
+
+// Where a dive label starts: at the tip when the arrow points right,
+// otherwise ending at the tip (text is the label's first n characters).
+PagePoint label_origin(PagePoint base, PagePoint tip, std::string_view text);
+
+// The 8-character label of a dive: its number right-aligned in 3 columns
+// ("***" above 999) and 5 blanks.
+std::string label_text(int dive);
 
 // Number of dives the label loop visits (0 when the step is not positive
 // and the range holds more than one dive).

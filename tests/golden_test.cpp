@@ -1,0 +1,69 @@
+// Whole hard copies of the sample mission and of small hand-made missions
+// (landscape, across the zero meridian, a frame under 2 inches wide),
+// made by the real binary and compared line by line with the kept files in
+// tests/golden/. A change there is a deliberate commit that says why
+// (tools/update_golden.sh writes them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "qpl_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GoldenCase {
+    const char* name;
+    const char* inputs;   // folder copied into the working folder
+    const char* answers;  // dialogue answers, relative to the source tree
+};
+
+class Golden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(Golden, HardCopyMatchesLineByLine) {
+    const GoldenCase& c = GetParam();
+    const fs::path src = TRACK_SOURCE_DIR;
+    const fs::path work = fs::temp_directory_path() /
+                          ("track_golden_" + std::to_string(::getpid()) + "_" + c.name);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    if (std::string(c.name) == "sample") {
+        fs::create_directories(work / "data");
+        fs::copy(src / "data/sample.SCI", work / "data/sample.SCI");
+        fs::copy(src / "data/sample.bathy", work / "data/sample.bathy");
+    } else {
+        fs::copy(src / c.inputs, work, fs::copy_options::recursive);
+    }
+    const std::string cmd = "cd '" + work.string() +
+                            "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' < '" +
+                            (src / c.answers).string() + "' > log.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << qpltest::read_file(work / "log.txt");
+
+    const auto got = qpltest::lines(qpltest::read_file(work / "OUT01.EPS"));
+    const auto want =
+        qpltest::lines(qpltest::read_file(src / "tests/golden" / (std::string(c.name) + ".EPS")));
+    ASSERT_FALSE(want.empty());
+    const std::size_t n = std::min(got.size(), want.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(got[i], want[i]) << c.name << ": first difference at line " << i + 1;
+    }
+    EXPECT_EQ(got.size(), want.size()) << c.name;
+    qpltest::expect_gs_renders_file(work / "OUT01.EPS");
+    fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missions, Golden,
+    ::testing::Values(GoldenCase{"sample", "data", "data/sample.answers"},
+                      GoldenCase{"landscape", "tests/fixtures/golden/landscape",
+                                 "tests/fixtures/golden/landscape/answers"},
+                      GoldenCase{"meridian", "tests/fixtures/golden/meridian",
+                                 "tests/fixtures/golden/meridian/answers"},
+                      GoldenCase{"narrow", "tests/fixtures/golden/narrow",
+                                 "tests/fixtures/golden/narrow/answers"}),
+    [](const ::testing::TestParamInfo<GoldenCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
