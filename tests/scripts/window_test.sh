@@ -58,6 +58,9 @@ fi
 DISPLAY=:$(head -n 1 "$WORK/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
+# For a sanitizer build: system libraries' one-time allocations are not ours.
+LSAN_OPTIONS="suppressions=$SRC/tests/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 
 # The dialogue: file names once, then the range and the three numbers (again
 # after each restart).
