@@ -204,24 +204,32 @@ run_hardcopy() {  # $1: key, $2: directory, $3: expected file
     fi
 }
 
+# Runs track in $1, types $2 into its window, waits for the next window and
+# types $3 there; ST is the exit status. Returns 1 (after saying why) when
+# a window is missing.
+two_windows() {
+    start_track "$1"
+    if ! w1=$(wait_window); then
+        fail "$2: no window appeared"
+        show_logs
+        wait_exit
+        return 1
+    fi
+    type_key "$w1" "$2"
+    if ! w2=$(wait_window "$w1"); then
+        fail "$2: no new window after it"
+        show_logs
+        wait_exit
+        return 1
+    fi
+    type_key "$w2" "$3"
+    wait_exit
+}
+
 # S and s: a new window with the smoothed picture, then q ends.
 run_smooth() {  # $1: key
     make_input 1
-    start_track "$WORK"
-    if ! w1=$(wait_window); then
-        fail "$1: no window appeared"
-        show_logs
-        return
-    fi
-    type_key "$w1" "$1"
-    if ! w2=$(wait_window "$w1"); then
-        fail "$1: no new window after the smooth command"
-        show_logs
-        wait_exit
-        return
-    fi
-    type_key "$w2" q
-    wait_exit
+    two_windows "$WORK" "$1" q || return
     if [ "$ST" = 0 ] && [ "$(count_prompts)" = 1 ]; then
         pass "$1: new window, then q ends with status 0"
     else
@@ -233,21 +241,7 @@ run_smooth() {  # $1: key
 # R and r: the range and numbers are asked again, a new window shows.
 run_restart() {  # $1: key
     make_input 2
-    start_track "$WORK"
-    if ! w1=$(wait_window); then
-        fail "$1: no window appeared"
-        show_logs
-        return
-    fi
-    type_key "$w1" "$1"
-    if ! w2=$(wait_window "$w1"); then
-        fail "$1: no new window after the restart"
-        show_logs
-        wait_exit
-        return
-    fi
-    type_key "$w2" Q
-    wait_exit
+    two_windows "$WORK" "$1" Q || return
     if [ "$ST" = 0 ] && [ "$(count_prompts)" = 2 ]; then
         pass "$1: dialogue asked again, new window, Q ends with status 0"
     else
@@ -287,21 +281,7 @@ run_all_names_taken() {
         k=$((k + 1))
     done
     make_input 1
-    start_track "$full"
-    if ! w1=$(wait_window); then
-        fail "all names taken: no window appeared"
-        show_logs
-        return
-    fi
-    type_key "$w1" h
-    if ! w2=$(wait_window "$w1"); then
-        fail "all names taken: the picture did not come back"
-        show_logs
-        wait_exit
-        return
-    fi
-    type_key "$w2" q
-    wait_exit
+    two_windows "$full" h q || return
     changed=0
     for f in "$full"/OUT*.EPS; do
         [ "$(cat "$f")" = "keep $(basename "$f")" ] || changed=1
