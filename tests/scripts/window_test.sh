@@ -69,8 +69,11 @@ ANSWERS="1 150
 0
 5
 "
+cp "$SRC/data/sample.SCI" "$SRC/data/sample.bathy" "$WORK/"
 make_input() {  # $1: how many times the range and numbers are asked
-    printf '%s\n%s\n' "$SRC/data/sample.SCI" "$SRC/data/sample.bathy" >"$WORK/input"
+    # File names count up to 40 characters: name copies in our short
+    # scratch folder, not the source tree (which may lie deep).
+    printf '%s\n%s\n' "$WORK/sample.SCI" "$WORK/sample.bathy" >"$WORK/input"
     n=0
     while [ $n -lt "$1" ]; do
         printf '%s' "$ANSWERS" >>"$WORK/input"
