@@ -24,21 +24,9 @@ die() {
     exit 1
 }
 
-for tool in Xvfb xdotool import convert compare gs timeout; do
-    command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (tools/install-deps.sh installs it)"
-done
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XPID=$!
-i=0
-while [ ! -s "$WORK/display" ] && [ $i -lt 100 ] && kill -0 "$XPID" 2>/dev/null; do
-    sleep 0.1
-    i=$((i + 1))
-done
-[ -s "$WORK/display" ] || die "no X display server could be started: $(cat "$WORK/xvfb.log")"
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
-unset WAYLAND_DISPLAY
+. "$SRC/tests/scripts/xsession.sh"
+need_tools Xvfb xdotool import convert compare identify gs timeout
+start_xvfb
 
 cp "$SRC/data/sample.SCI" "$SRC/data/sample.bathy" "$WORK/"
 printf 'sample.SCI\nsample.bathy\n1 150\n2.0\n0\n5\n' >"$WORK/input"

@@ -33,34 +33,9 @@ pass() {
     PASSES=$((PASSES + 1))
 }
 
-for tool in Xvfb xdotool import convert gs timeout; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (tools/install-deps.sh installs it); the window test cannot run"
-        exit 1
-    fi
-done
-
-# An X server of our own: -displayfd makes it pick a free display number
-# and tell us which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XPID=$!
-i=0
-while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do
-    if ! kill -0 "$XPID" 2>/dev/null; then break; fi
-    sleep 0.1
-    i=$((i + 1))
-done
-if [ ! -s "$WORK/display" ]; then
-    echo "FAIL: no X display server could be started (Xvfb):"
-    cat "$WORK/xvfb.log"
-    exit 1
-fi
-DISPLAY=:$(head -n 1 "$WORK/display")
-export DISPLAY
-unset WAYLAND_DISPLAY
-# For a sanitizer build: system libraries' one-time allocations are not ours.
-LSAN_OPTIONS="suppressions=$SRC/tests/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LSAN_OPTIONS
+. "$SRC/tests/scripts/xsession.sh"
+need_tools Xvfb xdotool import convert gs timeout
+start_xvfb
 
 # The dialogue: file names once, then the range and the three numbers (again
 # after each restart).
