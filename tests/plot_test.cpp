@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "qpl/colour.h"
@@ -164,6 +165,22 @@ TEST(HardCopyFile, AWriteFailureEndsTheProgramAndLeavesNoBrokenFile) {
     ASSERT_TRUE(qpl::plopen('H', 'Y'));
     qpl::plclosnow();
     EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 16u);
+}
+
+TEST(HardCopyFile, AProgramEndingWithTheHardCopyOpenLeavesNoBrokenFile) {
+    ScratchDir dir;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        qpl::plopen('H', 'Y');
+        qpl::ploti(1.0f, 1.0f, 3);
+        std::exit(1);  // as main does after a Fatal line
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_FALSE(fs::exists("OUT01.EPS"));
 }
 
 TEST(HardCopyFile, OpeningAgainFinishesThePlotStillOpen) {

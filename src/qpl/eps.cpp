@@ -37,6 +37,15 @@ struct Output {
     double pen_x = 0.0, pen_y = 0.0;
     bool pen_known = true;
     bool file_at_pen = true;
+
+    // A hard copy still open when the program ends was cut short by a
+    // fatal condition: it is incomplete, so it goes.
+    ~Output() {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
+    }
 };
 Output out;
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,10 @@ bool real_driver(const char* name) {
 
 bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the console's
+    // The picture is drawn by cairo into memory and copied to the window's
+    // own surface: no GL renderer, which would also recreate the window
+    // right after it was shown.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::vector<const char*> drivers;
 #if defined(_WIN32)
     drivers.push_back("windows");
@@ -45,9 +50,15 @@ bool init_video() {
 #endif
     for (const char* d : drivers) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            if (real_driver(SDL_GetCurrentVideoDriver())) return true;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A busy X server refuses a connection now and then (EAGAIN on its
+        // socket): try a few times before settling for the console.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0) SDL_Delay(50);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                if (real_driver(SDL_GetCurrentVideoDriver())) return true;
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                break;
+            }
         }
     }
     return false;
@@ -249,11 +260,22 @@ private:
         path_pending_ = false;
     }
 
+    // The prompt text: readable however small the window gets.
+    double font_px() const { return std::fmax(9.0, h_ * 0.0135); }
+    // The strip (window units 0..200 down) is at least as tall as its text,
+    // so the window-unit scale runs in two pieces, 0..200 and 200..10000.
+    double strip_px() const { return std::ceil(std::fmax(h_ * 0.02, font_px() * 1.3)); }
+    double wx(int u) const { return u * w_ / 10000.0; }
+    double wy(int v) const {
+        const double s = strip_px();
+        return v <= 200 ? v * s / 200.0 : s + (v - 200) * (h_ - s) / 9800.0;
+    }
+
     void window_rect(int x1, int y1, int x2, int y2, double& x, double& y, double& w, double& h) const {
-        const double ax = std::floor(std::fmin(x1, x2) * w_ / 10000.0);
-        const double bx = std::ceil(std::fmax(x1, x2) * w_ / 10000.0);
-        const double ay = std::floor(std::fmin(y1, y2) * h_ / 10000.0);
-        const double by = std::ceil(std::fmax(y1, y2) * h_ / 10000.0);
+        const double ax = std::floor(wx(std::min(x1, x2)));
+        const double bx = std::ceil(wx(std::max(x1, x2)));
+        const double ay = std::floor(wy(std::min(y1, y2)));
+        const double by = std::ceil(wy(std::max(y1, y2)));
         x = ax;
         y = ay;
         w = bx - ax;
@@ -316,7 +338,7 @@ private:
 
     void fill(const Item& it) {
         if (it.count < 3) return;
-        const float* p = points_.data() + it.first * 2;
+        const float* p = points_.data() + it.first;  // first: index of the first x
         for (std::uint32_t i = 0; i < it.count; ++i) {
             double x = px(p[2 * i]);
             double y = py(p[2 * i + 1]);
@@ -342,7 +364,7 @@ private:
     void text(const Item& it) {
         const std::string s = texts_.substr(it.first, it.count);
         if (s.empty()) return;
-        // The text stays in the prompt strip: longer texts are cut at its end.
+        // A text longer than the prompt strip is cut at the strip's end.
         double x, y, w, h;
         window_rect(0, 0, 6000, 200, x, y, w, h);
         cairo_save(cr_);
@@ -350,9 +372,8 @@ private:
         cairo_clip(cr_);
         cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
         cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        const double size = h_ * 0.0135;
-        cairo_set_font_size(cr_, size < 8.0 ? 8.0 : size);
-        cairo_move_to(cr_, it.a * w_ / 10000.0, it.b * h_ / 10000.0);
+        cairo_set_font_size(cr_, font_px());
+        cairo_move_to(cr_, wx(it.a), wy(it.b));
         cairo_show_text(cr_, s.c_str());
         cairo_restore(cr_);
     }

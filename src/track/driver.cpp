@@ -137,6 +137,10 @@ void prepare(Session& s) {
         s.day[static_cast<std::size_t>(i)] = static_cast<int>(t);
     }
     const auto limits = data_limits(s.dives, s.first, s.last);
+    if (!limits) {  // ask_range accepts only ranges with a position
+        throw miscli::Fatal(" No position in dives " + std::to_string(s.first) + " to " +
+                            std::to_string(s.last));
+    }
     rdxymap(s.bathy_name, s.grid);
     s.map = prepare_map(s.dives, s.first, s.last, s.fac, *limits, s.grid, s.orient);
 }
