@@ -7,16 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "inputs.h"
 #include "qpl/mapframe.h"
 #include "qpl/plot.h"
 #include "track/bathy_reader.h"
@@ -27,107 +25,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::cpu_seconds;
+using bench::wall_seconds;
 
-constexpr int kN = track::MXGRID;
+constexpr int kN = bench::kBigN;
 constexpr int kRuns = 5;
-
-// A smooth sea floor (a coast in the west, shelf, slope, deep plain with
-// ripples and seamounts) as depths with two decimals: about 8 bytes a
-// value, some 70 MB in all. The shading then meets runs of realistic length.
-double depth(int i, int j) {
-    const double x = i / static_cast<double>(kN), y = j / static_cast<double>(kN);
-    const double coast = 0.1 + 0.05 * std::sin(9.0 * y) + 0.02 * std::sin(41.0 * y);
-    double z = (x - coast) * 9000.0 + 300.0 * std::sin(60.0 * x) * std::cos(47.0 * y);
-    const double sx = x - 0.7, sy = y - 0.4;
-    z -= 4000.0 * std::exp(-(sx * sx + sy * sy) / 0.004);
-    z += 0.37 * ((i * 7919 + j * 104729) % 100);  // decimals that vary
-    return std::min(z, 6000.0);
-}
-
-void write_grid(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + path.string());
-    std::fprintf(f, "Benchmark grid %d x %d\n%d %d 0\n", kN, kN, kN, kN);
-    for (int i = 0; i < kN; ++i) std::fprintf(f, "%.4f ", -70.0 + i * 0.001);
-    std::fputc('\n', f);
-    for (int j = 0; j < kN; ++j) std::fprintf(f, "%.4f ", 40.0 - j * 0.001);
-    std::fputc('\n', f);
-    std::string line;
-    char num[32];
-    for (int j = 0; j < kN; ++j) {
-        line.clear();
-        for (int i = 0; i < kN; ++i) {
-            const auto [p, ec] = std::to_chars(num, num + sizeof num, depth(i, j), std::chars_format::fixed, 2);
-            line.append(num, p);
-            line += ' ';
-        }
-        line.back() = '\n';
-        std::fwrite(line.data(), 1, line.size(), f);
-    }
-    std::fclose(f);
-}
-
-// The bare pass: read(2) through a 1 MiB buffer, split at blanks, commas and
-// line ends, from_chars each token.
-double bare_pass(const fs::path& path, long long& count) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    constexpr std::size_t kCap = std::size_t{1} << 20;
-    auto buf = std::make_unique<char[]>(kCap);
-    std::size_t have = 0;
-    double sum = 0.0;
-    count = 0;
-    // Skip the title line in the first chunk.
-    bool title = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, buf.get() + have, kCap - have);
-        const bool eof = got <= 0;
-        if (!eof) have += static_cast<std::size_t>(got);
-        const char* p = buf.get();
-        const char* end = p + have;
-        if (title) {
-            p = std::find(p, end, '\n') + 1;
-            title = false;
-        }
-        for (;;) {
-            while (p < end && (*p == ' ' || *p == ',' || *p == '\n' || *p == '\r')) ++p;
-            const char* t = p;
-            while (t < end && !(*t == ' ' || *t == ',' || *t == '\n' || *t == '\r')) ++t;
-            if (t == end && !eof) break;  // token may continue in the next chunk
-            if (t == p) break;
-            float v = 0.0f;
-            std::from_chars(p, t, v);
-            sum += static_cast<double>(v);
-            ++count;
-            p = t;
-        }
-        have = static_cast<std::size_t>(end - p);
-        std::memmove(buf.get(), p, have);
-        if (eof) break;
-    }
-    ::close(fd);
-    return sum;
-}
-
-// Processor time of this process: steadier than the wall clock on a
-// machine shared with other jobs.
-double cpu_seconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 template <class F>
 double timed(F&& f) {
     const double t0 = cpu_seconds();
     f();
     return cpu_seconds() - t0;
-}
-
-double wall_seconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 // One drawing pass of the shading of the whole grid on device dev.
@@ -147,7 +55,7 @@ int main() {
     const fs::path dir = fs::temp_directory_path() / ("bathy_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path file = dir / "g.bathy";
-    write_grid(file);
+    bench::write_grid(file, bench::big_grid());
     const auto bytes = fs::file_size(file);
     std::printf("grid file: %d x %d, %.1f MB\n", kN, kN, static_cast<double>(bytes) / 1e6);
 
@@ -164,7 +72,7 @@ int main() {
     // Interleaved rounds, best of each: both see the same page cache and load.
     double bare = 1e30, reader = 1e30;
     for (int r = 0; r < kRuns; ++r) {
-        bare = std::min(bare, timed([&] { sink += bare_pass("g.bathy", count); }));
+        bare = std::min(bare, timed([&] { sink += bench::bare_pass("g.bathy", count); }));
         reader = std::min(reader, timed([&] { track::rdxymap("g.bathy", *grid); }));
     }
     std::fflush(stdout);

@@ -1,9 +1,12 @@
 // Free-form reader driven by the input: a script of reads (lines, integers,
 // reals, rows of reals, end of statement) on the text that follows it. The
 // same script runs twice, once with a buffer that holds the whole text and
-// once with a tiny one that refills inside values and lines: both must
-// give the same results, unless a value is longer than the tiny buffer.
+// once with a tiny one that refills inside values and lines, and that reads
+// rows one value at a time (the general path, where whole rows take a short
+// cut for plain decimals): both must give the same results, bit for bit,
+// unless a value is longer than the tiny buffer.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -18,8 +21,11 @@ namespace {
 
 constexpr std::size_t kMaxSteps = 24;
 
+std::string bits(float v) { return std::to_string(std::bit_cast<std::uint32_t>(v)); }
+
 // Every result as text, one entry per step; the last may be the Fatal line.
-std::vector<std::string> run(std::string_view script, std::string_view text, std::size_t capacity) {
+std::vector<std::string> run(std::string_view script, std::string_view text, std::size_t capacity,
+                             bool rows_by_value) {
     const fuzz::MemFile f(text);
     miscli::FreeReader r(f.get(), "FUZZ", capacity);
     std::vector<std::string> log;
@@ -49,18 +55,22 @@ std::vector<std::string> run(std::string_view script, std::string_view text, std
                 case 3: {
                     const float v = r.read_real("a real");
                     fuzz::require(std::isfinite(v), "real is finite");
-                    log.push_back("R" + std::to_string(v));
+                    log.push_back("R" + bits(v));
                     break;
                 }
                 case 4: {
                     std::array<float, 8> row;
                     const auto n = static_cast<std::size_t>(arg % row.size() + 1);
                     for (float& v : row) v = -1.5f;
-                    r.read_reals(std::span(row).first(n), "a row");
+                    if (rows_by_value) {
+                        for (std::size_t i = 0; i < n; ++i) row[i] = r.read_real("a row");
+                    } else {
+                        r.read_reals(std::span(row).first(n), "a row");
+                    }
                     std::string e = "V";
                     for (std::size_t i = 0; i < n; ++i) {
                         fuzz::require(std::isfinite(row[i]), "row value is finite");
-                        e += std::to_string(row[i]) + ' ';
+                        e += bits(row[i]) + ' ';
                     }
                     log.push_back(e);
                     break;
@@ -102,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < steps; ++i) script += static_cast<char>(in.byte());
     const std::string_view text = in.rest();
 
-    const std::vector<std::string> whole = run(script, text, text.size() + 1);
-    const std::vector<std::string> small = run(script, text, tiny);
+    const std::vector<std::string> whole = run(script, text, text.size() + 1, false);
+    const std::vector<std::string> small = run(script, text, tiny, true);
     if (longest_value(text) < tiny) {
         fuzz::require(small == whole, "a tiny buffer reads the same");
     } else {

@@ -2,7 +2,9 @@
 // line exact, and every text rendered by Ghostscript.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -121,6 +123,43 @@ TEST(EpsWriter, FieldWidthRule) {
     // the widths there are one more than the digit count.
     EXPECT_EQ(qpl::eps::field_width(9999998, 1), 8);
     EXPECT_EQ(qpl::eps::field_width(9999998, 2), 9);
+}
+
+// Every paper value from 0 to 10000, as X and as Y, through the pen and
+// through a polygon, and again when it comes a second time: right-aligned
+// in the field that the width rule gives it.
+TEST(EpsWriter, EveryPaperValueInTheFieldOfItsWidth) {
+    const auto field = [](int v, int lead) {
+        const std::string digits = std::to_string(v);
+        const int width = qpl::eps::field_width(v, lead);
+        return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(digits.size()))), ' ') +
+               digits;
+    };
+    qpl::plopen_capture('Y');
+    for (int round = 0; round < 2; ++round) {
+        for (int v = 0; v <= 10000; ++v) {
+            const float x[1] = {static_cast<float>(v) / 1000.0f};
+            const float y[1] = {10.0f - x[0]};
+            qpl::ploti(x[0], y[0], 3);
+            qpl::shade(x, y);
+        }
+    }
+    std::vector<int> seen_x(10001), seen_y(10001);
+    int checked = 0;
+    for (const std::string& line : lines(qpl::plclose_capture())) {
+        const bool pen = line.ends_with(" M");
+        if (!pen && !line.ends_with(" moveto")) continue;
+        int px = -1, py = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %d", &px, &py), 2) << line;
+        ASSERT_TRUE(px >= 0 && px <= 10000 && py >= 0 && py <= 10000) << line;
+        EXPECT_EQ(line, field(px, 1) + field(py, 2) + (pen ? " M" : " moveto"));
+        ++seen_x[static_cast<std::size_t>(px)];
+        ++seen_y[static_cast<std::size_t>(py)];
+        ++checked;
+    }
+    EXPECT_EQ(checked, 4 * 10001);
+    EXPECT_EQ(std::count(seen_x.begin(), seen_x.end(), 0), 0);
+    EXPECT_EQ(std::count(seen_y.begin(), seen_y.end(), 0), 0);
 }
 
 TEST(EpsWriter, PointsBeyondTenThousandInchesAreCutAtTheBox) {

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "miscli/fatal.h"
 
@@ -147,6 +152,65 @@ TEST(FreeReader, TinyBufferReadsTheSame) {
     }
     Mem m("123456789 1\n", 4);
     EXPECT_EQ(fatal_line([&] { m.r->read_int("n"); }), " Input error: expected n, found \"1234\"");
+}
+
+// Rows of reals come out bit for bit as the C library reads the same text,
+// whichever way the reader takes them (short plain decimals have a path of
+// their own). Values straddle the buffer boundary; separators vary.
+TEST(FreeReader, RowsOfRealsReadExactly) {
+    std::vector<std::string> tokens = {
+        "0", "-0", "-0.00", "+7.25", ".5", "5.", "0.1", "0.7", "-1234.56", "9999999", "16777216",
+        "16777217", "1677721.7", "1.6777217", "123456789", "1234567890", "0.000000001", "0.0000000001",
+        "3.4028235e38", "1e-45", "1.5E2", "0.30000001", "2.5000001", "8388608.5", "000000012.5",
+        "-70.0010", "40.0000", "33554431", "0.16777216",
+    };
+    std::mt19937 rnd(7);
+    for (int i = 0; i < 200000; ++i) {
+        std::string t = rnd() % 4 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(rnd() % 11);
+        const int point = static_cast<int>(rnd() % static_cast<unsigned>(digits + 1));
+        for (int k = 0; k < digits; ++k) {
+            if (k == point) t += '.';
+            t += static_cast<char>('0' + rnd() % 10);
+        }
+        if (rnd() % 50 == 0) t += "e" + std::to_string(static_cast<int>(rnd() % 20) - 10);
+        tokens.push_back(t);
+    }
+    static const char* const kSeparators[] = {" ", ",", "\t", " , ", "\r\n", "\n", "   "};
+    std::string text;
+    for (std::size_t i = 0; i < tokens.size(); ++i) text += tokens[i] + kSeparators[rnd() % 7];
+    text += "\n";
+
+    Mem m(text);
+    std::vector<float> got(tokens.size());
+    std::size_t done = 0;
+    while (done < got.size()) {  // in reads of varied length, as rows come
+        const std::size_t n = std::min<std::size_t>(got.size() - done, 1 + rnd() % 5000);
+        m.r->read_reals(std::span<float>(got.data() + done, n), "a depth");
+        done += n;
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const float want = std::strtof(tokens[i].c_str(), nullptr);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want))
+            << tokens[i] << " read as " << got[i] << ", not " << want;
+    }
+}
+
+// A short number cut by the end of the data it is read from is read whole,
+// and a bad token after good ones in one row is still refused.
+TEST(FreeReader, RowsOfRealsAtTheEdges) {
+    Mem tail("1.5 2.25 -3.125");  // no line end after the last value
+    float v[3];
+    tail.r->read_reals(v, "a depth");
+    EXPECT_EQ(v[0], 1.5f);
+    EXPECT_EQ(v[1], 2.25f);
+    EXPECT_EQ(v[2], -3.125f);
+    for (const char* text : {"1.5 2.5x 3\n", "1 2 -\n", "1 2 .\n", "1 2 1.2.3\n", "1 2 5-3\n", "1 2\n"}) {
+        Mem m(text);
+        float w[3];
+        EXPECT_NE(fatal_line([&] { m.r->read_reals(w, "a depth of row 4"); }).find("a depth of row 4"),
+                  std::string::npos) << text;
+    }
 }
 
 }  // namespace

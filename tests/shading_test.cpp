@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,9 +35,11 @@ protected:
 
     // The lines pix_cnt wrote: those between the standard colour
     // definitions of the opening and the trailer.
-    static std::vector<std::string> shade_lines(const BathyWindow& w, std::span<const float> levels) {
+    static std::vector<std::string> shade_lines(const BathyWindow& w, std::span<const float> levels,
+                                                const qpl::MapFrame& frame = kFrame,
+                                                const track::MapLimits& limits = kLimits) {
         qpl::plopen_capture('Y');
-        track::pix_cnt(g(), w, levels, kFrame, kLimits);
+        track::pix_cnt(g(), w, levels, frame, limits);
         std::istringstream in(qpl::plclose_capture());
         std::vector<std::string> lines;
         bool on = false;
@@ -48,10 +52,12 @@ protected:
     }
     // The same, selections and fills only, each fill as its vertices
     // "X,Y X,Y ...".
-    static std::vector<std::string> events(const BathyWindow& w, std::span<const float> levels) {
+    static std::vector<std::string> events(const BathyWindow& w, std::span<const float> levels,
+                                           const qpl::MapFrame& frame = kFrame,
+                                           const track::MapLimits& limits = kLimits) {
         std::vector<std::string> out;
         std::string fill;
-        for (const std::string& line : shade_lines(w, levels)) {
+        for (const std::string& line : shade_lines(w, levels, frame, limits)) {
             std::istringstream ws(line);
             int x = 0, y = 0;
             std::string op;
@@ -138,6 +144,54 @@ TEST_F(Shading, RunsPerClassAndEdges) {
         set_row(1, c.row);
         const BathyWindow w{static_cast<int>(c.row.size()), 1, c.lon0, 0.5f, 1.0f, 1.0f};
         EXPECT_EQ(events(w, kLevels), c.want) << c.what;
+    }
+}
+
+// Runs of every length starting at every place of the stretches the row
+// scan takes at once, and long random rows (NaN is in no class), against
+// the runs counted cell by cell. 64 cells over 6.4 inches: 100 units a
+// cell, cell i spanning 100 i + 897 .. 100 i + 1003 inside 1000 .. 7400.
+TEST_F(Shading, RunsFoundInLongRows) {
+    const qpl::MapFrame frame{1.0f, 7.4f, 1.0f, 7.0f};
+    const track::MapLimits limits{0.0f, 64.0f, 0.0f, 6.0f};
+    std::vector<std::vector<float>> rows;
+    for (int len = 1; len <= 20; ++len) {
+        for (int off = 0; off <= 9; ++off) {
+            std::vector<float> r(40, -1.0f);
+            for (int k = off; k < off + len; ++k) r[static_cast<std::size_t>(k)] = 300.0f;
+            rows.push_back(r);
+        }
+    }
+    const float kinds[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::infinity(), -5.0f, 0.0f, 100.0f, 200.0f, 300.0f,
+                           1500.0f, 2000.0f};
+    std::mt19937 rnd(3);
+    for (std::size_t n = 1; n <= 64; ++n) {
+        for (int rep = 0; rep < 4; ++rep) {
+            std::vector<float> r(n);
+            // Long stretches of one kind as well as changes at every cell.
+            const unsigned stretch = rep == 0 ? 1u : 1u + rnd() % 12u;
+            for (std::size_t k = 0; k < n; ++k)
+                r[k] = k % stretch == 0 ? kinds[rnd() % std::size(kinds)] : r[k - 1];
+            rows.push_back(r);
+        }
+    }
+    for (const auto& r : rows) {
+        const int n = static_cast<int>(r.size());
+        for (int i = 1; i <= n; ++i) g().at(i, 1) = r[static_cast<std::size_t>(i - 1)];
+        std::vector<std::string> want = {"RGB00", "fill 1000,1000 7400,1000 7400,7000 1000,7000"};
+        std::string shown;
+        for (float z : r) shown += std::to_string(z) + " ";
+        for (int k = 0; k < 3; ++k) {
+            want.push_back("GRY0" + std::to_string(k + 1));
+            for (int i = 1; i <= n; ++i) {
+                if (!(r[static_cast<std::size_t>(i - 1)] > kLevels[k])) continue;
+                const int first = i;
+                while (i < n && r[static_cast<std::size_t>(i)] > kLevels[k]) ++i;
+                want.push_back(rect(std::max(1000, 100 * first + 897), 1000, std::min(7400, 100 * i + 1003), 2030));
+            }
+        }
+        ASSERT_EQ(events({n, 1, 0.5f, 0.5f, 1.0f, 1.0f}, kLevels, frame, limits), want) << shown;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,6 +26,43 @@ constexpr std::array<unsigned char, 256> kClass = [] {
     return c;
 }();
 inline unsigned char byte_class(char c) { return kClass[static_cast<unsigned char>(c)]; }
+
+// Powers of ten that a float holds exactly.
+constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+
+// The grid's common case in one pass: an optional sign and at most nine
+// digits with an optional point, ended by a separator or a line end. Its
+// digits as an integer up to 2^24 and the power of ten are both exact
+// floats, so one division rounds correctly, as from_chars does. Returns the
+// end of the number, or nullptr when the token needs the general path
+// (exponent, more digits, anything else); value is set only on success.
+inline const char* plain_decimal(const char* p, float& value) {
+    const bool neg = *p == '-';
+    if (neg || *p == '+') ++p;
+    std::uint32_t m = 0;
+    int digits = 0;
+    unsigned d;
+    while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10u) {
+        m = 10u * m + d;  // wraps only when there are too many digits: refused below
+        ++digits;
+        ++p;
+    }
+    int frac = 0;
+    if (*p == '.') {
+        ++p;
+        while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10u) {
+            m = 10u * m + d;
+            ++frac;
+            ++p;
+        }
+    }
+    digits += frac;
+    if (digits == 0 || digits > 9 || m > (1u << 24) || byte_class(*p) == 0) return nullptr;
+    float v = static_cast<float>(m);
+    if (frac > 0) v /= kPow10[frac];
+    value = neg ? -v : v;
+    return p;
+}
 
 // from_chars on a whole token, with the float range rules: too small reads
 // as zero (or a subnormal), too large is refused. Returns the end of what
@@ -253,7 +291,26 @@ int FreeReader::read_int(std::string_view what) {
 }
 
 void FreeReader::read_reals(std::span<float> values, std::string_view what) {
+    const char* b = buf_.get();
     for (float& v : values) {
+        std::size_t p = pos_;
+        while (p < end_) {
+            const unsigned char k = byte_class(b[p]);
+            if (k == 0) break;
+            if (k == 2) mid_line_ = false;
+            ++p;
+        }
+        pos_ = p;
+        if (p < end_) {
+            // The line end kept after the data stops the scan at end_: a
+            // number that reaches it may go on in the next read.
+            const char* stop = plain_decimal(b + p, v);
+            if (stop && stop < b + end_) {
+                pos_ = static_cast<std::size_t>(stop - b);
+                mid_line_ = true;
+                continue;
+            }
+        }
         const std::string_view tok = next_token(what);
         if (!parse_real(tok, v)) fail_token(what, tok);
     }

@@ -104,13 +104,49 @@ inline void put_line(std::string_view s) {
     out.buf[out.len++] = '\n';
 }
 
-// v right-aligned in width characters (wider when it does not fit).
+// v right-aligned in width characters (wider when it does not fit). Hard
+// copies of big grids are millions of these: no library calls here, and
+// the blanks go in as one fixed-size copy (room() leaves kMaxLine bytes).
 inline void put_field(int v, int width) {
-    char tmp[16];
-    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    const int n = static_cast<int>(r.ptr - tmp);
-    for (int i = n; i < width; ++i) out.buf[out.len++] = ' ';
-    put(std::string_view(tmp, static_cast<std::size_t>(n)));
+    const unsigned a = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    int n = v < 0 ? 2 : 1;
+    for (unsigned t = a; t >= 10u; t /= 10u) ++n;
+    const int w = n > width ? n : width;
+    char* const o = out.buf.get() + out.len;
+    static constexpr char kBlanks[17] = "                ";
+    if (w <= 16) {
+        std::memcpy(o, kBlanks, 16);
+    } else {
+        for (int i = 0; i < w; ++i) o[i] = ' ';
+    }
+    char* p = o + w;
+    unsigned u = a;
+    do {
+        *--p = static_cast<char>('0' + u % 10u);
+        u /= 10u;
+    } while (u != 0u);
+    if (v < 0) *--p = '-';
+    out.len += static_cast<std::size_t>(w);
+}
+
+// field_width of 0..10000 (every clamped polygon value and nearly every
+// pen value), each worked out once by field_width itself on first use.
+std::array<std::array<unsigned char, 10001>, 2> known_widths{};
+
+inline int width_of(int v, int lead) {
+    if (v < 0 || v > 10000) return field_width(v, lead);
+    unsigned char& w = known_widths[static_cast<std::size_t>(lead - 1)][static_cast<std::size_t>(v)];
+    if (w == 0) w = static_cast<unsigned char>(field_width(v, lead));  // never 0 once known
+    return w;
+}
+
+// std::round of a float, halves away from zero, without the library call.
+inline float nint(float x) {
+    if (!(std::fabs(x) < 8388608.0f)) return x;  // whole already, or not a number
+    const float t = static_cast<float>(static_cast<int>(x));  // toward zero
+    const float d = x - t;                                       // exact
+    const float r = d >= 0.5f ? t + 1.0f : d <= -0.5f ? t - 1.0f : t;
+    return std::copysign(r, x);
 }
 
 inline void put_two_digits(int v) {
@@ -149,8 +185,8 @@ void pen_line(double x, double y, const char* tail) {
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);
     room();
-    put_field(ix, field_width(ix, 1));
-    put_field(iy, field_width(iy, 2));
+    put_field(ix, width_of(ix, 1));
+    put_field(iy, width_of(iy, 2));
     put(tail);
     out.buf[out.len++] = '\n';
 }
@@ -264,7 +300,7 @@ void line_width(int width) {
 }
 
 PaperPoint to_paper(float xs, float ys) {
-    return {std::round((8.0f - ys) * 1000.0f), std::round(xs * 1000.0f)};
+    return {nint((8.0f - ys) * 1000.0f), nint(xs * 1000.0f)};
 }
 
 int field_width(int v, int lead) {
@@ -305,8 +341,8 @@ void pen(float xs, float ys, bool draw) {
 
 void polygon(std::span<const float> xs, std::span<const float> ys) {
     if (!is_open()) return;
-    put_line(" {");
-    put_line("0 0 8000 10000 setbbox");
+    room();
+    put(" {\n0 0 8000 10000 setbbox\n");
     const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
     for (std::size_t i = 0; i < n; ++i) {
         const PaperPoint p = to_paper(xs[i], ys[i]);
@@ -314,12 +350,15 @@ void polygon(std::span<const float> xs, std::span<const float> ys) {
         const int x = !(p.x >= 0.0f) ? 0 : p.x > 8000.0f ? 8000 : static_cast<int>(p.x);
         const int y = !(p.y >= 0.0f) ? 0 : p.y > 10000.0f ? 10000 : static_cast<int>(p.y);
         room();
-        put_field(x, field_width(x, 1));
-        put_field(y, field_width(y, 2));
-        put(i == 0 ? " moveto\n" : " lineto\n");
+        put_field(x, width_of(x, 1));
+        put_field(y, width_of(y, 2));
+        if (i == 0)
+            put(" moveto\n");
+        else
+            put(" lineto\n");
     }
-    put_line(" closepath");
-    put_line(" } ufill");
+    room();
+    put(" closepath\n } ufill\n");
 }
 
 void trailer() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace track {
 
@@ -111,20 +112,21 @@ BathyWindow cut_window(BathyGrid& grid, const MapLimits& m) {
     const int i1 = std::max(1, trunc_index((m.lonmin - grid.lon0) / grid.dlon) + 1);
     const int i2 = std::min(nx, trunc_index((m.lonmax - grid.lon0) / grid.dlon) + 2);
 
-    // Rows in increasing order, cells west to east: every destination lies
-    // at or before its source, so the copy needs no second buffer.
-    int k = 0, mcol = 0;
+    // Rows in increasing order, each moved whole to the front of its new
+    // place: every destination lies at or before its source, so the copy
+    // needs no second buffer; a row may overlap its own new place (hence
+    // memmove) but never a row still to come. A window that starts at the
+    // grid's first cell is already in place.
+    const int ncols = i2 >= i1 ? i2 - i1 + 1 : 0;
+    int k = 0;
     for (int j = j1; j <= j2; ++j) {
         ++k;
-        mcol = 0;
-        for (int i = i1; i <= i2; ++i) {
-            ++mcol;
-            grid.at(mcol, k) = grid.at(i, j);
-        }
+        if (ncols > 0 && (k != j || i1 != 1))
+            std::memmove(&grid.at(1, k), &grid.at(i1, j), static_cast<std::size_t>(ncols) * sizeof(float));
     }
     BathyWindow w;
     w.nj = k;
-    w.ni = k > 0 ? mcol : 0;
+    w.ni = k > 0 ? ncols : 0;
     w.lon0 = grid.lon0 + static_cast<float>(i1 - 1) * grid.dlon;
     w.lat0 = grid.lat0 + static_cast<float>(j1 - 1) * grid.dlat;
     w.dlon = grid.dlon;

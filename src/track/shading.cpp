@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qpl/colour.h"
 #include "qpl/fill.h"
@@ -19,6 +24,40 @@ void fill_rect(float left, float lower, float right, float upper) {
     const std::array<float, 4> x{left, left, right, right};
     const std::array<float, 4> y{lower, upper, upper, lower};
     qpl::shade(x, y);
+}
+
+// The scans of a row for the start and the end of a run: the whole grid is
+// scanned once per class, so they look at eight cells at a time. A cell
+// belongs to the class when its depth is above the level (a NaN never is).
+#if defined(__SSE2__)
+// Bit k set when cell i + k is above the level, for 8 cells from i.
+inline unsigned above8(const float* row, int i, __m128 level) {
+    const __m128 a = _mm_cmpgt_ps(_mm_loadu_ps(row + i), level);
+    const __m128 b = _mm_cmpgt_ps(_mm_loadu_ps(row + i + 4), level);
+    return static_cast<unsigned>(_mm_movemask_ps(a)) | static_cast<unsigned>(_mm_movemask_ps(b)) << 4;
+}
+#endif
+
+// The first cell from i on that is above level (n when none is).
+int next_above(const float* row, int i, int n, float level) {
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(level);
+    for (; i + 8 <= n; i += 8)
+        if (const unsigned m = above8(row, i, l)) return i + std::countr_zero(m);
+#endif
+    while (i < n && !(row[i] > level)) ++i;
+    return i;
+}
+
+// The first cell from i on that is not above level (n when none is).
+int next_not_above(const float* row, int i, int n, float level) {
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(level);
+    for (; i + 8 <= n; i += 8)
+        if (const unsigned m = ~above8(row, i, l) & 0xffu) return i + std::countr_zero(m);
+#endif
+    while (i < n && row[i] > level) ++i;
+    return i;
 }
 
 }  // namespace
@@ -48,13 +87,9 @@ void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float>
 
             const float* row = &grid.z[BathyGrid::index(1, j)];
             int i = 0;  // 0-based here: cell i + 1
-            while (i < ni) {
-                if (!(row[i] > level)) {
-                    ++i;
-                    continue;
-                }
+            while ((i = next_above(row, i, ni, level)) < ni) {
                 const int first = i + 1;
-                while (i < ni && row[i] > level) ++i;
+                i = next_not_above(row, i, ni, level);
                 const int last = i;
                 const float west = std::max(m.lonmin, w.lon0 + (static_cast<float>(first) - kLowEdge) * w.dlon);
                 const float east = std::min(m.lonmax, w.lon0 + (static_cast<float>(last) - kHighEdge) * w.dlon);

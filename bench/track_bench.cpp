@@ -1,0 +1,538 @@
+// The benchmark of the whole program: writes its inputs into a work folder,
+// runs the real track binary through its dialogue (answers written to its
+// standard input as each prompt appears) and times it against a bare
+// from_chars pass over the same grid file, times the shading of a
+// worst-case grid into a hard copy, and, when a display is there, times the
+// first picture in the window. Prints one table of medians.
+//
+// usage: track_bench TRACK-BINARY WORK-FOLDER [ROUNDS]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inputs.h"
+#include "qpl/mapframe.h"
+#include "qpl/plot.h"
+#include "track/bathy_reader.h"
+#include "track/grid.h"
+#include "track/map_prep.h"
+#include "track/shading.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::fs::path;
+using bench::wall_seconds;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Standard output sent to /dev/null for a while: the readers' title echo
+// and the " Open" line would go between the figures.
+class Quiet {
+public:
+    Quiet() {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~Quiet() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    int saved_;
+};
+
+// --- The real program, driven through its dialogue --------------------------
+
+struct Answer {
+    std::string prompt;  // a piece of the console line that asks for it
+    std::string text;    // written with a line end when that line appears
+};
+
+struct RunResult {
+    double start = 0.0;              // wall clock at the fork
+    std::vector<double> answered;    // wall clock just before each answer was written
+    double exit = 0.0;               // wall clock when the program had ended
+    double cpu = 0.0;                // user + system time of the program
+    double max_rss_mb = 0.0;         // peak resident memory
+    int status = -1;
+    std::string output;
+};
+
+class Program {
+public:
+    // Starts track in folder dir; with_display false takes DISPLAY and
+    // WAYLAND_DISPLAY out of its environment (the console stands in for the
+    // window).
+    Program(const path& binary, const path& dir, bool with_display) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view v(*e);
+            if (!with_display && (v.starts_with("DISPLAY=") || v.starts_with("WAYLAND_DISPLAY="))) continue;
+            env.push_back(*e);
+        }
+        env.push_back(nullptr);
+        const std::string bin = binary.string();
+        const std::string err = (dir / "stderr.txt").string();
+        // posix_spawn, not fork: a forked copy of this process would make
+        // every later write to its 36 MB grid a copy-on-write fault.
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+        char* argv[] = {const_cast<char*>(bin.c_str()), nullptr};
+        result_.start = wall_seconds();
+        const int rc = ::posix_spawn(&pid_, bin.c_str(), &fa, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) throw std::runtime_error("cannot start " + bin);
+        ::close(in[0]);
+        ::close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+    ~Program() {
+        if (to_ >= 0) ::close(to_);
+        if (from_ >= 0) ::close(from_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Answers each prompt as it appears on the program's output.
+    void answer(const std::vector<Answer>& script) {
+        std::size_t seen = 0;
+        for (const Answer& a : script) {
+            for (;;) {
+                const std::size_t at = result_.output.find(a.prompt, seen);
+                if (at != std::string::npos) {
+                    seen = at + a.prompt.size();
+                    break;
+                }
+                if (!read_some(-1)) throw std::runtime_error("track ended before \"" + a.prompt + "\":\n" + result_.output);
+            }
+            const std::string line = a.text + "\n";
+            result_.answered.push_back(wall_seconds());
+            if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                throw std::runtime_error("cannot answer track");
+        }
+    }
+
+    double answered_at_last() const { return result_.answered.back(); }
+
+    // Reads the rest of the output and waits for the end of the program.
+    RunResult finish() {
+        while (read_some(-1)) {
+        }
+        return reap();
+    }
+
+    // Ends the program (it waits in its window) and collects it.
+    RunResult stop() {
+        ::kill(pid_, SIGTERM);
+        return reap();
+    }
+
+private:
+    bool read_some(int timeout_ms) {
+        pollfd p{from_, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = ::read(from_, buf, sizeof buf);
+        if (n <= 0) return false;
+        result_.output.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    RunResult reap() {
+        int status = 0;
+        rusage ru{};
+        ::wait4(pid_, &status, 0, &ru);
+        result_.exit = wall_seconds();
+        pid_ = -1;
+        result_.status = status;
+        result_.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                      static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+        result_.max_rss_mb = static_cast<double>(ru.ru_maxrss) * 1024.0 / 1e6;
+        return result_;
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    RunResult result_;
+};
+
+struct Mission {
+    std::string sci, bathy;
+    int ndive;
+};
+
+// The dialogue up to and including the last answer before the drawing.
+std::vector<Answer> dialogue(const Mission& m) {
+    return {{"Name *.SCI file", m.sci},
+            {"Name bathymetry file", m.bathy},
+            {"give first,last dive", "1 " + std::to_string(m.ndive)},
+            {"Give inches per m/s", "2.0"},
+            {"Give number of vectors to skip", "0"},
+            {"Give number of velocity vectors per dive label", "10"}};
+}
+
+const std::string kCommandPrompt = "(H)ardcopy, (S)mooth, (R)estart or (Q)uit";
+
+// A headless run that ends with a hard copy.
+RunResult hard_copy_run(const path& binary, const path& dir, const Mission& m) {
+    bench::fs::remove(dir / "OUT01.EPS");
+    Program p(binary, dir, false);
+    auto script = dialogue(m);
+    script.push_back({kCommandPrompt, "H"});
+    p.answer(script);
+    RunResult r = p.finish();
+    if (r.status != 0 || !bench::fs::exists(dir / "OUT01.EPS"))
+        throw std::runtime_error("the hard-copy run failed:\n" + r.output);
+    bench::fs::remove(dir / "OUT01.EPS");
+    return r;
+}
+
+// --- The window, watched from outside through the X server ------------------
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// The top-level window titled "QPL Graphics", if it is on the screen.
+std::optional<Window> find_window(Display* d) {
+    Window root = DefaultRootWindow(d), parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &kids, &n)) return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned k = 0; k < n && !found; ++k) {
+        char* name = nullptr;
+        if (XFetchName(d, kids[k], &name) && name) {
+            if (std::strcmp(name, "QPL Graphics") == 0) found = kids[k];
+            XFree(name);
+        }
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+// Pixels of a few whole rows across the window (a fifth, two fifths, ...
+// of its height): the map's shading crosses them. Empty when the window is
+// not (yet) viewable.
+std::vector<std::uint32_t> sample_rows(Display* d, Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 10 || a.height < 10) {
+        if (std::getenv("TRACK_BENCH_DEBUG")) std::fprintf(stderr, "attr state %d %dx%d\n", a.map_state, a.width, a.height);
+        return {};
+    }
+    std::vector<std::uint32_t> px;
+    px.reserve(static_cast<std::size_t>(a.width) * 4);
+    for (int k = 1; k <= 4; ++k) {
+        XImage* img = XGetImage(d, w, 0, a.height * k / 5, static_cast<unsigned>(a.width), 1, AllPlanes, ZPixmap);
+        if (!img) {
+            if (std::getenv("TRACK_BENCH_DEBUG")) std::fprintf(stderr, "no image\n");
+            return {};
+        }
+        for (int x = 0; x < a.width; ++x) px.push_back(static_cast<std::uint32_t>(XGetPixel(img, x, 0) & 0xffffff));
+        XDestroyImage(img);
+    }
+    return px;
+}
+
+struct Sample {
+    double t;
+    std::vector<std::uint32_t> px;
+};
+
+// Time from the last dialogue answer until the window shows its picture:
+// the rows are sampled about every millisecond for `watch` seconds; the
+// picture is the last sample (it must hold something besides white), and
+// the time is that of the first sample that shows it. The window shows the
+// whole picture at once, so the first sample equal to the last is the
+// first picture. Returns a negative value when no picture was seen.
+double first_picture(Display* d, const path& binary, const path& dir, const Mission& m, double watch,
+                     double& resolution) {
+    Program p(binary, dir, true);
+    p.answer(dialogue(m));
+    std::vector<Sample> samples;
+    Window w = 0;  // 0: not found yet
+    const double t0 = p.answered_at_last();
+    while (wall_seconds() - t0 < watch) {
+        if (!w) w = find_window(d).value_or(0);
+        const double t = wall_seconds();
+        if (w) {
+            samples.push_back({t, sample_rows(d, w)});
+            // Not viewable (or gone: the kit may replace a window it made
+            // while starting): look for the window again next time.
+            if (samples.back().px.empty()) w = 0;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    p.stop();
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < samples.size(); ++k) gaps.push_back(samples[k].t - samples[k - 1].t);
+    resolution = median(gaps);
+    if (std::getenv("TRACK_BENCH_DEBUG")) {
+        std::fprintf(stderr, "window %s, %zu samples\n", w ? "found" : "not found", samples.size());
+        if (!samples.empty()) {
+            const auto& px = samples.back().px;
+            std::fprintf(stderr, "last sample %zu px, white %ld\n", px.size(), static_cast<long>(std::count(px.begin(), px.end(), 0xffffffu)));
+        }
+    }
+    if (samples.empty() || samples.back().px.empty()) return -1.0;
+    const auto& final_px = samples.back().px;
+    const auto white = std::count(final_px.begin(), final_px.end(), 0xffffffu);
+    if (static_cast<double>(white) > 0.99 * static_cast<double>(final_px.size())) return -1.0;
+    for (const Sample& s : samples) {
+        if (s.px.size() != final_px.size()) continue;
+        std::size_t same = 0;
+        for (std::size_t k = 0; k < s.px.size(); ++k) same += s.px[k] == final_px[k];
+        if (static_cast<double>(same) >= 0.999 * static_cast<double>(s.px.size())) return s.t - t0;
+    }
+    return -1.0;
+}
+
+// Fills in a hard copy: each ends with the line " } ufill".
+long long count_fills(const path& file) {
+    static constexpr std::string_view kEnd = " } ufill\n";
+    std::FILE* e = std::fopen(file.c_str(), "rb");
+    if (!e) return 0;
+    std::vector<char> buf(std::size_t{1} << 20);
+    std::size_t carry = 0, n;
+    long long fills = 0;
+    while ((n = std::fread(buf.data() + carry, 1, buf.size() - carry, e)) > 0) {
+        const std::string_view s(buf.data(), carry + n);
+        std::size_t at = 0;
+        for (std::size_t f = s.find(kEnd); f != std::string_view::npos; f = s.find(kEnd, at)) {
+            ++fills;
+            at = f + kEnd.size();
+        }
+        // The tail that may hold the start of a marker goes to the next chunk.
+        const std::size_t keep = std::min(kEnd.size() - 1, s.size() - at);
+        std::memmove(buf.data(), s.data() + s.size() - keep, keep);
+        carry = keep;
+    }
+    std::fclose(e);
+    return fills;
+}
+
+// --- The table -------------------------------------------------------------
+
+void row(const char* what, const std::string& value, const std::string& goal = "", const char* verdict = "") {
+    std::printf("| %-58s | %-26s | %-11s | %-6s |\n", what, value.c_str(), goal.c_str(), verdict);
+}
+
+std::string fmt(const char* f, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, v);
+    return b;
+}
+
+std::string fmt2(const char* f, double a, double b) {
+    char s[64];
+    std::snprintf(s, sizeof s, f, a, b);
+    return s;
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+// The work folder's files; each is written once and kept for later runs.
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TRACK-BINARY WORK-FOLDER [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const path binary = bench::fs::absolute(argv[1]);
+    const path work = bench::fs::absolute(argv[2]);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    bench::fs::create_directories(work);
+
+    auto make = [&](const char* name, auto&& writer) {
+        const path p = work / name;
+        if (!bench::fs::exists(p)) writer(p);
+        return p;
+    };
+    std::fprintf(stderr, "writing the inputs into %s\n", work.c_str());
+    const path big = make("big.bathy", [](const path& p) { bench::write_grid(p, bench::big_grid()); });
+    make("big.SCI", [](const path& p) {
+        bench::write_mission(p, 999, {{-69.3, 39.7}, {-67.3, 39.7}, {-67.3, 39.1}, {-69.3, 39.1}, {-69.3, 38.5},
+                                      {-67.3, 38.5}, {-67.3, 37.9}, {-69.3, 37.9}, {-69.3, 37.3}, {-67.3, 37.3}});
+    });
+    const path worst = make("worst.bathy", [](const path& p) { bench::write_grid(p, bench::worst_grid()); });
+    make("coast.bathy", [](const path& p) { bench::write_grid(p, bench::coast_grid()); });
+    make("coast.SCI", [](const path& p) {
+        bench::write_mission(p, 400, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
+                                      {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
+    });
+    const Mission big_mission{"big.SCI", "big.bathy", 999};
+    const Mission coast_mission{"coast.SCI", "coast.bathy", 400};
+    const double big_mb = static_cast<double>(bench::fs::file_size(big)) / 1e6;
+
+    // 1. The bare pass, the reader alone, and the whole headless run, in
+    // interleaved rounds so that all see the same page cache and load.
+    std::fprintf(stderr, "grid parse and whole hard-copy runs, %d rounds\n", rounds);
+    std::vector<double> bare_cpu, bare_wall, parse_cpu, run_cpu, run_wall, last_to_copy, key_to_copy, rss;
+    long long count = 0;
+    double sink = 0.0;
+    auto grid = std::make_unique<track::BathyGrid>();
+    for (int r = 0; r < rounds; ++r) {
+        double c0 = bench::cpu_seconds(), w0 = wall_seconds();
+        sink += bench::bare_pass(big, count);
+        bare_cpu.push_back(bench::cpu_seconds() - c0);
+        bare_wall.push_back(wall_seconds() - w0);
+        {
+            Quiet q;
+            c0 = bench::cpu_seconds();
+            track::rdxymap(big.string(), *grid);
+            parse_cpu.push_back(bench::cpu_seconds() - c0);
+        }
+        const RunResult run = hard_copy_run(binary, work, big_mission);
+        run_cpu.push_back(run.cpu);
+        run_wall.push_back(run.exit - run.start);
+        last_to_copy.push_back(run.exit - run.answered.at(5));
+        key_to_copy.push_back(run.exit - run.answered.at(6));
+        rss.push_back(run.max_rss_mb);
+    }
+    if (count != static_cast<long long>(bench::kBigN) * (bench::kBigN + 2) + 3)
+        std::fprintf(stderr, "bare pass read %lld numbers (sum %.0f)\n", count, sink);
+
+    // 2. The worst case: shading alone into a hard copy, in this process.
+    std::fprintf(stderr, "worst-case shading, %d rounds\n", std::min(rounds, 3));
+    std::vector<double> worst_wall;
+    double worst_mb = 0.0;
+    long long fills = 0;
+    {
+        const path dir = work / "shading";
+        bench::fs::create_directories(dir);
+        const path old = bench::fs::current_path();
+        bench::fs::current_path(dir);
+        {
+            Quiet q;
+            track::rdxymap(worst.string(), *grid);
+        }
+        const track::MapLimits m{grid->lon0, grid->lon0 + static_cast<float>(grid->nx - 1) * grid->dlon, grid->lat0,
+                                 grid->lat0 + static_cast<float>(grid->ny - 1) * grid->dlat};
+        char orient = '\0';
+        const qpl::MapFrame f = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
+        const track::BathyWindow w = track::cut_window(*grid, m);
+        static const float levels[] = {0.0f, 200.0f, 1500.0f};
+        for (int r = 0; r < std::min(rounds, 3); ++r) {
+            bench::fs::remove("OUT01.EPS");
+            double t0;
+            {
+                Quiet q;
+                t0 = wall_seconds();
+                if (!qpl::plopen('H', orient)) throw std::runtime_error("no hard copy");
+                track::pix_cnt(*grid, w, levels, f, m);
+                qpl::plclosnow();
+            }
+            worst_wall.push_back(wall_seconds() - t0);
+        }
+        worst_mb = static_cast<double>(bench::fs::file_size("OUT01.EPS")) / 1e6;
+        fills = count_fills("OUT01.EPS");
+        bench::fs::remove("OUT01.EPS");
+        bench::fs::current_path(old);
+    }
+
+    // 3. The realistic case: a whole headless run, then the window.
+    std::fprintf(stderr, "realistic case, %d rounds\n", rounds);
+    std::vector<double> coast_wall, coast_first, big_first;
+    double resolution = 0.0;
+    for (int r = 0; r < rounds; ++r) {
+        const RunResult run = hard_copy_run(binary, work, coast_mission);
+        coast_wall.push_back(run.exit - run.start);
+    }
+    // One connection for all rounds: the server may reset whenever its last
+    // client leaves, and refuse connections meanwhile.
+    const char* display = std::getenv("DISPLAY");
+    Display* x = display && *display ? XOpenDisplay(nullptr) : nullptr;
+    const bool windows = x != nullptr;
+    if (windows) {
+        XSetErrorHandler(ignore_x_errors);
+        for (int r = 0; r < rounds; ++r) {
+            double res = 0.0;
+            coast_first.push_back(first_picture(x, binary, work, coast_mission, 2.5, res));
+            resolution = std::max(resolution, res);
+        }
+        for (int r = 0; r < rounds; ++r) {
+            double res = 0.0;
+            big_first.push_back(first_picture(x, binary, work, big_mission, 4.0, res));
+        }
+        XCloseDisplay(x);
+    }
+
+    // The table.
+    const double bare = median(bare_cpu);
+    const double whole = median(run_cpu);
+    const double whole_wall = median(run_wall);
+    const double peak = *std::max_element(rss.begin(), rss.end());
+    const double worst_rate = worst_mb / median(worst_wall);
+    std::printf("\nMedians of %d rounds (worst case: %d); times in seconds of processor time (cpu) or\n"
+                "elapsed time (wall); MB = 10^6 bytes.\n\n",
+                rounds, std::min(rounds, 3));
+    std::printf("| %-58s | %-26s | %-11s | %-6s |\n", "measure", "result", "goal", "");
+    std::printf("|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(28, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(8, '-').c_str());
+    char what[96];
+    std::snprintf(what, sizeof what, "bare from_chars pass, 3000 x 3000 grid file (%.1f MB)", big_mb);
+    row(what, fmt2("%.3f s cpu, %.3f s wall", bare, median(bare_wall)));
+    row("grid reader alone (rdxymap) / bare pass", fmt2("%.3f s cpu = %.2f x", median(parse_cpu),
+                                                          median(parse_cpu) / bare));
+    row("whole headless hard-copy run, 999 dives, 3000 x 3000 grid", fmt2("%.3f s cpu = %.2f x", whole, whole / bare),
+        "<= 1.3 x", verdict(whole / bare <= 1.3));
+    row("  the same, elapsed", fmt2("%.3f s wall = %.2f x", whole_wall, whole_wall / median(bare_wall)), "<= 1.3 x",
+        verdict(whole_wall / median(bare_wall) <= 1.3));
+    row("  from the last dialogue answer to the finished hard copy", fmt("%.3f s wall", median(last_to_copy)));
+    row("  from the H key to the finished hard copy", fmt("%.3f s wall", median(key_to_copy)));
+    row("  peak memory (largest of the rounds)", fmt("%.1f MB", peak), "<= 60 MB", verdict(peak <= 60.0));
+    std::snprintf(what, sizeof what, "worst-case shading into EPS (%.2f M fills, %.0f MB)", static_cast<double>(fills) / 1e6,
+                  worst_mb);
+    row(what, fmt2("%.3f s wall = %.0f MB/s", median(worst_wall), worst_rate), ">= 300 MB/s",
+        verdict(worst_rate >= 300.0));
+    row("realistic case 541 x 325, 400 dives: whole hard-copy run", fmt("%.3f s wall", median(coast_wall)));
+    if (windows) {
+        const double first = median(coast_first);
+        row("realistic case: last answer to the first picture", fmt2("%.0f ms (+- %.1f ms)", first * 1e3, resolution * 1e3),
+            "<= 100 ms", verdict(first >= 0.0 && first <= 0.1));
+        row("3000 x 3000, 999 dives: last answer to the first picture", fmt("%.0f ms", median(big_first) * 1e3));
+    } else {
+        row("realistic case: last answer to the first picture", "no display", "<= 100 ms", "-");
+    }
+    return 0;
+}
