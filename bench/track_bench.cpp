@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -255,18 +256,12 @@ std::optional<Window> find_window(Display* d) {
 // not (yet) viewable.
 std::vector<std::uint32_t> sample_rows(Display* d, Window w) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 10 || a.height < 10) {
-        if (std::getenv("TRACK_BENCH_DEBUG")) std::fprintf(stderr, "attr state %d %dx%d\n", a.map_state, a.width, a.height);
-        return {};
-    }
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable || a.width < 10 || a.height < 10) return {};
     std::vector<std::uint32_t> px;
     px.reserve(static_cast<std::size_t>(a.width) * 4);
     for (int k = 1; k <= 4; ++k) {
         XImage* img = XGetImage(d, w, 0, a.height * k / 5, static_cast<unsigned>(a.width), 1, AllPlanes, ZPixmap);
-        if (!img) {
-            if (std::getenv("TRACK_BENCH_DEBUG")) std::fprintf(stderr, "no image\n");
-            return {};
-        }
+        if (!img) return {};
         for (int x = 0; x < a.width; ++x) px.push_back(static_cast<std::uint32_t>(XGetPixel(img, x, 0) & 0xffffff));
         XDestroyImage(img);
     }
@@ -306,13 +301,6 @@ double first_picture(Display* d, const path& binary, const path& dir, const Miss
     std::vector<double> gaps;
     for (std::size_t k = 1; k < samples.size(); ++k) gaps.push_back(samples[k].t - samples[k - 1].t);
     resolution = median(gaps);
-    if (std::getenv("TRACK_BENCH_DEBUG")) {
-        std::fprintf(stderr, "window %s, %zu samples\n", w ? "found" : "not found", samples.size());
-        if (!samples.empty()) {
-            const auto& px = samples.back().px;
-            std::fprintf(stderr, "last sample %zu px, white %ld\n", px.size(), static_cast<long>(std::count(px.begin(), px.end(), 0xffffffu)));
-        }
-    }
     if (samples.empty() || samples.back().px.empty()) return -1.0;
     const auto& final_px = samples.back().px;
     const auto white = std::count(final_px.begin(), final_px.end(), 0xffffffu);
@@ -352,6 +340,18 @@ long long count_fills(const path& file) {
 
 // --- The table -------------------------------------------------------------
 
+// The system's load averages (1, 5, 15 minutes), as a text.
+std::string load_average() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double a = 0.0, b = 0.0, c = 0.0;
+    const bool ok = f && std::fscanf(f, "%lf %lf %lf", &a, &b, &c) == 3;
+    if (f) std::fclose(f);
+    if (!ok) return "?";
+    char s[48];
+    std::snprintf(s, sizeof s, "%.1f %.1f %.1f", a, b, c);
+    return s;
+}
+
 void row(const char* what, const std::string& value, const std::string& goal = "", const char* verdict = "") {
     std::printf("| %-58s | %-26s | %-11s | %-6s |\n", what, value.c_str(), goal.c_str(), verdict);
 }
@@ -372,7 +372,6 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
 
-// The work folder's files; each is written once and kept for later runs.
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s TRACK-BINARY WORK-FOLDER [ROUNDS]\n", argv[0]);
@@ -381,8 +380,10 @@ int main(int argc, char** argv) {
     const path binary = bench::fs::absolute(argv[1]);
     const path work = bench::fs::absolute(argv[2]);
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const std::string load_before = load_average();
     bench::fs::create_directories(work);
 
+    // The inputs: each is written once and kept for later runs in the same folder.
     auto make = [&](const char* name, auto&& writer) {
         const path p = work / name;
         if (!bench::fs::exists(p)) writer(p);
@@ -491,8 +492,8 @@ int main(int argc, char** argv) {
             resolution = std::max(resolution, res);
         }
         for (int r = 0; r < rounds; ++r) {
-            double res = 0.0;
-            big_first.push_back(first_picture(x, binary, work, big_mission, 4.0, res));
+            double unused = 0.0;
+            big_first.push_back(first_picture(x, binary, work, big_mission, 4.0, unused));
         }
         XCloseDisplay(x);
     }
@@ -503,17 +504,16 @@ int main(int argc, char** argv) {
     const double whole_wall = median(run_wall);
     const double peak = *std::max_element(rss.begin(), rss.end());
     const double worst_rate = worst_mb / median(worst_wall);
-    std::printf("\nMedians of %d rounds (worst case: %d); times in seconds of processor time (cpu) or\n"
-                "elapsed time (wall); MB = 10^6 bytes.\n\n",
-                rounds, std::min(rounds, 3));
+    std::printf("\nMedians of %d rounds (worst case: %d); load average before and after: %s / %s\n\n", rounds,
+                std::min(rounds, 3), load_before.c_str(), load_average().c_str());
     std::printf("| %-58s | %-26s | %-11s | %-6s |\n", "measure", "result", "goal", "");
     std::printf("|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(28, '-').c_str(),
                 std::string(13, '-').c_str(), std::string(8, '-').c_str());
     char what[96];
-    std::snprintf(what, sizeof what, "bare from_chars pass, 3000 x 3000 grid file (%.1f MB)", big_mb);
+    std::snprintf(what, sizeof what, "bare from_chars pass over the 3000 x 3000 grid (%.0f MB)", big_mb);
     row(what, fmt2("%.3f s cpu, %.3f s wall", bare, median(bare_wall)));
-    row("grid reader alone (rdxymap) / bare pass", fmt2("%.3f s cpu = %.2f x", median(parse_cpu),
-                                                          median(parse_cpu) / bare));
+    row("grid reader alone (rdxymap), grid parse ratio", fmt2("%.3f s cpu = %.2f x", median(parse_cpu),
+                                                                median(parse_cpu) / bare));
     row("whole headless hard-copy run, 999 dives, 3000 x 3000 grid", fmt2("%.3f s cpu = %.2f x", whole, whole / bare),
         "<= 1.3 x", verdict(whole / bare <= 1.3));
     row("  the same, elapsed", fmt2("%.3f s wall = %.2f x", whole_wall, whole_wall / median(bare_wall)), "<= 1.3 x",
@@ -521,18 +521,29 @@ int main(int argc, char** argv) {
     row("  from the last dialogue answer to the finished hard copy", fmt("%.3f s wall", median(last_to_copy)));
     row("  from the H key to the finished hard copy", fmt("%.3f s wall", median(key_to_copy)));
     row("  peak memory (largest of the rounds)", fmt("%.1f MB", peak), "<= 60 MB", verdict(peak <= 60.0));
-    std::snprintf(what, sizeof what, "worst-case shading into EPS (%.2f M fills, %.0f MB)", static_cast<double>(fills) / 1e6,
-                  worst_mb);
+    std::snprintf(what, sizeof what, "worst-case shading into EPS (%.2f M fills, %.0f MB)",
+                  static_cast<double>(fills) / 1e6, worst_mb);
     row(what, fmt2("%.3f s wall = %.0f MB/s", median(worst_wall), worst_rate), ">= 300 MB/s",
         verdict(worst_rate >= 300.0));
-    row("realistic case 541 x 325, 400 dives: whole hard-copy run", fmt("%.3f s wall", median(coast_wall)));
-    if (windows) {
-        const double first = median(coast_first);
-        row("realistic case: last answer to the first picture", fmt2("%.0f ms (+- %.1f ms)", first * 1e3, resolution * 1e3),
-            "<= 100 ms", verdict(first >= 0.0 && first <= 0.1));
-        row("3000 x 3000, 999 dives: last answer to the first picture", fmt("%.0f ms", median(big_first) * 1e3));
+    row("realistic 541 x 325 grid, 400 dives: whole hard-copy run", fmt("%.3f s wall", median(coast_wall)));
+    const auto unseen = [](const std::vector<double>& v) { return std::count_if(v.begin(), v.end(), [](double t) { return t < 0.0; }); };
+    if (!windows) {
+        row("realistic: last answer to the first picture", "no display", "<= 100 ms", "-");
+    } else if (unseen(coast_first) > 0) {
+        row("realistic: last answer to the first picture", fmt("not seen in %.0f rounds", static_cast<double>(unseen(coast_first))),
+            "<= 100 ms", verdict(false));
     } else {
-        row("realistic case: last answer to the first picture", "no display", "<= 100 ms", "-");
+        const double first = median(coast_first);
+        row("realistic: last answer to the first picture", fmt2("%.0f ms (+- %.1f ms)", first * 1e3, resolution * 1e3),
+            "<= 100 ms", verdict(first <= 0.1));
     }
+    if (windows && unseen(big_first) == 0)
+        row("3000 x 3000, 999 dives: last answer to the first picture", fmt("%.0f ms", median(big_first) * 1e3));
+    std::printf("\n"
+                "cpu: user + system time (the program's from wait4, the bare pass's own); wall: start to end.\n"
+                "Peak memory: the program's maximum resident set (wait4). Worst case: pix_cnt alone, plopen\n"
+                "to plclosnow, into OUT01.EPS on disk; MB/s = file size / time. First picture: from writing\n"
+                "the last answer to the program's input until the X server shows the finished picture (rows\n"
+                "of the window read every half millisecond; the picture is the last sample, seconds later).\n");
     return 0;
 }

@@ -229,8 +229,9 @@ void FreeReader::end_read() {
     }
 }
 
-// The common case inline: the whole value lies in the buffer, its end seen.
-inline std::string_view FreeReader::next_token(std::string_view what) {
+// Moves over blanks, commas and line ends in the buffered data; true when
+// a value starts at pos_.
+inline bool FreeReader::skip_separators() {
     const char* b = buf_.get();
     std::size_t p = pos_;
     while (p < end_) {
@@ -240,7 +241,14 @@ inline std::string_view FreeReader::next_token(std::string_view what) {
         ++p;
     }
     pos_ = p;
-    if (p < end_) {
+    return p < end_;
+}
+
+// The common case inline: the whole value lies in the buffer, its end seen.
+inline std::string_view FreeReader::next_token(std::string_view what) {
+    if (skip_separators()) {
+        const char* b = buf_.get();
+        const std::size_t p = pos_;
         // The line end kept after the data stops this scan at end_ at the latest.
         std::size_t i = p;
         while (byte_class(b[i]) == 0) ++i;
@@ -254,17 +262,8 @@ inline std::string_view FreeReader::next_token(std::string_view what) {
 }
 
 std::string_view FreeReader::next_token_refill(std::string_view what) {
-    // Skip separators and line ends.
-    for (;;) {
-        while (pos_ < end_) {
-            const unsigned char k = byte_class(buf_[pos_]);
-            if (k == 0) break;
-            if (k == 2) mid_line_ = false;
-            ++pos_;
-        }
-        if (pos_ < end_) break;
+    while (!skip_separators())
         if (!refill()) fail_end(what);
-    }
     std::size_t i = pos_;
     for (;;) {
         while (byte_class(buf_[i]) == 0) ++i;
@@ -291,20 +290,12 @@ int FreeReader::read_int(std::string_view what) {
 }
 
 void FreeReader::read_reals(std::span<float> values, std::string_view what) {
-    const char* b = buf_.get();
     for (float& v : values) {
-        std::size_t p = pos_;
-        while (p < end_) {
-            const unsigned char k = byte_class(b[p]);
-            if (k == 0) break;
-            if (k == 2) mid_line_ = false;
-            ++p;
-        }
-        pos_ = p;
-        if (p < end_) {
+        if (skip_separators()) {
             // The line end kept after the data stops the scan at end_: a
             // number that reaches it may go on in the next read.
-            const char* stop = plain_decimal(b + p, v);
+            const char* b = buf_.get();
+            const char* stop = plain_decimal(b + pos_, v);
             if (stop && stop < b + end_) {
                 pos_ = static_cast<std::size_t>(stop - b);
                 mid_line_ = true;

@@ -52,6 +52,7 @@ public:
 
 private:
     bool refill();                 // keeps [pos_, end_), reads more; false at EOF
+    bool skip_separators();
     std::string_view next_token(std::string_view what);
     std::string_view next_token_refill(std::string_view what);  // the rest of next_token
     [[noreturn]] void fail_token(std::string_view what, std::string_view token) const;

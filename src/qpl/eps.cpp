@@ -318,8 +318,8 @@ void pen(float xs, float ys, bool draw) {
         out.pen_known = false;  // no point to go to: nothing is drawn from or to it
         return;
     }
-    const auto x = static_cast<double>(p.x);
-    const auto y = static_cast<double>(p.y);
+    const double x = static_cast<double>(p.x);
+    const double y = static_cast<double>(p.y);
     const bool inside = std::fabs(x) <= kPenLimit && std::fabs(y) <= kPenLimit;
     if (!draw || !out.pen_known) {
         if (inside) pen_line(x, y, " M");

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "miscli/fatal.h"
+#include "miscli/large_block.h"
 #include "qpl/clip.h"
 #include "qpl/kit.h"
 
@@ -64,6 +66,9 @@ bool init_video() {
     return false;
 }
 
+// The face of the prompt strip's text.
+constexpr const char* kPromptFont = "sans-serif";
+
 // Far-off points are cut at this many pixels from the origin (cairo's
 // fixed-point coordinates end near eight million).
 constexpr double kPixelLimit = 1.0e6;
@@ -79,6 +84,19 @@ struct Item {
 
 class SdlKit final : public WindowKit {
 public:
+    // The picture's pixels have room for a window as large as the screen,
+    // allocated and touched once, here (the kit starts while the operator is
+    // still answering): a new window then draws into memory already there.
+    SdlKit() {
+        SDL_Rect r{0, 0, 1280, 1024};
+        if (SDL_GetDisplayBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) r = {0, 0, 1280, 1024};
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, r.w);
+        if (stride > 0) {
+            pixel_bytes_ = static_cast<std::size_t>(stride) * static_cast<std::size_t>(r.h);
+            pixels_ = miscli::allocate_large<unsigned char>(pixel_bytes_);
+            std::memset(pixels_.get(), 0xff, pixel_bytes_);
+        }
+    }
     ~SdlKit() override { close_window(); }
 
     void open_window() override {
@@ -371,7 +389,7 @@ private:
         cairo_rectangle(cr_, x, y, w, h);
         cairo_clip(cr_);
         cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
-        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr_, kPromptFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, font_px());
         cairo_move_to(cr_, wx(it.a), wy(it.b));
         cairo_show_text(cr_, s.c_str());
@@ -390,7 +408,11 @@ private:
     // A fresh white picture at the window's size, with the list drawn again.
     void rebuild() {
         free_surfaces();
-        surf_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w_);
+        if (pixels_ && stride > 0 && static_cast<std::size_t>(stride) * static_cast<std::size_t>(h_) <= pixel_bytes_)
+            surf_ = cairo_image_surface_create_for_data(pixels_.get(), CAIRO_FORMAT_RGB24, w_, h_, stride);
+        else  // a window larger than the screen
+            surf_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
         cr_ = cairo_create(surf_);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
@@ -432,6 +454,8 @@ private:
     cairo_surface_t* surf_ = nullptr;
     cairo_t* cr_ = nullptr;
     SDL_Surface* wrap_ = nullptr;
+    miscli::LargeBlock<unsigned char> pixels_;
+    std::size_t pixel_bytes_ = 0;
 
     std::vector<Item> items_;
     std::vector<float> points_;
@@ -446,8 +470,26 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The font lookup of the prompt text costs tens of milliseconds the first
+// time: done here, with the display, rather than with the first picture.
+void load_prompt_font() {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_select_font_face(cr, kPromptFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12.0);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, "(H)ardcopy", &e);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+}  // namespace
+
 std::unique_ptr<WindowKit> make_sdl_kit() {
     if (!init_video()) return nullptr;
+    load_prompt_font();
     return std::make_unique<SdlKit>();
 }
 

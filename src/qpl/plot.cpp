@@ -30,6 +30,8 @@ FramePoint page_to_frame(float x, float y) {
     return {y, 8.0f - x};
 }
 
+void plprepare() { screen_kit(); }
+
 bool plopen(char device, char orient) {
     close_any();
     if (device == 'S') {

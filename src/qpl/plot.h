@@ -25,6 +25,12 @@ void plclose();
 // Ends the plot at once: finishes and closes the hard copy, or the window.
 void plclosnow();
 
+// Gets the screen device ready before its first plopen: chooses the window
+// backend and lets it do its slow set-up (display connection, fonts) now.
+// For moments when the program waits for the operator anyway; calling it
+// again does nothing.
+void plprepare();
+
 // Page inches to frame (landscape 10 x 8) coordinates, by devcom.orient.
 struct FramePoint {
     float xs;

@@ -52,9 +52,13 @@ struct Session {
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
 
+std::string read_name(std::string_view what) {
+    return miscli::fixlen(miscli::console_in().read_line(what), kNameLen);
+}
+
 std::string ask_name(std::string_view question, std::string_view what) {
     prompt(question);
-    return miscli::fixlen(miscli::console_in().read_line(what), kNameLen);
+    return read_name(what);
 }
 
 std::string trimmed(const std::string& field) {
@@ -189,7 +193,11 @@ bool draw_pass(Session& s) {
 void run() {
     // The session holds 36 MB of grid: allocate it once, off the stack.
     auto s = std::make_unique<Session>();
-    s->sci_name = ask_name("Name *.SCI file to plot track ", "the science file name");
+    prompt("Name *.SCI file to plot track ");
+    // The window's set-up (display, fonts) is done while the operator types,
+    // so that the first picture follows the last answer quickly.
+    qpl::plprepare();
+    s->sci_name = read_name("the science file name");
     s->bathy_name = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
                              "the bathymetry file name");
     for (;;) {  // restart re-enters here

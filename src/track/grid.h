@@ -3,23 +3,17 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+
+#include "miscli/large_block.h"
 
 namespace track {
 
 inline constexpr int MXGRID = 3000;
 
-// The grid's storage: MXGRID * MXGRID floats, not initialised, laid out so
-// that the system can back it with large pages (a full grid is then faulted
-// in a few dozen steps instead of nine thousand).
-struct GridStorageRelease {
-    void operator()(float* p) const;
-};
-using GridStorage = std::unique_ptr<float[], GridStorageRelease>;
-GridStorage allocate_grid_storage();
-
 struct BathyGrid {
-    GridStorage z = allocate_grid_storage();
+    // Not initialised; in large pages where the system has them (a full grid
+    // is then faulted in a few dozen steps instead of nine thousand).
+    miscli::LargeBlock<float> z = miscli::allocate_large<float>(static_cast<std::size_t>(MXGRID) * MXGRID);
     int nx = 0, ny = 0;
     float lon0 = 0.0f, lat0 = 0.0f, dlon = 0.0f, dlat = 0.0f, zval = 0.0f;
 
