@@ -544,6 +544,6 @@ int main(int argc, char** argv) {
                 "Peak memory: the program's maximum resident set (wait4). Worst case: pix_cnt alone, plopen\n"
                 "to plclosnow, into OUT01.EPS on disk; MB/s = file size / time. First picture: from writing\n"
                 "the last answer to the program's input until the X server shows the finished picture (rows\n"
-                "of the window read every half millisecond; the picture is the last sample, seconds later).\n");
+                "of the window read about every millisecond; the picture is the last sample, seconds later).\n");
     return 0;
 }

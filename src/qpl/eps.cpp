@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -104,15 +105,15 @@ inline void put_line(std::string_view s) {
     out.buf[out.len++] = '\n';
 }
 
-// v right-aligned in width characters (wider when it does not fit). Hard
-// copies of big grids are millions of these: no library calls here, and
-// the blanks go in as one fixed-size copy (room() leaves kMaxLine bytes).
-inline void put_field(int v, int width) {
+// v right-aligned in width characters (wider when it does not fit), at o;
+// returns the length. Hard copies of big grids are millions of these: no
+// library calls, and the blanks go in as one fixed-size copy, so o must
+// have room for 16 characters at least (room() leaves kMaxLine).
+inline int format_field(char* o, int v, int width) {
     const unsigned a = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
     int n = v < 0 ? 2 : 1;
     for (unsigned t = a; t >= 10u; t /= 10u) ++n;
     const int w = n > width ? n : width;
-    char* const o = out.buf.get() + out.len;
     static constexpr char kBlanks[17] = "                ";
     if (w <= 16) {
         std::memcpy(o, kBlanks, 16);
@@ -126,7 +127,11 @@ inline void put_field(int v, int width) {
         u /= 10u;
     } while (u != 0u);
     if (v < 0) *--p = '-';
-    out.len += static_cast<std::size_t>(w);
+    return w;
+}
+
+inline void put_field(int v, int width) {
+    out.len += static_cast<std::size_t>(format_field(out.buf.get() + out.len, v, width));
 }
 
 // field_width of 0..10000 (every clamped polygon value and nearly every
@@ -166,6 +171,10 @@ void put_component(float c) {
                        static_cast<char>('0' + v % 10)};
     put(std::string_view(s, 5));
 }
+
+// The two halves of to_paper: paper X from the frame's ys, Y from xs.
+inline float paper_x(float ys) { return nint((8.0f - ys) * 1000.0f); }
+inline float paper_y(float xs) { return nint(xs * 1000.0f); }
 
 void start(bool capture) {
     if (!out.buf) out.buf = std::make_unique<char[]>(kBufSize);
@@ -299,9 +308,7 @@ void line_width(int width) {
     put(" setlinewidth\n");
 }
 
-PaperPoint to_paper(float xs, float ys) {
-    return {nint((8.0f - ys) * 1000.0f), nint(xs * 1000.0f)};
-}
+PaperPoint to_paper(float xs, float ys) { return {paper_x(ys), paper_y(xs)}; }
 
 int field_width(int v, int lead) {
     // The logarithm is kept as a 32-bit float before the lead is added:
@@ -339,19 +346,63 @@ void pen(float xs, float ys, bool draw) {
     out.pen_known = true;
 }
 
+namespace {
+
+// A vertex coordinate as written, with the frame coordinate it came from.
+struct Field {
+    float from = std::numeric_limits<float>::quiet_NaN();  // equal to nothing
+    char text[16] = {};
+    int len = 0;
+};
+
+// The last two coordinates of one axis of a polygon: a rectangle's four
+// vertices have two values on each axis, each then worked out once (the
+// same frame coordinate always gives the same field).
+struct FieldMemo {
+    Field entry[2];
+    int next = 0;
+
+    template <class Make>
+    const Field& get(float from, Make make) {
+        if (entry[0].from == from) return entry[0];
+        if (entry[1].from == from) return entry[1];
+        Field& f = entry[next];
+        next ^= 1;
+        f.from = from;
+        f.len = make(f.text);
+        return f;
+    }
+};
+
+inline void put_text(const Field& f) {
+    std::memcpy(out.buf.get() + out.len, f.text, sizeof f.text);
+    out.len += static_cast<std::size_t>(f.len);
+}
+
+}  // namespace
+
 void polygon(std::span<const float> xs, std::span<const float> ys) {
     if (!is_open()) return;
     room();
     put(" {\n0 0 8000 10000 setbbox\n");
     const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
+    FieldMemo xm, ym;
     for (std::size_t i = 0; i < n; ++i) {
-        const PaperPoint p = to_paper(xs[i], ys[i]);
-        // Written as "!(v >= 0)" so that a non-number lands on 0 as well.
-        const int x = !(p.x >= 0.0f) ? 0 : p.x > 8000.0f ? 8000 : static_cast<int>(p.x);
-        const int y = !(p.y >= 0.0f) ? 0 : p.y > 10000.0f ? 10000 : static_cast<int>(p.y);
+        // The paper's X comes from the frame's ys, its Y from xs. Written
+        // as "!(v >= 0)" so that a non-number lands on 0 as well.
+        const Field& fx = xm.get(ys[i], [&](char* o) {
+            const float p = paper_x(ys[i]);
+            const int x = !(p >= 0.0f) ? 0 : p > 8000.0f ? 8000 : static_cast<int>(p);
+            return format_field(o, x, width_of(x, 1));
+        });
+        const Field& fy = ym.get(xs[i], [&](char* o) {
+            const float p = paper_y(xs[i]);
+            const int y = !(p >= 0.0f) ? 0 : p > 10000.0f ? 10000 : static_cast<int>(p);
+            return format_field(o, y, width_of(y, 2));
+        });
         room();
-        put_field(x, width_of(x, 1));
-        put_field(y, width_of(y, 2));
+        put_text(fx);
+        put_text(fy);
         if (i == 0)
             put(" moveto\n");
         else

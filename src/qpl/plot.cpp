@@ -25,11 +25,6 @@ void close_any() {
 
 }  // namespace
 
-FramePoint page_to_frame(float x, float y) {
-    if (devcom.orient == 'X') return {x, y};
-    return {y, 8.0f - x};
-}
-
 void plprepare() { screen_kit(); }
 
 bool plopen(char device, char orient) {

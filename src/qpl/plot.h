@@ -36,6 +36,10 @@ struct FramePoint {
     float xs;
     float ys;
 };
-FramePoint page_to_frame(float x, float y);
+// Inline: every vertex of every fill passes here.
+inline FramePoint page_to_frame(float x, float y) {
+    if (devcom.orient == 'X') return {x, y};
+    return {y, 8.0f - x};
+}
 
 }  // namespace qpl
