@@ -10,21 +10,13 @@ set -u
 TRACK=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 SRC=$(cd "$2" && pwd)
 WORK=$(mktemp -d /tmp/screen_paper.XXXXXX)
-XPID=""
-TPID=""
-cleanup() {
-    [ -n "$TPID" ] && kill "$TPID" 2>/dev/null
-    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
+. "$SRC/tests/scripts/xsession.sh"
 die() {
     echo "FAIL: $*"
     echo "0 passed, 1 failed"
     exit 1
 }
 
-. "$SRC/tests/scripts/xsession.sh"
 need_tools Xvfb xdotool import convert compare identify gs timeout
 start_xvfb
 

@@ -12,17 +12,9 @@ if [ ! -x "$TRACK" ]; then
     exit 1
 fi
 WORK=$(mktemp -d /tmp/window_test.XXXXXX)
-XPID=""
-TPID=""
+. "$SRC/tests/scripts/xsession.sh"
 FAILS=0
 PASSES=0
-
-cleanup() {
-    [ -n "$TPID" ] && kill "$TPID" 2>/dev/null
-    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT INT TERM
 
 fail() {
     echo "FAIL: $*"
@@ -33,7 +25,6 @@ pass() {
     PASSES=$((PASSES + 1))
 }
 
-. "$SRC/tests/scripts/xsession.sh"
 need_tools Xvfb xdotool import convert gs timeout
 start_xvfb
 

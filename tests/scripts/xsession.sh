@@ -1,6 +1,16 @@
-# Shared by the window tests (sourced, not run): the tools they need and an
-# X server of their own. Expects WORK (a scratch folder) and SRC (the source
-# tree); start_xvfb sets XPID and exports DISPLAY.
+# Shared by the window tests (sourced, not run): the tools they need, an X
+# server of their own, and the clean-up of both. Expects WORK (a scratch
+# folder) and SRC (the source tree); start_xvfb sets XPID and exports
+# DISPLAY; a test keeps the pid of its track run in TPID.
+
+XPID=""
+TPID=""
+cleanup() {
+    [ -n "$TPID" ] && kill "$TPID" 2>/dev/null
+    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT INT TERM
 
 need_tools() {
     for tool in "$@"; do
