@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "qpl_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,19 +43,10 @@ protected:
                                 "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
                                 "' < in.txt > out.txt 2> err.txt";
         const int rc = std::system(cmd.c_str());
-        std::stringstream ss;
-        ss << std::ifstream(dir_ / "out.txt").rdbuf();
-        std::stringstream err;
-        err << std::ifstream(dir_ / "err.txt").rdbuf();
-        EXPECT_EQ(err.str(), "") << "nothing may reach standard error";
-        return {ss.str(), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
+        EXPECT_EQ(qpltest::read_file(dir_ / "err.txt"), "") << "nothing may reach standard error";
+        return {qpltest::read_file(dir_ / "out.txt"), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
     }
 
-    static int count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-        return n;
-    }
 
     fs::path dir_;
 };
@@ -81,7 +74,7 @@ TEST_F(Dialogue, PromptsInOrderAndHardCopy) {
 TEST_F(Dialogue, AnswersSpreadOverLinesWithCommasAndCrLf) {
     const Outcome r = run("sample.SCI\r\nsample.bathy\r\n3,\r\n17\r\n2D0\r\n-5\r\n1\r\nq\r\n");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, "give first,last dive"), 1) << r.out;
+    EXPECT_EQ(qpltest::count(r.out, "give first,last dive"), 1) << r.out;
     EXPECT_FALSE(fs::exists(dir_ / "OUT01.EPS"));
 }
 
@@ -90,7 +83,7 @@ TEST_F(Dialogue, UnplottableRangesAreAskedAgain) {
     // and accepted.
     const Outcome r = run(kNames + "0 5\n9 5\n200 300\n100 300\n1\n0\n1\nq\n");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, "give first,last dive"), 4) << r.out;
+    EXPECT_EQ(qpltest::count(r.out, "give first,last dive"), 4) << r.out;
     EXPECT_NE(r.out.find(" First dive must be 1 or more\n"), std::string::npos);
     EXPECT_NE(r.out.find(" First dive must not come after the last dive 5\n"), std::string::npos);
     EXPECT_NE(r.out.find(" First dive must not come after the last dive 150\n"),
@@ -122,7 +115,7 @@ TEST_F(Dialogue, MissingScienceFileEndsInsteadOfLooping) {
     EXPECT_NE(r.out.find(" No file nosuch.SCI                               to read\n"),
               std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" Cannot plot without the science file nosuch.SCI\n"), std::string::npos);
-    EXPECT_EQ(count(r.out, "give first,last dive"), 0);
+    EXPECT_EQ(qpltest::count(r.out, "give first,last dive"), 0);
 }
 
 TEST_F(Dialogue, LongFileNameIsCutToForty) {
@@ -135,9 +128,9 @@ TEST_F(Dialogue, LongFileNameIsCutToForty) {
 TEST_F(Dialogue, RestartAsksRangeAgainButNotNames) {
     const Outcome r = run(kNames + "1 150\n2\n0\n5\nS\ns\nR\n10 20\n1\n0\n0\nQ\n");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(count(r.out, "Name *.SCI"), 1);
-    EXPECT_EQ(count(r.out, "give first,last dive"), 2);
-    EXPECT_EQ(count(r.out, "(H)ardcopy, (S)mooth, (R)estart or (Q)uit:"), 4);
+    EXPECT_EQ(qpltest::count(r.out, "Name *.SCI"), 1);
+    EXPECT_EQ(qpltest::count(r.out, "give first,last dive"), 2);
+    EXPECT_EQ(qpltest::count(r.out, "(H)ardcopy, (S)mooth, (R)estart or (Q)uit:"), 4);
 }
 
 TEST_F(Dialogue, AnyOtherKeyEndsWithoutHardCopy) {

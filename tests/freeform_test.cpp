@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "miscli/fatal.h"
+#include "qpl_support.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ struct Mem {
     std::FILE* f;
     std::unique_ptr<miscli::FreeReader> r;
 };
-
-std::string fatal_line(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const miscli::Fatal& e) {
-        return e.line();
-    }
-    return "<no error>";
-}
 
 TEST(FreeReader, TwoIntegersAnyLayout) {
     for (const char* text : {"3,17\n", "3 17\n", "  3\n17\n", "3\r\n17\r\n", "\n\n3 ,, 17 99\n"}) {
@@ -75,19 +67,19 @@ TEST(FreeReader, RealForms) {
 TEST(FreeReader, RefusalsNameWhatWasExpected) {
     for (const char* text : {"abc", "1.5", "99999999999", "--1", "+", "1e"}) {
         Mem m(std::string(text) + "\n");
-        EXPECT_EQ(fatal_line([&] { m.r->read_int("the first dive"); }).rfind(
+        EXPECT_EQ(qpltest::fatal_line([&] { m.r->read_int("the first dive"); }).rfind(
                       " Input error: expected the first dive", 0), 0u) << text;
     }
     for (const char* text : {"inf", "nan", "1e50", "1e400", "-1D400", "1.2.3", "0x10", "5e"}) {
         Mem m(std::string(text) + "\n");
-        EXPECT_NE(fatal_line([&] { m.r->read_real("a real"); }).find("expected a real"),
+        EXPECT_NE(qpltest::fatal_line([&] { m.r->read_real("a real"); }).find("expected a real"),
                   std::string::npos) << text;
     }
     Mem m("  \n");
-    EXPECT_EQ(fatal_line([&] { m.r->read_int("the skip"); }),
+    EXPECT_EQ(qpltest::fatal_line([&] { m.r->read_int("the skip"); }),
               " Input error: end of input while reading the skip");
     Mem e("");
-    EXPECT_EQ(fatal_line([&] { e.r->read_line("a file name"); }),
+    EXPECT_EQ(qpltest::fatal_line([&] { e.r->read_line("a file name"); }),
               " Input error: end of input while reading a file name");
 }
 
@@ -125,7 +117,7 @@ TEST(FreeReader, TokenAcrossBufferRefillAndHugeToken) {
     for (int i = 0; i < 300000; ++i) ASSERT_EQ(m.r->read_int("v"), i);
     // A single token larger than the buffer is refused, not read past.
     Mem big(std::string(3u << 20, '7'));
-    EXPECT_NE(fatal_line([&] { big.r->read_real("depth"); }).find("expected depth"),
+    EXPECT_NE(qpltest::fatal_line([&] { big.r->read_real("depth"); }).find("expected depth"),
               std::string::npos);
 }
 
@@ -151,7 +143,7 @@ TEST(FreeReader, TinyBufferReadsTheSame) {
         EXPECT_TRUE(r.at_end()) << capacity;
     }
     Mem m("123456789 1\n", 4);
-    EXPECT_EQ(fatal_line([&] { m.r->read_int("n"); }), " Input error: expected n, found \"1234\"");
+    EXPECT_EQ(qpltest::fatal_line([&] { m.r->read_int("n"); }), " Input error: expected n, found \"1234\"");
 }
 
 // Rows of reals come out bit for bit as the C library reads the same text,
@@ -208,7 +200,7 @@ TEST(FreeReader, RowsOfRealsAtTheEdges) {
     for (const char* text : {"1.5 2.5x 3\n", "1 2 -\n", "1 2 .\n", "1 2 1.2.3\n", "1 2 5-3\n", "1 2\n"}) {
         Mem m(text);
         float w[3];
-        EXPECT_NE(fatal_line([&] { m.r->read_reals(w, "a depth of row 4"); }).find("a depth of row 4"),
+        EXPECT_NE(qpltest::fatal_line([&] { m.r->read_reals(w, "a depth of row 4"); }).find("a depth of row 4"),
                   std::string::npos) << text;
     }
 }

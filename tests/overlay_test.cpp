@@ -40,11 +40,6 @@ std::vector<std::string> vertices(const std::string& eps) {
     return out;
 }
 
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
 
 TEST(Arrow, ShaftHeadAndTriangle) {
     track::p_vect_reset();
@@ -86,7 +81,7 @@ TEST(Arrow, ClipBoxIsFixedByTheFirstCall) {
             track::p_vect(1.0f, 1.0f, 1.0f, 1.5f, 3, c.first_orient);  // fixes the box
             track::p_vect(1.0f, 1.0f, c.x2, c.y2, 3, c.first_orient == 'X' ? 'Y' : 'X');
         });
-        EXPECT_EQ(count_of(eps, "ufill"), c.drawn ? 2 : 1) << c.first_orient << " " << c.x2;
+        EXPECT_EQ(qpltest::count(eps, "ufill"), c.drawn ? 2 : 1) << c.first_orient << " " << c.x2;
     }
     track::p_vect_reset();
 }
@@ -125,7 +120,7 @@ TEST(Overlay, VectorsAtEverySkipStepWithUsableVelocity) {
         const DiveTable t = dives_east(30, 5.0f, 5.0f);
         const track::Selection sel{c.first, c.last, 0.02f, c.skip, 1};
         const std::string eps = capture('Y', [&] { track::draw_vectors(t, sel, kFrame, kLimits); });
-        EXPECT_EQ(count_of(eps, "ufill"), c.arrows) << c.first << ".." << c.last << " skip " << c.skip;
+        EXPECT_EQ(qpltest::count(eps, "ufill"), c.arrows) << c.first << ".." << c.last << " skip " << c.skip;
     }
     // Flagged, missing-velocity (even with flag 0) and half-positioned dives
     // get no arrow.
@@ -136,7 +131,7 @@ TEST(Overlay, VectorsAtEverySkipStepWithUsableVelocity) {
     track::p_vect_reset();
     const std::string eps =
         capture('Y', [&] { track::draw_vectors(t, {1, 4, 0.02f, 0, 1}, kFrame, kLimits); });
-    EXPECT_EQ(count_of(eps, "ufill"), 1);
+    EXPECT_EQ(qpltest::count(eps, "ufill"), 1);
 }
 
 TEST(Overlay, LabelVisits) {
@@ -194,15 +189,15 @@ TEST(Overlay, TrackColourChangesWithEachNewDay) {
     for (const auto& l : qpltest::lines(eps))
         if (l.rfind("RGB0", 0) == 0) colours.push_back(l);
     EXPECT_EQ(colours, (std::vector<std::string>{"RGB01", "RGB01", "RGB03", "RGB01"}));
-    EXPECT_EQ(count_of(eps, " D\n"), 4);
+    EXPECT_EQ(qpltest::count(eps, " D\n"), 4);
 }
 
 TEST(Overlay, ScaleArrowLeavesTheBoxButKeepsItsLegend) {
     for (float fac : {0.02f, 0.5f}) {  // 0.5 in per cm/s puts the tip far past 7.9 inch
         track::p_vect_reset();
         const std::string eps = capture('Y', [&] { track::draw_scale_arrow(kFrame, fac); });
-        EXPECT_EQ(count_of(eps, "ufill"), fac < 0.1f ? 1 : 0) << fac;
-        EXPECT_GT(count_of(eps, " D\n"), 10) << "the legend is drawn";
+        EXPECT_EQ(qpltest::count(eps, "ufill"), fac < 0.1f ? 1 : 0) << fac;
+        EXPECT_GT(qpltest::count(eps, " D\n"), 10) << "the legend is drawn";
     }
 }
 

@@ -33,6 +33,13 @@ inline std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// How often what occurs in text.
+inline int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
 inline std::string read_file(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream s;

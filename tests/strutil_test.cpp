@@ -25,6 +25,12 @@ TEST(Ljustn, Cases) {
     }
 }
 
+TEST(TrimRight, DropsTrailingBlanksOnly) {
+    EXPECT_EQ(miscli::trim_right("  a b   "), "  a b");
+    EXPECT_EQ(miscli::trim_right("    "), "");
+    EXPECT_EQ(miscli::trim_right("x\t"), "x\t");
+}
+
 TEST(Ucase, OnlyLettersChange) {
     std::string t = "h1Hz{\xe4";
     miscli::ucase(t);

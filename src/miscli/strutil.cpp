@@ -26,6 +26,11 @@ void ucase(std::string& text) {
     for (char& c : text) c = ucase(c);
 }
 
+std::string_view trim_right(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
 std::string fixlen(std::string_view text, std::size_t n) {
     std::string out(text.substr(0, n));
     out.resize(n, ' ');

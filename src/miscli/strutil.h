@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace miscli {
 
@@ -12,6 +13,9 @@ int ljustn(std::string& text);
 // Turns a-z into A-Z in place; every other byte stays.
 void ucase(std::string& text);
 char ucase(char c);
+
+// The text without its trailing blanks (a name field's name).
+std::string_view trim_right(std::string_view text);
 
 // Pads with blanks or cuts to exactly n characters.
 std::string fixlen(std::string_view text, std::size_t n);

@@ -39,7 +39,7 @@ void check_spacing(std::string_view name, float spacing, std::string_view order)
 
 std::string trimmed_name(std::string_view fname) {
     const std::string field = miscli::fixlen(fname, kNameLength);
-    return field.substr(0, field.find_last_not_of(' ') + 1);
+    return std::string(miscli::trim_right(field));
 }
 
 std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {

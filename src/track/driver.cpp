@@ -61,12 +61,6 @@ std::string ask_name(std::string_view question, std::string_view what) {
     return read_name(what);
 }
 
-std::string trimmed(const std::string& field) {
-    std::size_t n = field.size();
-    while (n > 0 && field[n - 1] == ' ') --n;
-    return field.substr(0, n);
-}
-
 bool range_has_position(const DiveTable& t, int first, int last) {
     for (int d = first; d <= last; ++d) {
         const int i = d - 1;
@@ -106,10 +100,10 @@ void read_dives(Session& s) {
     if (report.rfind(" No file ", 0) == 0) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.
-        throw miscli::Fatal(" Cannot plot without the science file " + trimmed(s.sci_name));
+        throw miscli::Fatal(" Cannot plot without the science file " + std::string(miscli::trim_right(s.sci_name)));
     }
     if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
-        throw miscli::Fatal(" No dive of " + trimmed(s.sci_name) + " has a position to plot");
+        throw miscli::Fatal(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
     }
     ask_range(s);
     auto& in = miscli::console_in();

@@ -36,11 +36,6 @@ private:
 
 [[noreturn]] void stop(const miscli::ConLine& line) { throw miscli::Fatal(line.str()); }
 
-std::string_view trimmed(std::string_view name) {
-    const std::size_t last = name.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : name.substr(0, last + 1);
-}
-
 std::string report(const miscli::ConLine& line) {
     line.put();
     return line.str();
@@ -64,7 +59,7 @@ void reset_dives(DiveTable& t) {
 
 std::string rd_sci(std::string_view fname40, DiveTable& t) {
     const std::string field = miscli::fixlen(fname40, 40);
-    const std::string name(trimmed(field));
+    const std::string name(miscli::trim_right(field));
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -156,7 +151,7 @@ std::string rd_sci(std::FILE* f, std::string_view fname40, DiveTable& t) {
             const Got gots = in.next();
             if (gots == Got::Line) continue;
             // An input error report, like the free-form readers give.
-            const std::string_view name = trimmed(field);
+            const std::string_view name = miscli::trim_right(field);
             std::string line = " Input error";
             if (!name.empty()) line += " in " + std::string(name);
             line += gots == Got::End ? ": end of input" : ": unreadable line";
