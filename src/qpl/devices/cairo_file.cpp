@@ -16,6 +16,7 @@
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
 #include "qpl/devices/clip.h"
+#include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
 
 namespace qpl {
@@ -30,6 +31,8 @@ constexpr double kPenLimitInches = 1000.0;
 // Bytes collected before one write: cairo hands vector output over in
 // small pieces.
 constexpr std::size_t kChunk = std::size_t{1} << 16;
+// Rectangles gathered into one path at most.
+constexpr int kBatch = 1024;
 
 class CairoFile final : public Device {
 public:
@@ -85,8 +88,18 @@ public:
         check();
         if (format_ == Format::png) {
             cairo_surface_flush(surf_);
-            const cairo_status_t st = cairo_surface_write_to_png_stream(surf_, put, this);
-            if (st != CAIRO_STATUS_SUCCESS) fail(st);
+            const std::string err = write_png(
+                cairo_image_surface_get_data(surf_), cairo_image_surface_get_width(surf_),
+                cairo_image_surface_get_height(surf_), cairo_image_surface_get_stride(surf_),
+                [this](const unsigned char* data, std::size_t size) {
+                    return put(this, data, static_cast<unsigned int>(size)) == CAIRO_STATUS_SUCCESS;
+                });
+            if (!err.empty()) {
+                drain();  // a write error is the better reason
+                release();
+                std::unique_ptr<miscli::AtomicFile> file = std::move(file_);
+                file->fail("write", err);
+            }
         } else {
             cairo_show_page(cr_);
             cairo_surface_finish(surf_);
@@ -151,6 +164,9 @@ public:
                 const double x0 = std::fmin(px[0], px[2]), y0 = std::fmin(py[0], py[2]);
                 cairo_rectangle(cr_, x0, y0, std::fmax(px[0], px[2]) - x0, std::fmax(py[0], py[2]) - y0);
                 pending_ = Pending::fill;
+                // Paths of bounded size: a vector surface holds fewer of
+                // them at once.
+                if (++batched_ >= kBatch) flush();
                 return;
             }
         }
@@ -246,6 +262,7 @@ private:
             cairo_fill(cr_);
         }
         pending_ = Pending::none;
+        batched_ = 0;
     }
 
     void release() {
@@ -276,6 +293,7 @@ private:
     double pen_x_ = 0.0, pen_y_ = 0.0;
     bool pen_known_ = true;
     Pending pending_ = Pending::none;
+    int batched_ = 0;
 };
 
 }  // namespace
