@@ -52,6 +52,13 @@ void take_size(Request& r, const std::string& text) {
         throw Usage{"--size: each side must be 1 to " + std::to_string(kMaxPixels) + " pixels"};
 }
 
+// A usage error is one line, whatever bytes the arguments it quotes hold.
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return s;
+}
+
 std::string formats() {
     std::string s;
     for (const qpl::DeviceEntry& e : qpl::device_table()) {
@@ -107,7 +114,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::Error& e) {
         // The help and version flags alone make any other fault moot.
         if (std::find(args.begin(), args.end(), "--help") != args.end() ||
             std::find(args.begin(), args.end(), "-h") != args.end()) {
@@ -121,7 +128,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             return cl;
         }
         cl.action = CommandLine::Action::usage_error;
-        cl.text = e.what();
+        cl.text = one_line(e.what());
         return cl;
     }
     if (help) {
@@ -164,7 +171,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         take_size(r, size);
     } catch (const Usage& u) {
         cl.action = CommandLine::Action::usage_error;
-        cl.text = u.line;
+        cl.text = one_line(u.line);
         return cl;
     }
     cl.action = CommandLine::Action::run;
