@@ -39,6 +39,7 @@ double median(std::vector<double> v) {
 
 struct Child {
     double wall = 0.0;     // seconds from fork to exit
+    double cpu = 0.0;      // user + system seconds of the child
     double max_rss = 0.0;  // MB
 };
 
@@ -60,6 +61,8 @@ Child in_child(Fn fn) {
     Child c;
     c.wall = bench::wall_seconds() - t0;
     c.max_rss = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    c.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("a run failed");
     return c;
 }
@@ -109,18 +112,21 @@ int main(int argc, char** argv) {
     // 1. Whole runs, formats interleaved within each round so that all see
     // the same page cache and load.
     std::fprintf(stderr, "whole runs, %d rounds\n", rounds);
-    std::vector<double> coast[4], big[4], big_rss[4];
+    std::vector<double> coast[4], coast_cpu[4], big[4], big_cpu[4], big_rss[4];
     double coast_size[4] = {}, big_size[4] = {};
     for (int r = 0; r < rounds; ++r) {
         for (int k = 0; k < 4; ++k) {
             const std::string out = std::string("coast.") + kFormats[k];
-            coast[k].push_back(run_track(binary, work, {"-o", out, "coast100.SCI", "coast.bathy"}).wall);
+            const Child c = run_track(binary, work, {"-o", out, "coast100.SCI", "coast.bathy"});
+            coast[k].push_back(c.wall);
+            coast_cpu[k].push_back(c.cpu);
             coast_size[k] = static_cast<double>(bench::fs::file_size(work / out));
         }
         for (int k = 0; k < 4; ++k) {
             const std::string out = std::string("big.") + kFormats[k];
             const Child c = run_track(binary, work, {"-o", out, "big.SCI", "big.bathy"});
             big[k].push_back(c.wall);
+            big_cpu[k].push_back(c.cpu);
             big_rss[k].push_back(c.max_rss);
             big_size[k] = static_cast<double>(bench::fs::file_size(work / out));
         }
@@ -169,22 +175,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("| format | realistic, whole run | file | 3000 x 3000, 999 dives, whole run | ratio to EPS | "
-                "peak memory | file | worst-case shading | peak memory | file |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    const double eps_big = median(big[0]);
+    std::printf("| format | realistic: whole run | file | 3000 x 3000, 999 dives: whole run | to EPS (cpu) | "
+                "to EPS (wall) | peak memory | file | worst case: shading | peak memory | file |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const double eps_cpu = median(big_cpu[0]), eps_wall = median(big[0]);
     for (int k = 0; k < 4; ++k) {
-        std::printf("| %s | %.0f ms | %.0f kB | %.0f ms | %.2f x | %.0f MB | %.0f kB | %.2f s | %.0f MB | %.1f MB |\n",
-                    kFormats[k], median(coast[k]) * 1e3, coast_size[k] / 1e3, median(big[k]) * 1e3,
-                    median(big[k]) / eps_big, median(big_rss[k]), big_size[k] / 1e3, median(worst[k]),
+        std::printf("| %s | %.0f ms wall, %.0f ms cpu | %.0f kB | %.0f ms wall, %.0f ms cpu | %.2f x | %.2f x | %.0f MB | "
+                    "%.0f kB | %.2f s | %.0f MB | %.1f MB |\n",
+                    kFormats[k], median(coast[k]) * 1e3, median(coast_cpu[k]) * 1e3, coast_size[k] / 1e3,
+                    median(big[k]) * 1e3, median(big_cpu[k]) * 1e3, median(big_cpu[k]) / eps_cpu,
+                    median(big[k]) / eps_wall, median(big_rss[k]), big_size[k] / 1e3, median(worst[k]),
                     median(worst_rss[k]), worst_size[k] / 1e6);
     }
     for (int k = 0; k < 4; ++k) {
-        std::printf("%s: realistic %.0f..%.0f ms, big %.0f..%.0f ms over the rounds\n", kFormats[k],
-                    *std::min_element(coast[k].begin(), coast[k].end()) * 1e3,
+        std::printf("%s: realistic %.0f..%.0f ms wall, big %.0f..%.0f ms wall, %.0f..%.0f ms cpu over the rounds\n",
+                    kFormats[k], *std::min_element(coast[k].begin(), coast[k].end()) * 1e3,
                     *std::max_element(coast[k].begin(), coast[k].end()) * 1e3,
                     *std::min_element(big[k].begin(), big[k].end()) * 1e3,
-                    *std::max_element(big[k].begin(), big[k].end()) * 1e3);
+                    *std::max_element(big[k].begin(), big[k].end()) * 1e3,
+                    *std::min_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3,
+                    *std::max_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3);
     }
+    std::printf("load average at the end: ");
+    std::fflush(stdout);
+    std::system("cut -d' ' -f1-3 /proc/loadavg");
     return 0;
 }

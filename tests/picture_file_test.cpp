@@ -153,6 +153,7 @@ TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
     const float tx[] = {1.0f, 2.0f, 1.0f};
     const float ty[] = {1.0f, 1.0f, 1000.0f};
     qpl::shade(tx, ty);
+    qpl::shaderect(6.0f, 1.0f, 7.0f, 2.0f);  // a rectangle, then lines at once
     qpl::linwid(20);  // 0.02 inch: 2 pixels
     qpl::ploti(3.0f, 5.0f, 3);
     qpl::ploti(7.0f, 5.0f, 2);
@@ -161,6 +162,7 @@ TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
     qpl::ploti(3.0f, 7.0f, 2);
     close();
     EXPECT_EQ(at(1.02f, 9.5f), kBlack);
+    EXPECT_EQ(at(6.5f, 1.5f), kBlack);
     EXPECT_EQ(at(1.5f, 9.5f), kWhite);
     EXPECT_EQ(at(5.0f, 5.0f), kBlack);
     EXPECT_EQ(at(5.0f, 5.05f), kWhite);
@@ -173,7 +175,7 @@ TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
     EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("nowhere/map.pdf", 'Y', 10, 10); }),
               " Cannot create nowhere/map.pdf: No such file or directory");
     EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("map.gif", 'Y', 10, 10); }),
-              " No output format for map.gif: give a name ending in .eps, .pdf, .svg or .png");
+              " No output format for map.gif: give a name ending in .eps .pdf .svg .png");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -44,7 +44,12 @@ bool plopen(char device, char orient) {
 
 void plopen_file(const std::string& path, char orient, int width_px, int height_px) {
     const DeviceEntry* e = device_for_file(path);
-    if (!e) throw miscli::Fatal(" No output format for " + path + ": give a name ending in .eps, .pdf, .svg or .png");
+    if (!e) {
+        std::string line = " No output format for " + path + ": give a name ending in";
+        for (const DeviceEntry& d : device_table())
+            if (!d.extension.empty()) line += " " + std::string(d.extension);
+        throw miscli::Fatal(line);
+    }
     close_any();
     PlotTarget target{orient, path, width_px, height_px};
     if (!e->device().open(target)) throw miscli::Fatal(" Cannot create " + path);

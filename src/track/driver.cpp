@@ -1,8 +1,8 @@
 #include "track/driver.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <span>
 #include <memory>
@@ -118,7 +118,7 @@ void take_answers(Session& s, const Request& r) {
     s.per_label = r.per_label;
 }
 
-// Steps 5 to 12; the answers are asked, or taken from a request.
+// Reads the dives; the answers are asked, or taken from a request.
 void read_dives(Session& s, const Request* given = nullptr) {
     const std::string report = rd_sci(s.sci_name, s.dives);
     if (report.rfind(" No file ", 0) == 0) {
@@ -181,7 +181,7 @@ std::string caption_text(std::span<const float> levels) {
 
 constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 
-// Steps 17 to 26: the picture, on the device of the open plot.
+// The picture, on the device of the open plot.
 void draw_map(Session& s) {
     const auto& f = s.map.frame;
     const auto& m = s.map.limits;
@@ -205,16 +205,16 @@ void draw_map(Session& s) {
     draw_labels(s.dives, sel, f, m);
 }
 
-// Steps 16 to 26: one drawing pass on the device in s.device. Returns false
-// when no hard-copy file could be named.
+// One drawing pass on the device in s.device. Returns false when no
+// hard-copy file could be named.
 bool draw_pass(Session& s) {
     if (!qpl::plopen(s.device, s.orient)) return false;
     draw_map(s);
     return true;
 }
 
-// The drawing passes and the command loop (steps 15 to 28). Returns true
-// when the operator asks to restart.
+// The drawing passes and the command loop. Returns true when the operator
+// asks to restart.
 bool show(Session& s) {
     s.device = 'S';
     for (;;) {  // hard copy and smooth re-enter here

@@ -4,7 +4,7 @@
 // pen segment stroked on its own with butt ends, fills without an outline
 // and clamped to the page, colours to two decimals. Fills are not
 // antialiased, so the shading shows no seams between cells; a run of
-// rectangle fills of one colour (the shading's cells) goes out as one path.
+// rectangle fills of one colour (the shading's cells) goes out as one area.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -12,6 +12,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
@@ -31,8 +34,8 @@ constexpr double kPenLimitInches = 1000.0;
 // Bytes collected before one write: cairo hands vector output over in
 // small pieces.
 constexpr std::size_t kChunk = std::size_t{1} << 16;
-// Rectangles gathered into one path at most.
-constexpr int kBatch = 1024;
+// Rectangle fills gathered at most before they are drawn.
+constexpr std::size_t kBatch = 16384;
 
 class CairoFile final : public Device {
 public:
@@ -136,7 +139,7 @@ public:
         if (draw && pen_known_) {
             Segment s{pen_x_, pen_y_, x, y};
             if (clip_segment(s, kPenLimitInches)) {
-                if (pending_ == Pending::fill) flush();
+                if (pending_ != Pending::stroke) flush();
                 // Each segment its own sub-path: stroked alone, no joins.
                 cairo_move_to(cr_, s.x0, s.y0);
                 cairo_line_to(cr_, s.x1, s.y1);
@@ -159,14 +162,9 @@ public:
             const bool rect = (px[0] == px[1] && py[1] == py[2] && px[2] == px[3] && py[3] == py[0]) ||
                               (py[0] == py[1] && px[1] == px[2] && py[2] == py[3] && px[3] == px[0]);
             if (rect) {
-                // Sub-paths of one orientation: their union under the
-                // non-zero rule, as separate fills of one colour would give.
-                const double x0 = std::fmin(px[0], px[2]), y0 = std::fmin(py[0], py[2]);
-                cairo_rectangle(cr_, x0, y0, std::fmax(px[0], px[2]) - x0, std::fmax(py[0], py[2]) - y0);
-                pending_ = Pending::fill;
-                // Paths of bounded size: a vector surface holds fewer of
-                // them at once.
-                if (++batched_ >= kBatch) flush();
+                if (pending_ == Pending::fill) flush();
+                add_box({std::fmin(px[0], px[2]), std::fmin(py[0], py[2]), std::fmax(px[0], px[2]),
+                         std::fmax(py[0], py[2])});
                 return;
             }
         }
@@ -186,7 +184,38 @@ public:
     }
 
 private:
-    enum class Pending { none, stroke, fill };
+    enum class Pending { none, stroke, fill, boxes };
+
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    struct SpanHash {
+        std::size_t operator()(const std::pair<double, double>& k) const {
+            return std::hash<double>()(k.first) * 31u + std::hash<double>()(k.second);
+        }
+    };
+
+    // A run of rectangle fills in one colour (the shading's cells) is one
+    // area, their union: a rectangle that continues another of the same
+    // width (the next row of a run) only extends it. The order within the
+    // run does not matter, as everything in it has one colour.
+    void add_box(const Box& b) {
+        const std::pair<double, double> key{b.x0, b.x1};
+        const auto it = column_.find(key);
+        if (it != column_.end()) {
+            Box& o = boxes_[it->second];
+            if (b.y0 <= o.y1 && b.y1 >= o.y0) {
+                o.y0 = std::fmin(o.y0, b.y0);
+                o.y1 = std::fmax(o.y1, b.y1);
+                pending_ = Pending::boxes;
+                return;
+            }
+        }
+        column_[key] = boxes_.size();
+        boxes_.push_back(b);
+        pending_ = Pending::boxes;
+        if (boxes_.size() >= kBatch) flush();
+    }
 
     static cairo_status_t put(void* closure, const unsigned char* data, unsigned int length) {
         auto* self = static_cast<CairoFile*>(closure);
@@ -260,9 +289,20 @@ private:
         } else if (pending_ == Pending::fill) {
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
             cairo_fill(cr_);
+        } else if (pending_ == Pending::boxes) {
+            cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+            // Pixels and SVG: one path, one fill. PDF: a fill per
+            // rectangle, which it says in a few bytes ("re f").
+            const bool one_path = format_ != Format::pdf;
+            for (const Box& b : boxes_) {
+                cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                if (!one_path) cairo_fill(cr_);
+            }
+            if (one_path) cairo_fill(cr_);
+            boxes_.clear();
+            column_.clear();
         }
         pending_ = Pending::none;
-        batched_ = 0;
     }
 
     void release() {
@@ -293,7 +333,8 @@ private:
     double pen_x_ = 0.0, pen_y_ = 0.0;
     bool pen_known_ = true;
     Pending pending_ = Pending::none;
-    int batched_ = 0;
+    std::vector<Box> boxes_;
+    std::unordered_map<std::pair<double, double>, std::size_t, SpanHash> column_;
 };
 
 }  // namespace
