@@ -1,10 +1,11 @@
 // The picture-file devices: PDF, SVG and PNG drawn with cairo from the same
 // drawing calls as the hard copy, and drawn the way the hard copy is: the
-// page upright (portrait 8 x 10 inches, landscape 10 x 8) on white, every
-// pen segment stroked on its own with butt ends, fills without an outline
-// and clamped to the page, colours to two decimals. Fills are not
-// antialiased, so the shading shows no seams between cells; a run of
-// rectangle fills of one colour (the shading's cells) goes out as one area.
+// page upright (portrait 8 x 10 inches, landscape 10 x 8) on white, lines
+// with butt ends (segments that go on from each other joined with a bevel,
+// as in the window), fills without an outline and clamped to the page,
+// colours to two decimals. Fills are not antialiased, so the shading shows
+// no seams between cells; a run of rectangle fills of one colour (the
+// shading's cells) goes out as one area.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -140,9 +141,13 @@ public:
             Segment s{pen_x_, pen_y_, x, y};
             if (clip_segment(s, kPenLimitInches)) {
                 if (pending_ != Pending::stroke) flush();
-                // Each segment its own sub-path: stroked alone, no joins.
-                cairo_move_to(cr_, s.x0, s.y0);
+                // A segment that goes on from the last one continues its
+                // line (a bevel join, as in the window); any other starts
+                // a line of its own.
+                if (pending_ != Pending::stroke || s.x0 != end_x_ || s.y0 != end_y_) cairo_move_to(cr_, s.x0, s.y0);
                 cairo_line_to(cr_, s.x1, s.y1);
+                end_x_ = s.x1;
+                end_y_ = s.y1;
                 pending_ = Pending::stroke;
             }
         }
@@ -291,14 +296,10 @@ private:
             cairo_fill(cr_);
         } else if (pending_ == Pending::boxes) {
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-            // Pixels and SVG: one path, one fill. PDF: a fill per
-            // rectangle, which it says in a few bytes ("re f").
-            const bool one_path = format_ != Format::pdf;
-            for (const Box& b : boxes_) {
-                cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-                if (!one_path) cairo_fill(cr_);
-            }
-            if (one_path) cairo_fill(cr_);
+            // One path, one fill: a vector surface keeps every fill of the
+            // page until its end, so few large ones cost the least memory.
+            for (const Box& b : boxes_) cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            cairo_fill(cr_);
             boxes_.clear();
             column_.clear();
         }
@@ -333,6 +334,7 @@ private:
     double pen_x_ = 0.0, pen_y_ = 0.0;
     bool pen_known_ = true;
     Pending pending_ = Pending::none;
+    double end_x_ = 0.0, end_y_ = 0.0;  // where the line being gathered ends
     std::vector<Box> boxes_;
     std::unordered_map<std::pair<double, double>, std::size_t, SpanHash> column_;
 };
