@@ -69,8 +69,9 @@ bool range_has_position(const DiveTable& t, int first, int last) {
     return false;
 }
 
-// Steps 6 to 8: asks until the range is one that can be drawn. A range that
-// cannot be drawn is refused with one line and asked again.
+// Asks for the first and last dive until the range is one that can be
+// drawn; a last dive beyond the file is lowered to its dive count. A range
+// that cannot be drawn is refused with one line and asked again.
 void ask_range(Session& s) {
     auto& in = miscli::console_in();
     for (;;) {
@@ -94,7 +95,8 @@ void ask_range(Session& s) {
     }
 }
 
-// Steps 5 to 12.
+// Reads the science file (again after a restart), asks for the dive range
+// and the three plotting numbers, and closes the gaps in the currents.
 void read_dives(Session& s) {
     const std::string report = rd_sci(s.sci_name, s.dives);
     if (report.rfind(" No file ", 0) == 0) {
@@ -124,7 +126,8 @@ void read_dives(Session& s) {
     fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
 }
 
-// Steps 13 and 14.
+// Brings the longitudes into -180..180, takes each dive's day for the track
+// colour, and sizes the map over its bathymetry.
 void prepare(Session& s) {
     normalize_longitudes(s.dives);
     const int n = std::clamp(s.dives.ndive, 0, MXPR);
@@ -155,7 +158,8 @@ std::string caption_text(std::span<const float> levels) {
 
 constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 
-// Steps 16 to 26: one drawing pass on the device in s.device. Returns false
+// One drawing pass on the device in s.device: shading, frame, caption,
+// scale arrow, vectors, track and dive labels, in this order. Returns false
 // when no hard-copy file could be named.
 bool draw_pass(Session& s) {
     if (!qpl::plopen(s.device, s.orient)) return false;
@@ -167,7 +171,7 @@ bool draw_pass(Session& s) {
     qpl::color(0);
     qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
     qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
-    qpl::color(0);
+    // The scale arrow keeps the black selected before the frame.
     draw_scale_arrow(f, s.fac);
     const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
     qpl::color(5);
