@@ -310,8 +310,43 @@ run_synthetic_keys() {  # $1: how many S keys, one per new window
     fi
 }
 
+# From the command line without -o: the window opens and its keys work;
+# H writes the map the options describe, as -o writes it; -o opens no window.
+run_command_line() {
+    CL="$WORK/cl"
+    mkdir -p "$CL"
+    set -- --dives 1,150 --scale 5 --label-every 5 "$WORK/sample.SCI" "$WORK/sample.bathy"
+    (cd "$CL" && exec "$TRACK" "$@" </dev/null >"$WORK/out" 2>"$WORK/err") &
+    TPID=$!
+    if ! win=$(wait_window); then
+        fail "command line: no window appeared"
+        show_logs
+        wait_exit
+        return
+    fi
+    type_key "$win" h
+    wait_exit
+    (cd "$CL" && "$TRACK" "$@" -o map.eps >/dev/null 2>&1) &
+    TPID=$!
+    opened=""
+    i=0
+    while alive && [ $i -lt 100 ]; do
+        [ -n "$(xdotool search --name '^QPL Graphics$' 2>/dev/null)" ] && opened=1
+        sleep 0.05
+        i=$((i + 1))
+    done
+    wait_exit
+    if [ -f "$CL/OUT01.EPS" ] && cmp -s "$CL/OUT01.EPS" "$CL/map.eps" && [ -z "$opened" ]; then
+        pass "command line: window, keys, and -o without a window"
+    else
+        fail "command line: hard copy and -o differ, or -o opened a window"
+        show_logs
+    fi
+}
+
 HC="$WORK/hardcopy"
 mkdir -p "$HC"
+run_command_line
 run_hardcopy h "$HC" OUT01.EPS
 run_hardcopy H "$HC" OUT02.EPS
 run_smooth s

@@ -16,8 +16,8 @@
 
 #include "miscli/fatal.h"
 #include "miscli/large_block.h"
-#include "qpl/clip.h"
-#include "qpl/kit.h"
+#include "qpl/devices/clip.h"
+#include "qpl/devices/kit.h"
 
 namespace qpl {
 
