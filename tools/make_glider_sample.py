@@ -219,8 +219,7 @@ def ngdac_cdl(glider, d, cast, rec, year, profile_id):
         u_qc, v_qc = ("4", "1") if d % 2 else ("1", "3")
     else:
         u_qc = v_qc = "1" if have else "9"
-    start = datetime.datetime.fromtimestamp(float(times[0]) if pos_ok[0] else t1,
-                                            datetime.timezone.utc)
+    start = datetime.datetime.fromtimestamp(float(times[0]), datetime.timezone.utc)
     name = "sg%03d-%s" % (glider, start.strftime("%Y%m%dT%H%M%S"))
     fill = '\t\t%s:_FillValue = -999. ;'
     out = ["netcdf %s {" % name.replace("-", "_"),
