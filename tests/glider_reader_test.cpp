@@ -130,6 +130,7 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
     // What a mission folder holds besides: logs, and one damaged dive file.
     qpltest::write_file("mission/p6640001.log", "version: 66.12\n");
     qpltest::write_file("mission/p6640006.nc", "not netCDF at all\n");
+    qpltest::write_file("mission/._p6640001.nc", "a hidden companion file\n");
     const Outcome o = capture([&] { track::glider::read_folder("mission", t); });
     EXPECT_EQ(o.fatal, "");
     EXPECT_EQ(o.out, " Cannot read mission/p6640006.nc: NetCDF: Unknown file format; skipped\n");

@@ -152,7 +152,10 @@ void read_folder(const std::string& folder, DiveTable& t) {
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code ec2;
-        if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
+        std::string name = it->path().filename().string();
+        // Hidden files, such as the "._" companions some copying tools
+        // leave beside each file, are no part of the mission.
+        if (it->is_regular_file(ec2) && name.front() != '.') names.push_back(std::move(name));
     }
     if (ec) throw miscli::Fatal(" Cannot read " + folder + ": " + ec.message());
     std::sort(names.begin(), names.end());
