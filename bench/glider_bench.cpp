@@ -174,6 +174,20 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
+// The netCDF library's own floor: every file of the folder opened and
+// closed, nothing read.
+double bare_opens(const fs::path& dir) {
+    const double t0 = bench::wall_seconds();
+    for (int d = 1; d <= kDives; ++d) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d%04d.nc", kGlider, d);
+        int id = -1;
+        check(nc_open((dir / name).c_str(), NC_NOWRITE, &id), name);
+        check(nc_close(id), name);
+    }
+    return bench::wall_seconds() - t0;
+}
+
 std::uintmax_t folder_bytes(const fs::path& dir) {
     std::uintmax_t n = 0;
     for (const auto& e : fs::directory_iterator(dir)) n += e.file_size();
@@ -206,12 +220,12 @@ int main(int argc, char** argv) {
         struct Case {
             const char* label;
             std::string source;
-            std::vector<double> wall, cpu, reader;
+            std::vector<double> wall, cpu, reader, opens;
             double rss = 0.0;
         };
-        std::vector<Case> cases{{"netCDF classic folder", "classic", {}, {}, {}},
-                                {"netCDF-4 folder", "netcdf4", {}, {}, {}},
-                                {"the same dives as one science file", "mission.SCI", {}, {}, {}}};
+        std::vector<Case> cases{{"netCDF classic folder", "classic", {}, {}, {}, {}},
+                                {"netCDF-4 folder", "netcdf4", {}, {}, {}, {}},
+                                {"the same dives as one science file", "mission.SCI", {}, {}, {}, {}}};
         for (auto& c : cases) {
             std::FILE* a = std::fopen((work / (c.source + ".answers")).c_str(), "w");
             std::fprintf(a, "%s\ngrid.bathy\n1 %d\n2.0\n0\n10\nH\n", c.source.c_str(), kDives);
@@ -230,6 +244,7 @@ int main(int argc, char** argv) {
                 track::read_science(c.source, *table);
                 c.reader.push_back(bench::wall_seconds() - t0);
                 if (table->ndive != kDives) throw std::runtime_error("wrong dive count from " + c.source);
+                if (c.source != "mission.SCI") c.opens.push_back(bare_opens(work / c.source));
             }
         }
         fs::current_path(old);
@@ -237,13 +252,15 @@ int main(int argc, char** argv) {
         std::printf("999 dives, %d rounds, medians; folder sizes: classic %.0f MB, netCDF-4 %.0f MB\n\n", rounds,
                     static_cast<double>(folder_bytes(work / "classic")) / 1e6,
                     static_cast<double>(folder_bytes(work / "netcdf4")) / 1e6);
-        std::printf("| %-36s | %-18s | %-18s | %-14s | %-9s |\n", "source", "whole run, wall", "whole run, cpu",
-                    "reader alone", "peak RSS");
-        std::printf("|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(20, '-').c_str(),
-                    std::string(20, '-').c_str(), std::string(16, '-').c_str(), std::string(11, '-').c_str());
+        std::printf("| %-36s | %-15s | %-15s | %-12s | %-16s | %-9s |\n", "source", "whole run, wall",
+                    "whole run, cpu", "reader alone", "bare open+close", "peak RSS");
+        std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(17, '-').c_str(),
+                    std::string(17, '-').c_str(), std::string(14, '-').c_str(), std::string(18, '-').c_str(),
+                    std::string(11, '-').c_str());
         for (const auto& c : cases) {
-            std::printf("| %-36s | %8.3f s          | %8.3f s          | %8.3f s     | %5.1f MB  |\n", c.label,
-                        median(c.wall), median(c.cpu), median(c.reader), c.rss);
+            const std::string opens = c.opens.empty() ? "" : std::to_string(median(c.opens)).substr(0, 5) + " s";
+            std::printf("| %-36s | %7.3f s       | %7.3f s       | %7.3f s    | %-16s | %5.1f MB  |\n", c.label,
+                        median(c.wall), median(c.cpu), median(c.reader), opens.c_str(), c.rss);
         }
         const double classic = median(cases[0].wall);
         std::printf("\ngoal: whole run from the classic folder <= 1 s: %s (%.3f s)\n", classic <= 1.0 ? "met" : "NOT met",
