@@ -133,6 +133,7 @@ TEST_F(GliderSample, ProgramLinesAndStatus) {
         std::string answers;
         int status;
         std::string line;  // must be in the output
+        int times = 1;     // this often
     } cases[] = {
         {"a damaged file is skipped and the rest drawn", "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nH\n", 0,
          " Cannot read part/p1040030.nc: "},
@@ -140,6 +141,8 @@ TEST_F(GliderSample, ProgramLinesAndStatus) {
          " Of 40 give first,last dive to plot from part"},
         {"a gap alone has no position", "part\ndata/sample.bathy\n20 22\n1 40\n2.0\n0\n5\nH\n", 0,
          " No position in dives 20 to 22; give another range"},
+        {"a restart reads the folder again", "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nR\n1 40\n2.0\n0\n5\nH\n", 0,
+         " Cannot read part/p1040030.nc: ", 2},
         {"a folder with nothing to read", "nothing\ndata/sample.bathy\n", 1,
          " No Seaglider dive file or IOOS glider profile file to read in nothing\n"},
         {"a single damaged file", "part/p1040030.nc\ndata/sample.bathy\n", 1, " Cannot read part/p1040030.nc: "},
@@ -148,7 +151,7 @@ TEST_F(GliderSample, ProgramLinesAndStatus) {
         fs::remove(*work_ / "OUT01.EPS");
         std::string log;
         EXPECT_EQ(run(c.answers, log), c.status) << c.what << "\n" << log;
-        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+        EXPECT_EQ(qpltest::count(log, c.line), c.times) << c.what << "\n" << log;
         EXPECT_EQ(fs::exists(*work_ / "OUT01.EPS"), c.status == 0) << c.what;
     }
 }
