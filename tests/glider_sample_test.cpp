@@ -37,17 +37,20 @@ protected:
     static void SetUpTestSuite() {
         work_ = new fs::path(fs::temp_directory_path() / ("track_glider_" + std::to_string(::getpid())));
         fs::remove_all(*work_);
-        for (const auto& f : kFolders) {
-            const std::string cmd = "python3 '" + (kSource / "tools/make_glider_sample.py").string() + "' " +
-                                    f.args + " '" + (*work_ / f.name).string() + "'";
-            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        }
         fs::create_directories(*work_ / "data");
         fs::copy(kSource / "data/sample.bathy", *work_ / "data/sample.bathy");
     }
     static void TearDownTestSuite() {
         fs::remove_all(*work_);
         delete work_;
+    }
+
+    // The sample mission written as the folder f, on first use.
+    static void generate(const Folder& f) {
+        if (fs::exists(*work_ / f.name)) return;
+        const std::string cmd = "python3 '" + (kSource / "tools/make_glider_sample.py").string() + "' " + f.args +
+                                " '" + (*work_ / f.name).string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
 
     // Runs the program in the work folder on the given answers, no display.
@@ -74,6 +77,7 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
     ASSERT_EQ(track::rd_sci(f.get(), "sample.SCI", *sci), "");
 
     for (const auto& folder : kFolders) {
+        ASSERT_NO_FATAL_FAILURE(generate(folder));
         auto nc = std::make_unique<track::DiveTable>();
         ASSERT_EQ(track::read_science((*work_ / folder.name).string(), *nc), "");
         ASSERT_EQ(nc->ndive, sci->ndive) << folder.name;
@@ -100,6 +104,7 @@ TEST_F(GliderSample, HardCopyIsLineIdenticalToTheScienceFiles) {
     const auto want = qpltest::lines(qpltest::read_file(kSource / "tests/golden/sample.EPS"));
     ASSERT_FALSE(want.empty());
     for (const auto& folder : kFolders) {
+        ASSERT_NO_FATAL_FAILURE(generate(folder));
         fs::remove(*work_ / "OUT01.EPS");
         std::string log;
         ASSERT_EQ(run(std::string(folder.name) + "\ndata/sample.bathy\n1 150\n2.0\n0\n5\nH\n", log), 0) << log;
@@ -116,6 +121,7 @@ TEST_F(GliderSample, HardCopyIsLineIdenticalToTheScienceFiles) {
 TEST_F(GliderSample, ProgramLinesAndStatus) {
     // A copy of the mission with one damaged dive file and a gap of three
     // dives, and a folder with nothing to read.
+    ASSERT_NO_FATAL_FAILURE(generate(kFolders[0]));
     const fs::path part = *work_ / "part";
     fs::create_directories(part);
     for (int d = 1; d <= 40; ++d) {
