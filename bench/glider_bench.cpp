@@ -43,11 +43,36 @@ void check(int st, const std::string& what) {
 // The sample variables of a per-dive file besides the ones the table
 // needs: engineering and science columns, half of them in single precision.
 const char* const kColumns[] = {
-    "time", "pressure", "depth", "temperature", "conductivity", "salinity", "density", "sigma_t",
-    "theta", "sound_velocity", "eng_pitchAng", "eng_rollAng", "eng_head", "eng_vbdCC",
-    "eng_GC_phase", "eng_elaps_t", "eng_depth", "eng_sbect_tempFreq", "eng_sbect_condFreq",
-    "eng_aa4831_O2", "dissolved_oxygen", "speed", "glide_angle", "horz_speed", "vert_speed",
-    "latitude", "longitude", "buoyancy", "north_displacement", "east_displacement",
+    "time",
+    "pressure",
+    "depth",
+    "temperature",
+    "conductivity",
+    "salinity",
+    "density",
+    "sigma_t",
+    "theta",
+    "sound_velocity",
+    "eng_pitchAng",
+    "eng_rollAng",
+    "eng_head",
+    "eng_vbdCC",
+    "eng_GC_phase",
+    "eng_elaps_t",
+    "eng_depth",
+    "eng_sbect_tempFreq",
+    "eng_sbect_condFreq",
+    "eng_aa4831_O2",
+    "dissolved_oxygen",
+    "speed",
+    "glide_angle",
+    "horz_speed",
+    "vert_speed",
+    "latitude",
+    "longitude",
+    "buoyancy",
+    "north_displacement",
+    "east_displacement",
 };
 
 // Dive d's fixes and current along a track across the sample grid, in the
@@ -59,9 +84,10 @@ struct Dive {
 
 Dive dive(int d) {
     const double t0 = 1752969600.0 + 0.1 * 86400.0 * (d - 1);  // from 20 July 2025, 0.1 day a dive
-    auto at = [](double k) {  // a loop over the shelf and slope
+    auto at = [](double k) {                                   // a loop over the shelf and slope
         const double a = 2.0 * M_PI * k / kDives;
-        return std::pair{10.95 + 0.35 * std::sin(a), 43.25 + 0.45 * std::sin(2.0 * a) * 0.5 + 0.3 * std::cos(a)};
+        return std::pair{10.95 + 0.35 * std::sin(a),
+                         43.25 + 0.45 * std::sin(2.0 * a) * 0.5 + 0.3 * std::cos(a)};
     };
     Dive x{};
     const auto p0 = at(d - 1.05), p1 = at(d - 1.0), p2 = at(d);
@@ -109,7 +135,9 @@ void write_dive_file(const fs::path& path, int d, bool nc4) {
     check(nc_put_var_text(id, qc, &x.qc), "put");
     std::vector<double> col(n);
     for (std::size_t c = 0; c < cols.size(); ++c) {
-        for (std::size_t i = 0; i < n; ++i) col[i] = std::sin(0.001 * static_cast<double>(i * (c + 1))) * 100.0 + static_cast<double>(d);
+        for (std::size_t i = 0; i < n; ++i)
+            col[i] =
+                std::sin(0.001 * static_cast<double>(i * (c + 1))) * 100.0 + static_cast<double>(d);
         check(nc_put_var_double(id, cols[c], col.data()), "put");
     }
     check(nc_close(id), "close");
@@ -123,8 +151,9 @@ void write_sci(const fs::path& path) {
     for (int d = 1; d <= kDives; ++d) {
         const Dive x = dive(d);
         const auto day = [](double s) { return 1.0 + (s - 1735689600.0) / 86400.0; };
-        std::fprintf(f, "%3d%5d%8.3f%11.5f%10.5f%8.3f%11.5f%10.5f%6.1f%6.1f%2d\n", d, 0, day(x.t[1]), x.lon[1],
-                     x.lat[1], day(x.t[2]), x.lon[2], x.lat[2], 100.0 * x.u, 100.0 * x.v, x.qc == '1' ? 0 : 9);
+        std::fprintf(f, "%3d%5d%8.3f%11.5f%10.5f%8.3f%11.5f%10.5f%6.1f%6.1f%2d\n", d, 0,
+                     day(x.t[1]), x.lon[1], x.lat[1], day(x.t[2]), x.lon[2], x.lat[2], 100.0 * x.u,
+                     100.0 * x.v, x.qc == '1' ? 0 : 9);
         std::fprintf(f, "%6.1f%4d%28s%10d\n", 500.0, 0, "", 0);
     }
     std::fclose(f);
@@ -223,9 +252,10 @@ int main(int argc, char** argv) {
             std::vector<double> wall, cpu, reader, opens;
             double rss = 0.0;
         };
-        std::vector<Case> cases{{"netCDF classic folder", "classic", {}, {}, {}, {}},
-                                {"netCDF-4 folder", "netcdf4", {}, {}, {}, {}},
-                                {"the same dives as one science file", "mission.SCI", {}, {}, {}, {}}};
+        std::vector<Case> cases{
+            {"netCDF classic folder", "classic", {}, {}, {}, {}},
+            {"netCDF-4 folder", "netcdf4", {}, {}, {}, {}},
+            {"the same dives as one science file", "mission.SCI", {}, {}, {}, {}}};
         for (auto& c : cases) {
             std::FILE* a = std::fopen((work / (c.source + ".answers")).c_str(), "w");
             std::fprintf(a, "%s\ngrid.bathy\n1 %d\n2.0\n0\n10\nH\n", c.source.c_str(), kDives);
@@ -243,28 +273,34 @@ int main(int argc, char** argv) {
                 const double t0 = bench::wall_seconds();
                 track::read_science(c.source, *table);
                 c.reader.push_back(bench::wall_seconds() - t0);
-                if (table->ndive != kDives) throw std::runtime_error("wrong dive count from " + c.source);
+                if (table->ndive != kDives)
+                    throw std::runtime_error("wrong dive count from " + c.source);
                 if (c.source != "mission.SCI") c.opens.push_back(bare_opens(work / c.source));
             }
         }
         fs::current_path(old);
 
-        std::printf("999 dives, %d rounds, medians; folder sizes: classic %.0f MB, netCDF-4 %.0f MB\n\n", rounds,
-                    static_cast<double>(folder_bytes(work / "classic")) / 1e6,
-                    static_cast<double>(folder_bytes(work / "netcdf4")) / 1e6);
-        std::printf("| %-36s | %-15s | %-15s | %-12s | %-16s | %-9s |\n", "source", "whole run, wall",
-                    "whole run, cpu", "reader alone", "bare open+close", "peak RSS");
-        std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(17, '-').c_str(),
-                    std::string(17, '-').c_str(), std::string(14, '-').c_str(), std::string(18, '-').c_str(),
+        std::printf(
+            "999 dives, %d rounds, medians; folder sizes: classic %.0f MB, netCDF-4 %.0f MB\n\n",
+            rounds, static_cast<double>(folder_bytes(work / "classic")) / 1e6,
+            static_cast<double>(folder_bytes(work / "netcdf4")) / 1e6);
+        std::printf("| %-36s | %-15s | %-15s | %-12s | %-16s | %-9s |\n", "source",
+                    "whole run, wall", "whole run, cpu", "reader alone", "bare open+close",
+                    "peak RSS");
+        std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(),
+                    std::string(17, '-').c_str(), std::string(17, '-').c_str(),
+                    std::string(14, '-').c_str(), std::string(18, '-').c_str(),
                     std::string(11, '-').c_str());
         for (const auto& c : cases) {
-            const std::string opens = c.opens.empty() ? "" : std::to_string(median(c.opens)).substr(0, 5) + " s";
-            std::printf("| %-36s | %7.3f s       | %7.3f s       | %7.3f s    | %-16s | %5.1f MB  |\n", c.label,
-                        median(c.wall), median(c.cpu), median(c.reader), opens.c_str(), c.rss);
+            const std::string opens =
+                c.opens.empty() ? "" : std::to_string(median(c.opens)).substr(0, 5) + " s";
+            std::printf(
+                "| %-36s | %7.3f s       | %7.3f s       | %7.3f s    | %-16s | %5.1f MB  |\n",
+                c.label, median(c.wall), median(c.cpu), median(c.reader), opens.c_str(), c.rss);
         }
         const double classic = median(cases[0].wall);
-        std::printf("\ngoal: whole run from the classic folder <= 1 s: %s (%.3f s)\n", classic <= 1.0 ? "met" : "NOT met",
-                    classic);
+        std::printf("\ngoal: whole run from the classic folder <= 1 s: %s (%.3f s)\n",
+                    classic <= 1.0 ? "met" : "NOT met", classic);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "glider_bench: %s\n", e.what());
         return 1;

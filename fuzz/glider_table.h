@@ -12,7 +12,9 @@
 
 namespace fuzz {
 
-inline bool missing_or(float x, float mark, float lo, float hi) { return x == mark || (x >= lo && x <= hi); }
+inline bool missing_or(float x, float mark, float lo, float hi) {
+    return x == mark || (x >= lo && x <= hi);
+}
 
 inline void read_glider(const std::uint8_t* data, std::size_t size) {
     static track::DiveTable table;
@@ -24,12 +26,14 @@ inline void read_glider(const std::uint8_t* data, std::size_t size) {
         for (int i = 0; i < table.ndive; ++i) {
             const auto k = static_cast<std::size_t>(i);
             require(table.flag[k] == 0 || table.flag[k] == 9, "flag 0 or 9");
-            require(missing_or(table.t1[k], -9.99f, 1.0f, 367.0f) && missing_or(table.t2[k], -9.99f, 1.0f, 367.0f),
+            require(missing_or(table.t1[k], -9.99f, 1.0f, 367.0f) &&
+                        missing_or(table.t2[k], -9.99f, 1.0f, 367.0f),
                     "a day of the year or the missing time");
             require(missing_or(table.lon1[k], -999.0f, -360.0f, 360.0f) &&
                         missing_or(table.lon2[k], -999.0f, -360.0f, 360.0f),
                     "a longitude or the missing one");
-            require(missing_or(table.lat1[k], -99.9f, -90.0f, 90.0f) && missing_or(table.lat2[k], -99.9f, -90.0f, 90.0f),
+            require(missing_or(table.lat1[k], -99.9f, -90.0f, 90.0f) &&
+                        missing_or(table.lat2[k], -99.9f, -90.0f, 90.0f),
                     "a latitude or the missing one");
             require(std::isfinite(table.u[k]) && std::isfinite(table.v[k]), "finite currents");
         }

@@ -32,7 +32,8 @@ const fs::path kFixtures = fs::path(TRACK_SOURCE_DIR) / "tests/fixtures/glider";
 void ncgen_text(const std::string& cdl, const fs::path& out, const char* kind = "nc3") {
     const fs::path src = out.string() + ".cdl";
     qpltest::write_file(src, cdl);
-    const std::string cmd = std::string("ncgen -k ") + kind + " -o '" + out.string() + "' '" + src.string() + "'";
+    const std::string cmd =
+        std::string("ncgen -k ") + kind + " -o '" + out.string() + "' '" + src.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cdl;
     fs::remove(src);
 }
@@ -142,9 +143,11 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
     expect_missing(t, 3);
     // No dive_number attribute (the name gives 4); its end fix is NaN;
     // QC 2, probably good, is usable.
-    expect_entry(t, {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0});
+    expect_entry(t,
+                 {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0});
     // Fill values: a missing current with flag 0, for the gap filling.
-    expect_entry(t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0});
+    expect_entry(
+        t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0});
     expect_missing(t, 6);
 }
 
@@ -181,7 +184,8 @@ TEST_F(GliderFiles, FolderFailures) {
         {"empty", "", " No Seaglider dive file or IOOS glider profile file to read in empty"},
         {"damaged", " Cannot read damaged/p6640001.nc: NetCDF: Unknown file format; skipped\n",
          " No Seaglider dive file or IOOS glider profile file to read in damaged"},
-        {"twice", " Cannot read twice/p6640009.nc: dive 1 is also in twice/p6640001.nc; skipped\n", ""},
+        {"twice", " Cannot read twice/p6640009.nc: dive 1 is also in twice/p6640001.nc; skipped\n",
+         ""},
         {"absent", "", " Cannot read absent: No such file or directory"},
     };
     for (const auto& c : cases) {
@@ -240,7 +244,8 @@ TEST_F(GliderFiles, SingleFileIsAMissionOfOneDive) {
     track::glider::read_file("sg/p6640004.nc", t);
     EXPECT_EQ(t.ndive, 4);
     for (int d = 1; d <= 3; ++d) expect_missing(t, d);
-    expect_entry(t, {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0});
+    expect_entry(t,
+                 {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0});
 
     track::glider::read_file("ng/unit_101-20250720T020000.nc", t);
     EXPECT_EQ(t.ndive, 1);
@@ -248,8 +253,8 @@ TEST_F(GliderFiles, SingleFileIsAMissionOfOneDive) {
 
     // The same bytes from memory, the name standing in for the file's.
     const std::string bytes = qpltest::read_file("sg/p6640002.nc");
-    track::glider::read_memory("p6640002.nc",
-                               {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, t);
+    track::glider::read_memory(
+        "p6640002.nc", {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, t);
     EXPECT_EQ(t.ndive, 2);
     EXPECT_EQ(t.flag[1], 9);
 }
@@ -268,7 +273,8 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
             data: log_gps_time = 1, 2, 3 ; })",
          ": no variable log_gps_lat"},
         {"two fixes only", "p6640001.nc",
-         "netcdf d { dimensions: two = 2 ; variables: double log_gps_time(two) ; data: log_gps_time = 1, 2 ; }",
+         "netcdf d { dimensions: two = 2 ; variables: double log_gps_time(two) ; data: "
+         "log_gps_time = 1, 2 ; }",
          ": log_gps_time does not hold 3 values"},
         {"no dive number anywhere", "dive.nc", std::string(kSeagliderHead) + sg_data + "}",
          ": no dive_number and no dive number at the end of the file name"},
@@ -282,7 +288,8 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
             double log_gps_lat(gps_info) ; double log_gps_lon(gps_info) ;
             data: log_gps_time = "abc" ; })",
          " (log_gps_time): NetCDF: Attempt to convert between text & numbers"},
-        {"neither kind", "grid.nc", "netcdf g { dimensions: x = 2 ; variables: float z(x) ; data: z = 1, 2 ; }",
+        {"neither kind", "grid.nc",
+         "netcdf g { dimensions: x = 2 ; variables: float z(x) ; data: z = 1, 2 ; }",
          ": neither a Seaglider dive file nor an IOOS glider profile file"},
         {"profile without u", "profile.nc",
          R"(netcdf n { dimensions: time = 1 ; variables: double time(time), lat(time), lon(time), time_uv ;
@@ -306,9 +313,12 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
     }
 
     // Above the table's capacity: the science reader's own message.
-    ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3001 ;\n" + sg_data + "}", "p6643001.nc");
-    EXPECT_EQ(capture([&] { track::glider::read_file("p6643001.nc", t); }).fatal, " Increase MXPR for RD_SCI");
-    ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3000 ;\n" + sg_data + "}", "p6643000.nc");
+    ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3001 ;\n" + sg_data + "}",
+               "p6643001.nc");
+    EXPECT_EQ(capture([&] { track::glider::read_file("p6643001.nc", t); }).fatal,
+              " Increase MXPR for RD_SCI");
+    ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3000 ;\n" + sg_data + "}",
+               "p6643000.nc");
     EXPECT_EQ(capture([&] { track::glider::read_file("p6643000.nc", t); }).fatal, "");
     EXPECT_EQ(t.ndive, 3000);
     EXPECT_FLOAT_EQ(t.u[2999], 5.0f);
@@ -339,8 +349,9 @@ TEST_F(GliderFiles, QualityFlagsOfTheCurrentAndOfTheFixes) {
     };
     for (const auto& c : sg) {
         const bool nc4 = std::string(c.decl).rfind("string", 0) == 0;
-        ncgen_text(std::string(kSeagliderHead) + "\t" + c.decl + "\n" + sg_data + " " + c.value + "\n}",
-                   "p6640007.nc", nc4 ? "nc4" : "nc3");
+        ncgen_text(
+            std::string(kSeagliderHead) + "\t" + c.decl + "\n" + sg_data + " " + c.value + "\n}",
+            "p6640007.nc", nc4 ? "nc4" : "nc3");
         track::glider::read_file("p6640007.nc", t);
         EXPECT_EQ(t.flag[6], c.flag) << c.decl << " " << c.value;
         EXPECT_FLOAT_EQ(t.u[6], 5.0f);
@@ -365,8 +376,9 @@ TEST_F(GliderFiles, QualityFlagsOfTheCurrentAndOfTheFixes) {
         {"no valid fix", "byte lon_qc(time) ;", "lon_qc = 4, 3 ;", 0, -99.9f, -99.9f},
     };
     for (const auto& c : ng) {
-        ncgen_text(std::string(kNgdacHead) + c.extra_decl + "\n" + kNgdacData + c.extra_data + "\n}",
-                   "profile.nc");
+        ncgen_text(
+            std::string(kNgdacHead) + c.extra_decl + "\n" + kNgdacData + c.extra_data + "\n}",
+            "profile.nc");
         track::glider::read_file("profile.nc", t);
         EXPECT_EQ(t.flag[0], c.flag) << c.what;
         EXPECT_FLOAT_EQ(t.lat1[0], c.lat1) << c.what;
@@ -377,7 +389,8 @@ TEST_F(GliderFiles, QualityFlagsOfTheCurrentAndOfTheFixes) {
 
 // ---------------------------------------------------------------- segments
 
-Profile profile(double order, double time_uv, float lat_first, float lat_last, float u, float v, bool bad = false) {
+Profile profile(double order, double time_uv, float lat_first, float lat_last, float u, float v,
+                bool bad = false) {
     Profile p;
     p.order = order;
     p.time_uv = time_uv;
@@ -408,11 +421,9 @@ TEST(Segments, ConsecutiveProfilesSharingTimeUvInTimeOrder) {
         float lat1, lat2, u, v;
         int flag;
     } want[] = {
-        {1.0f, 1.3f, 10.0f, 5.0f, 9},
-        {3.0f, -99.9f, 7.0f, 8.0f, 0},  // the current of the first profile that has one
-        {5.0f, 5.1f, 1.0f, 2.0f, 0},
-        {6.0f, 6.1f, 1.0f, 2.0f, 0},
-        {9.0f, 9.1f, 3.0f, 4.0f, 0},
+        {1.0f, 1.3f, 10.0f, 5.0f, 9}, {3.0f, -99.9f, 7.0f, 8.0f, 0},  // the current of the first
+                                                                      // profile that has one
+        {5.0f, 5.1f, 1.0f, 2.0f, 0},  {6.0f, 6.1f, 1.0f, 2.0f, 0},   {9.0f, 9.1f, 3.0f, 4.0f, 0},
     };
     for (std::size_t i = 0; i < std::size(want); ++i) {
         EXPECT_FLOAT_EQ(t->lat1[i], want[i].lat1) << i;
@@ -430,7 +441,8 @@ TEST(Segments, ConsecutiveProfilesSharingTimeUvInTimeOrder) {
     track::glider::fill_segments(many, *t);
     EXPECT_EQ(t->ndive, track::MXPR);
     many.push_back(profile(1e6, 1e6, 1.0f, 1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(qpltest::fatal_line([&] { track::glider::fill_segments(many, *t); }), " Increase MXPR for RD_SCI");
+    EXPECT_EQ(qpltest::fatal_line([&] { track::glider::fill_segments(many, *t); }),
+              " Increase MXPR for RD_SCI");
 }
 
 // ---------------------------------------------------------------- the science answer
@@ -453,7 +465,8 @@ TEST_F(GliderFiles, ScienceAnswerNamesAFolderAFileOrAScienceFile) {
         {deep, 5, ""},
         {miscli::fixlen("mission/p6640002.nc", 40), 2, ""},
         {miscli::fixlen("two.SCI", 40), 2, ""},
-        {miscli::fixlen("nothing.SCI", 40), -1, " No file nothing.SCI                              to read"},
+        {miscli::fixlen("nothing.SCI", 40), -1,
+         " No file nothing.SCI                              to read"},
         {deep + "/nothing.SCI", -1, " No file " + deep + "/nothing.SCI to read"},
     };
     for (const auto& c : cases) {

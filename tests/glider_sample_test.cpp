@@ -4,7 +4,6 @@
 // kept hard copy line by line. Also the program's own lines and exit status
 // for folders it cannot draw.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -35,7 +34,8 @@ const Folder kFolders[] = {
 class GliderSample : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        work_ = new fs::path(fs::temp_directory_path() / ("track_glider_" + std::to_string(::getpid())));
+        work_ = new fs::path(fs::temp_directory_path() /
+                             ("track_glider_" + std::to_string(::getpid())));
         fs::remove_all(*work_);
         fs::create_directories(*work_ / "data");
         fs::copy(kSource / "data/sample.bathy", *work_ / "data/sample.bathy");
@@ -48,8 +48,8 @@ protected:
     // The sample mission written as the folder f, on first use.
     static void generate(const Folder& f) {
         if (fs::exists(*work_ / f.name)) return;
-        const std::string cmd = "python3 '" + (kSource / "tools/make_glider_sample.py").string() + "' " + f.args +
-                                " '" + (*work_ / f.name).string() + "'";
+        const std::string cmd = "python3 '" + (kSource / "tools/make_glider_sample.py").string() +
+                                "' " + f.args + " '" + (*work_ / f.name).string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
 
@@ -58,7 +58,8 @@ protected:
         const fs::path in = *work_ / "answers.txt";
         qpltest::write_file(in, answers);
         const std::string cmd = "cd '" + work_->string() +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' < answers.txt > log.txt 2>&1";
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
+                                "' < answers.txt > log.txt 2>&1";
         const int rc = std::system(cmd.c_str());
         log = qpltest::read_file(*work_ / "log.txt");
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -71,8 +72,8 @@ fs::path* GliderSample::work_ = nullptr;
 
 TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
     auto sci = std::make_unique<track::DiveTable>();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen((kSource / "data/sample.SCI").c_str(), "rb"),
-                                                      std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
+        std::fopen((kSource / "data/sample.SCI").c_str(), "rb"), std::fclose);
     ASSERT_TRUE(f);
     ASSERT_EQ(track::rd_sci(f.get(), "sample.SCI", *sci), "");
 
@@ -90,7 +91,8 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
             EXPECT_EQ(nc->lon2[i], sci->lon2[i]);
             EXPECT_EQ(nc->lat2[i], sci->lat2[i]);
             // A profile file's end without a position is no fix at all.
-            if (track::pos_present(sci->lon2[i], sci->lat2[i]) || std::string(folder.name) != "ngdac") {
+            if (track::pos_present(sci->lon2[i], sci->lat2[i]) ||
+                std::string(folder.name) != "ngdac") {
                 EXPECT_EQ(nc->t2[i], sci->t2[i]);
             }
             EXPECT_EQ(nc->u[i], sci->u[i]);
@@ -107,13 +109,16 @@ TEST_F(GliderSample, HardCopyIsLineIdenticalToTheScienceFiles) {
         ASSERT_NO_FATAL_FAILURE(generate(folder));
         fs::remove(*work_ / "OUT01.EPS");
         std::string log;
-        ASSERT_EQ(run(std::string(folder.name) + "\ndata/sample.bathy\n1 150\n2.0\n0\n5\nH\n", log), 0) << log;
+        ASSERT_EQ(run(std::string(folder.name) + "\ndata/sample.bathy\n1 150\n2.0\n0\n5\nH\n", log),
+                  0)
+            << log;
         EXPECT_NE(log.find(" Of 150 give first,last dive to plot from " + std::string(folder.name)),
                   std::string::npos)
             << log;
         const auto got = qpltest::lines(qpltest::read_file(*work_ / "OUT01.EPS"));
         const std::size_t n = std::min(got.size(), want.size());
-        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], want[i]) << folder.name << ": line " << i + 1;
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(got[i], want[i]) << folder.name << ": line " << i + 1;
         EXPECT_EQ(got.size(), want.size()) << folder.name;
     }
 }
@@ -141,17 +146,19 @@ TEST_F(GliderSample, ProgramLinesAndStatus) {
         std::string line;  // must be in the output
         int times = 1;     // this often
     } cases[] = {
-        {"a damaged file is skipped and the rest drawn", "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nH\n", 0,
-         " Cannot read part/p1040030.nc: "},
+        {"a damaged file is skipped and the rest drawn",
+         "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nH\n", 0, " Cannot read part/p1040030.nc: "},
         {"the range counts to the highest dive", "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nH\n", 0,
          " Of 40 give first,last dive to plot from part"},
         {"a gap alone has no position", "part\ndata/sample.bathy\n20 22\n1 40\n2.0\n0\n5\nH\n", 0,
          " No position in dives 20 to 22; give another range"},
-        {"a restart reads the folder again", "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nR\n1 40\n2.0\n0\n5\nH\n", 0,
+        {"a restart reads the folder again",
+         "part\ndata/sample.bathy\n1 40\n2.0\n0\n5\nR\n1 40\n2.0\n0\n5\nH\n", 0,
          " Cannot read part/p1040030.nc: ", 2},
         {"a folder with nothing to read", "nothing\ndata/sample.bathy\n", 1,
          " No Seaglider dive file or IOOS glider profile file to read in nothing\n"},
-        {"a single damaged file", "part/p1040030.nc\ndata/sample.bathy\n", 1, " Cannot read part/p1040030.nc: "},
+        {"a single damaged file", "part/p1040030.nc\ndata/sample.bathy\n", 1,
+         " Cannot read part/p1040030.nc: "},
     };
     for (const auto& c : cases) {
         fs::remove(*work_ / "OUT01.EPS");

@@ -119,7 +119,8 @@ TEST(ClassicHeader, CountsThatCannotFitAreRefused) {
 
 TEST(ClassicHeader, EveryClassicVariantOfARealFilePasses) {
     qpltest::ScratchDir dir;
-    const std::string cdl = std::string(TRACK_SOURCE_DIR) + "/tests/fixtures/glider/ngdac/unit_101-20250720T000000.cdl";
+    const std::string cdl =
+        std::string(TRACK_SOURCE_DIR) + "/tests/fixtures/glider/ngdac/unit_101-20250720T000000.cdl";
     for (const char* kind : {"nc3", "nc6", "nc5"}) {
         const std::string cmd = std::string("ncgen -k ") + kind + " -o f.nc '" + cdl + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

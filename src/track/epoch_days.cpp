@@ -17,7 +17,8 @@ std::int64_t days_to_new_year(std::int64_t y) {
 // The year that holds day `days` since 1970-01-01.
 std::int64_t year_of(std::int64_t days) {
     // An estimate from the mean year, then corrected by at most one.
-    std::int64_t y = 1970 + static_cast<std::int64_t>(std::floor(static_cast<double>(days) / 365.2425));
+    std::int64_t y =
+        1970 + static_cast<std::int64_t>(std::floor(static_cast<double>(days) / 365.2425));
     while (days_to_new_year(y) > days) --y;
     while (days_to_new_year(y + 1) <= days) ++y;
     return y;

@@ -35,7 +35,8 @@ int need(const nc::File& f, const char* name) {
 std::size_t count_of(const std::vector<std::size_t>& shape) {
     std::size_t n = 1;
     for (std::size_t len : shape) {
-        if (len != 0 && n > std::numeric_limits<std::size_t>::max() / len) return std::numeric_limits<std::size_t>::max();
+        if (len != 0 && n > std::numeric_limits<std::size_t>::max() / len)
+            return std::numeric_limits<std::size_t>::max();
         n *= len;
     }
     return n;
@@ -143,7 +144,8 @@ Kind kind_of(const nc::File& f, std::string_view file_name) {
     const auto format = f.text_att(NC_GLOBAL, "format_version");
     if ((format && format->rfind("IOOS_Glider_NetCDF", 0) == 0) || f.var("time_uv") >= 0)
         return Kind::Ngdac;
-    if (f.var("log_gps_time") >= 0 || f.num_att1(NC_GLOBAL, "dive_number") || seaglider_name(file_name))
+    if (f.var("log_gps_time") >= 0 || f.num_att1(NC_GLOBAL, "dive_number") ||
+        seaglider_name(file_name))
         return Kind::Seaglider;
     return Kind::Other;
 }
@@ -187,7 +189,8 @@ namespace {
 // One-dimensional sample variables of a profile, read a block at a time.
 class Samples {
 public:
-    Samples(const nc::File& f, const char* name, std::size_t n, bool required) : f_(f), name_(name) {
+    Samples(const nc::File& f, const char* name, std::size_t n, bool required)
+        : f_(f), name_(name) {
         id_ = required ? need(f, name) : f.var(name);
         if (id_ < 0) return;
         const auto shape = f.shape(id_);

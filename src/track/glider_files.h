@@ -48,7 +48,7 @@ struct SeagliderDive {
 SeagliderDive read_seaglider(const nc::File& f, std::string_view file_name);
 
 struct Profile {
-    double order = 0.0;  // seconds of the first valid fix, else time_uv; NaN when neither
+    double order = 0.0;    // seconds of the first valid fix, else time_uv; NaN when neither
     double time_uv = 0.0;  // NaN when missing: the profile is a segment of its own
     bool has_fix = false;
     Fix first, last;  // first and last valid fix (time, latitude and longitude all good)

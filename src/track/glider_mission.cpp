@@ -68,9 +68,10 @@ void fill_one(const nc::File& f, std::string_view file_name, DiveTable& t) {
     const Read r = read_one(f, file_name);
     if (r.kind == Kind::Seaglider) {
         // The one file is the whole mission: what would skip it ends the run.
-        fill_dives({NamedDive{f.name(), r.dive}}, t, [](const std::string& name, const std::string& reason) {
-            throw miscli::Fatal(cannot_read(name, reason));
-        });
+        fill_dives({NamedDive{f.name(), r.dive}}, t,
+                   [](const std::string& name, const std::string& reason) {
+                       throw miscli::Fatal(cannot_read(name, reason));
+                   });
     } else if (r.kind == Kind::Ngdac) {
         fill_segments({r.profile}, t);
     } else {
@@ -87,8 +88,9 @@ void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report
     t.ndive = 0;
     for (const auto& d : dives)
         if (d.dive.number > MXPR) over_capacity();
-    std::stable_sort(dives.begin(), dives.end(),
-                     [](const NamedDive& a, const NamedDive& b) { return a.dive.number < b.dive.number; });
+    std::stable_sort(dives.begin(), dives.end(), [](const NamedDive& a, const NamedDive& b) {
+        return a.dive.number < b.dive.number;
+    });
     const NamedDive* previous = nullptr;
     for (const auto& d : dives) {
         if (d.dive.number < 1) {
@@ -96,7 +98,8 @@ void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report
             continue;
         }
         if (previous && previous->dive.number == d.dive.number) {
-            report(d.name, "dive " + std::to_string(d.dive.number) + " is also in " + previous->name);
+            report(d.name,
+                   "dive " + std::to_string(d.dive.number) + " is also in " + previous->name);
             continue;
         }
         previous = &d;
@@ -182,7 +185,8 @@ void read_folder(const std::string& folder, DiveTable& t) {
     } else if (!profiles.empty()) {
         fill_segments(std::move(profiles), t);
     } else {
-        throw miscli::Fatal(" No Seaglider dive file or IOOS glider profile file to read in " + folder);
+        throw miscli::Fatal(" No Seaglider dive file or IOOS glider profile file to read in " +
+                            folder);
     }
 }
 

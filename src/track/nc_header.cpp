@@ -113,19 +113,32 @@ private:
     // Bytes per value of a type this format version has; 0 for any other.
     std::uint64_t type_size(std::uint32_t type) const {
         switch (type) {
-            case 1: case 2: return 1;  // byte, char
-            case 3: return 2;          // short
-            case 4: case 5: return 4;  // int, float
-            case 6: return 8;          // double
-            default: break;
+            case 1:
+            case 2:
+                return 1;  // byte, char
+            case 3:
+                return 2;  // short
+            case 4:
+            case 5:
+                return 4;  // int, float
+            case 6:
+                return 8;  // double
+            default:
+                break;
         }
         if (!big_) return 0;
         switch (type) {
-            case 7: return 1;             // ubyte
-            case 8: return 2;             // ushort
-            case 9: return 4;             // uint
-            case 10: case 11: return 8;   // int64, uint64
-            default: return 0;
+            case 7:
+                return 1;  // ubyte
+            case 8:
+                return 2;  // ushort
+            case 9:
+                return 4;  // uint
+            case 10:
+            case 11:
+                return 8;  // int64, uint64
+            default:
+                return 0;
         }
     }
 
@@ -153,7 +166,9 @@ private:
                                                          : cs + cs + 4 + cs + 4 + 8;
         if (!fits(n, least)) return Verdict::TooLarge;
         for (std::uint64_t i = 0; i < n; ++i) {
-            const Verdict v = want == kDimension ? dimension() : want == kAttribute ? attribute() : variable();
+            const Verdict v = want == kDimension   ? dimension()
+                              : want == kAttribute ? attribute()
+                                                   : variable();
             if (v != Verdict::Fits) return v;
         }
         return Verdict::Fits;
@@ -200,15 +215,19 @@ private:
 
 std::optional<std::string> judge(Source& s) {
     unsigned char magic[4];
-    if (!s.read(magic, 4) || magic[0] != 'C' || magic[1] != 'D' || magic[2] != 'F') return std::nullopt;
+    if (!s.read(magic, 4) || magic[0] != 'C' || magic[1] != 'D' || magic[2] != 'F')
+        return std::nullopt;
     if (magic[3] != 1 && magic[3] != 2 && magic[3] != 5) return std::nullopt;
     Header h(s, magic[3]);
     switch (h.check()) {
-        case Verdict::Fits: return std::nullopt;
-        case Verdict::TooLarge: return "its header declares more than the file holds";
+        case Verdict::Fits:
+            return std::nullopt;
+        case Verdict::TooLarge:
+            return "its header declares more than the file holds";
         // Where this walk loses its way the library would too, or worse,
         // read on in a way of its own: refused as well.
-        case Verdict::Unknown: break;
+        case Verdict::Unknown:
+            break;
     }
     return "its header is damaged or cut short";
 }
