@@ -9,7 +9,8 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text cli (default: all).
+# Targets: sci fixed bathy freeform text cli glider (default: all of these),
+# and glider_nc4 on purpose only: it reaches crashes inside the HDF5 library.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text cli"}
+targets=${*:-"sci fixed bathy freeform text cli glider"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -39,8 +40,11 @@ mkdir -p build-fuzz/findings
 
 for t in $targets; do
     # The grid target holds the one 36 MB grid; nothing else may come near.
+    # The netCDF-4 (HDF5) library sets up caches of a few megabytes per
+    # open file.
     case $t in
         bathy) malloc_limit=64 ;;
+        glider_nc4) malloc_limit=64 ;;
         *) malloc_limit=8 ;;
     esac
     if [ -n "$runs" ]; then limit="-runs=$runs"; else limit="-max_total_time=$seconds"; fi

@@ -26,7 +26,7 @@ void check_count(std::string_view name, int n) {
                                                << " is below the minimum of" << 2).str());
 }
 
-// Later steps assume coordinates grow with the index.
+// The map preparation assumes coordinates grow with the index.
 void check_spacing(std::string_view name, float spacing, std::string_view order) {
     if (spacing > 0.0f && std::isfinite(spacing)) return;
     char value[32];

@@ -24,7 +24,7 @@
 #include "track/grid.h"
 #include "track/map_prep.h"
 #include "track/overlay.h"
-#include "track/sci_reader.h"
+#include "track/science_source.h"
 #include "track/shading.h"
 #include "track/smooth.h"
 
@@ -87,8 +87,9 @@ std::string check_range(Session& s) {
 // first dive), so it is kept from overflowing the loop steps.
 int skip_of(int answer) { return std::clamp(answer, 0, MXPR); }
 
-// Steps 6 to 8: asks until the range is one that can be drawn. A range that
-// cannot be drawn is refused with one line and asked again.
+// Asks for the first and last dive until the range is one that can be
+// drawn; a range that cannot be drawn is refused with one line and asked
+// again.
 void ask_range(Session& s) {
     auto& in = miscli::console_in();
     for (;;) {
@@ -118,9 +119,11 @@ void take_answers(Session& s, const Request& r) {
     s.per_label = r.per_label;
 }
 
-// Reads the dives; the answers are asked, or taken from a request.
+// Reads the science file (again after a restart); the dive range and the
+// three plotting numbers are asked, or taken from a request; then the gaps
+// in the currents are closed.
 void read_dives(Session& s, const Request* given = nullptr) {
-    const std::string report = rd_sci(s.sci_name, s.dives);
+    const std::string report = read_science(s.sci_name, s.dives);
     if (report.rfind(" No file ", 0) == 0) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.
@@ -150,7 +153,8 @@ void read_dives(Session& s, const Request* given = nullptr) {
     fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
 }
 
-// Steps 13 and 14.
+// Brings the longitudes into -180..180, takes each dive's day for the track
+// colour, and sizes the map over its bathymetry.
 void prepare(Session& s) {
     normalize_longitudes(s.dives);
     const int n = std::clamp(s.dives.ndive, 0, MXPR);
@@ -181,7 +185,8 @@ std::string caption_text(std::span<const float> levels) {
 
 constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 
-// The picture, on the device of the open plot.
+// The picture, on the device of the open plot: shading, frame, caption,
+// scale arrow, vectors, track and dive labels, in this order.
 void draw_map(Session& s) {
     const auto& f = s.map.frame;
     const auto& m = s.map.limits;
@@ -191,7 +196,7 @@ void draw_map(Session& s) {
     qpl::color(0);
     qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
     qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
-    qpl::color(0);
+    // The scale arrow keeps the black selected before the frame.
     draw_scale_arrow(f, s.fac);
     const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
     qpl::color(5);

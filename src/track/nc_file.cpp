@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "miscli/fatal.h"
+#include "track/nc_header.h"
 
 namespace track::nc {
 
@@ -44,9 +45,20 @@ namespace {
     throw miscli::Fatal(line);
 }
 
+// A header whose counts cannot fit is refused before the library sizes
+// its tables by them.
+void refuse_oversized(std::string_view name, const std::optional<std::string>& problem) {
+    if (problem) throw miscli::Fatal(" Cannot read " + std::string(name) + ": " + *problem);
+}
+
 }  // namespace
 
 File File::open(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        const auto problem = classic_header_problem(f);
+        std::fclose(f);
+        refuse_oversized(path, problem);
+    }
     int id = -1;
     const int st = nc_open(path.c_str(), NC_NOWRITE, &id);
     if (st != NC_NOERR) fail(path, st, {});
@@ -54,6 +66,7 @@ File File::open(const std::string& path) {
 }
 
 File File::open_memory(std::string_view name, std::span<const unsigned char> bytes) {
+    refuse_oversized(name, classic_header_problem(bytes));
     int id = -1;
     // The library takes a non-const pointer but does not write through it
     // when the file is opened read-only.
