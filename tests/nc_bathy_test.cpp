@@ -14,6 +14,7 @@
 #include "qpl_support.h"
 #include "track/nc_bathy.h"
 #include "track/nc_file.h"
+#include "track/nc_header.h"
 
 namespace {
 
@@ -262,6 +263,59 @@ TEST(NcBathyExact, HardCopiesAsFromTheTextGrid) {
             const std::size_t n = std::min(got.size(), want.size());
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], want[i]) << "first difference at line " << i + 1;
             EXPECT_EQ(got.size(), want.size());
+        }
+    }
+}
+
+// A classic header is walked before the library opens the file: damaged
+// counts and names are refused with one line. The three files kept here
+// made the library allocate gigabytes or crash when it opened them.
+TEST_F(NcBathy, DamagedClassicHeadersRefusedBeforeTheLibrary) {
+    const fs::path kept = kSource / "tests/fixtures/nc";
+    const std::string good = [&] {
+        const fs::path f = compile("gmt_xy", "nc3");
+        return qpltest::read_file(f);
+    }();
+    ASSERT_GT(good.size(), 100u);
+    auto with = [&](std::size_t at, const std::string& bytes) {
+        std::string s = good;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* fault;  // nullptr: the walk passes
+    } cases[] = {
+        {"an intact classic file", good, nullptr},
+        {"not classic at all (left to the library)", "\x89HDF\r\n\x1a\n", nullptr},
+        {"too short for the record count", "CDF\x01\0\0", "the header ends early"},
+        {"dimension count beyond the bytes", with(8, std::string("\0\0\0\x0a\x7f\0\0\0", 8)),
+         "more items are counted than there are bytes"},
+        {"a name longer than any", with(16, std::string("\x7f\0\0\0", 4)), "a dimension name of length 2130706432"},
+        {"no dimension list where one is due", with(8, std::string("\0\0\0\x0b", 4)),
+         "no dimension list where one is due"},
+        {"cut inside the header", good.substr(0, 60), "more items are counted than there are bytes"},
+        {"attribute gigabytes long", qpltest::read_file(kept / "huge_attribute_length.nc"),
+         "a dimension name of length 1080191335"},
+        {"CDF-5 counting 3 billion dimensions", qpltest::read_file(kept / "cdf5_dimension_count.nc"),
+         "more items are counted than there are bytes"},
+        {"variable count beyond the bytes", qpltest::read_file(kept / "classic_variable_count.nc"),
+         "more items are counted than there are bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        track::nc::MemorySource src({reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()});
+        const auto fault = track::nc::classic_header_fault(src);
+        if (c.fault) {
+            EXPECT_EQ(fault.value_or("<passed>"), c.fault);
+            // From the file as in a run: one line, naming it.
+            qpltest::write_file(dir_.path() / "D.nc", c.bytes);
+            fs::current_path(dir_.path());
+            EXPECT_EQ(qpltest::fatal_line([] { track::open_nc_bathy(std::string("D.nc")); }),
+                      std::string(" Cannot read D.nc: damaged netCDF header (") + c.fault + ")");
+        } else {
+            EXPECT_FALSE(fault.has_value()) << *fault;
         }
     }
 }

@@ -9,7 +9,7 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text (default: all).
+# Targets: sci fixed bathy freeform text ncgrid (default: all).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -25,7 +25,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text"}
+targets=${*:-"sci fixed bathy freeform text ncgrid"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,15 +38,25 @@ fi
 mkdir -p build-fuzz/findings
 
 for t in $targets; do
-    # The grid target holds the one 36 MB grid; nothing else may come near.
+    asan=""
+    # The grid targets hold the one 36 MB grid; nothing else may come near.
     case $t in
         bathy) malloc_limit=64 ;;
+        # The netCDF library allocates what a header's length fields claim
+        # (gigabytes for a damaged attribute) before it finds that the bytes
+        # are not there and refuses the file. Here, as on a machine without
+        # that memory, an allocation beyond 2 GB fails (the library then
+        # refuses the file) and smaller ones succeed.
+        ncgrid)
+            malloc_limit=2048
+            asan="allocator_may_return_null=1:max_allocation_size_mb=2048"
+            ;;
         *) malloc_limit=8 ;;
     esac
     if [ -n "$runs" ]; then limit="-runs=$runs"; else limit="-max_total_time=$seconds"; fi
     mkdir -p "$scratch/$t"
     log="build-fuzz/findings/$t.log"
-    if build-fuzz/fuzz/fuzz_"$t" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
+    if ASAN_OPTIONS="${asan:-${ASAN_OPTIONS:-}}" build-fuzz/fuzz/fuzz_"$t" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
         "$scratch/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

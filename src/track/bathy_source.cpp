@@ -16,7 +16,7 @@ PreparedMap read_bathy_and_prepare(std::string_view fname, const DiveTable& dive
         rdxymap(fname, grid);
         return prepare_map(dives, first, last, inch_per_cms, limits, grid, orient);
     }
-    NcBathy b = open_nc_bathy(nc::File::open(name));
+    NcBathy b = open_nc_bathy(name);
     PreparedMap p;
     p.limits = limits;
     p.frame = qpl::map_size(limits.lonmin, limits.lonmax, limits.latmin, limits.latmax, orient);

@@ -8,6 +8,7 @@
 
 #include "miscli/conout.h"
 #include "miscli/strutil.h"
+#include "track/nc_header.h"
 
 namespace track {
 
@@ -79,6 +80,16 @@ NcBathy open_nc_bathy(nc::File file) {
             .put();
     }
     return NcBathy{std::move(file), std::move(g), std::move(title)};
+}
+
+NcBathy open_nc_bathy(const std::string& path) {
+    nc::check_classic_header(path);
+    return open_nc_bathy(nc::File::open(path));
+}
+
+NcBathy open_nc_bathy(std::string_view name, std::span<const unsigned char> bytes) {
+    nc::check_classic_header(name, bytes);
+    return open_nc_bathy(nc::File::open_memory(name, bytes));
 }
 
 BlockPlan plan_block(const nc::GridVar& g, const MapLimits& m) {

@@ -5,7 +5,9 @@
 // to the storage's size.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "qpl/mapframe.h"
 #include "track/grid.h"
@@ -25,6 +27,12 @@ struct NcBathy {
 // several variables qualify, the line naming the one used. Throws
 // miscli::Fatal (and writes nothing) when the file has no usable grid.
 NcBathy open_nc_bathy(nc::File file);
+
+// The same from a file or from bytes in memory (which must outlive the
+// result), a classic header walked through first: a damaged one is
+// refused with one line before the library sees it.
+NcBathy open_nc_bathy(const std::string& path);
+NcBathy open_nc_bathy(std::string_view name, std::span<const unsigned char> bytes);
 
 // The plans of the two axes for a map.
 struct BlockPlan {
