@@ -130,6 +130,29 @@ TEST(Monotonic, OnlyStrictOrderOfFiniteValues) {
     EXPECT_FALSE(track::monotonic(std::vector<double>{1}));
 }
 
+TEST(AxisFault, CoordinatesCellsCanBePlacedBy) {
+    const struct {
+        std::vector<double> coord;
+        const char* fault;
+    } cases[] = {
+        {{-180, 0, 180}, nullptr},
+        {{0.0, 0.0003, 0.0006}, nullptr},  // one arc second
+        {{3, 2, 2}, "are not all numbers in increasing or decreasing order"},
+        {{43, 43.5, 44, 1.18e224}, "lie beyond 10000 degrees"},
+        {{-20000, 0}, "lie beyond 10000 degrees"},
+        {{10, 10 + 1e-12, 11}, "are too close together (less than a millionth of their value)"},
+        {{9999, 9999.0001, 9999.0002}, "are too close together (less than a millionth of their value)"},
+    };
+    for (const auto& c : cases) {
+        const auto fault = track::axis_fault(c.coord);
+        if (c.fault) {
+            EXPECT_EQ(fault.value_or("<none>"), c.fault);
+        } else {
+            EXPECT_FALSE(fault.has_value()) << *fault;
+        }
+    }
+}
+
 std::vector<double> even(double first, double step, int n) {
     std::vector<double> v;
     for (int k = 0; k < n; ++k) v.push_back(first + step * k);

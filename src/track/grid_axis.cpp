@@ -185,6 +185,16 @@ bool monotonic(std::span<const double> coord) {
     return true;
 }
 
+std::optional<std::string> axis_fault(std::span<const double> coord) {
+    if (!monotonic(coord)) return "are not all numbers in increasing or decreasing order";
+    for (double v : coord)
+        if (std::fabs(v) > kMaxDegrees) return "lie beyond 10000 degrees";
+    for (std::size_t k = 1; k < coord.size(); ++k)
+        if (std::fabs(coord[k] - coord[k - 1]) < kMinSpacing * std::max(1.0, std::fabs(coord[k])))
+            return "are too close together (less than a millionth of their value)";
+    return std::nullopt;
+}
+
 AxisPlan plan_axis(std::span<const double> coord, float lo, float hi, bool longitude, int max_cells) {
     const Ordered a{coord, coord.back() > coord.front()};
     return evenly_spaced(a) ? plan_even(a, lo, hi, longitude, max_cells)

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "track/grid.h"
@@ -31,6 +33,14 @@ struct AxisPlan {
 // True when the values are all finite and strictly increase or strictly
 // decrease (the only coordinates a grid can be read along).
 bool monotonic(std::span<const double> coord);
+
+// Coordinates the cells can be placed by: monotonic, within kMaxDegrees of
+// 0 and at least kMinSpacing times their size (and kMinSpacing degrees)
+// apart, so that 32-bit reals keep them apart and finite; nullopt when they are, else what is wrong with them, to
+// follow "the longitudes of z (lon) ".
+inline constexpr double kMaxDegrees = 10000.0;
+inline constexpr double kMinSpacing = 1e-6;
+std::optional<std::string> axis_fault(std::span<const double> coord);
 
 // Coordinates within this fraction of a spacing of an even line count as
 // evenly spaced (values stored as 32-bit reals miss it by far less).

@@ -120,8 +120,7 @@ std::vector<double> read_axis(const File& f, int varid, const std::string& var, 
                        " are taken)");
     std::vector<double> c(n);
     f.check(nc_get_var_double(f.id(), varid, c.data()), axis);
-    if (!monotonic(c)) no_grid(f, "the " + std::string(plural) + " of " + var + " (" + axis +
-                                      ") are not all numbers in increasing or decreasing order");
+    if (const auto fault = axis_fault(c)) no_grid(f, "the " + std::string(plural) + " of " + var + " (" + axis + ") " + *fault);
     return c;
 }
 
