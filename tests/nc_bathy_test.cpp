@@ -4,6 +4,8 @@
 // made from the same grid as text.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -317,6 +319,60 @@ TEST_F(NcBathy, DamagedClassicHeadersRefusedBeforeTheLibrary) {
         } else {
             EXPECT_FALSE(fault.has_value()) << *fault;
         }
+    }
+}
+
+// Through the program's dialogue: a file that cannot serve ends the run
+// with one line and status 1, nothing after the last prompt. The damaged
+// netCDF-4 file kept here crashes the HDF5 library inside; the program
+// reads netCDF grids in a child process and reports that as one line.
+TEST(NcBathyRun, RefusalsEndTheRunWithOneLine) {
+    const fs::path kept = kSource / "tests/fixtures/nc";
+    const struct {
+        const char* what;
+        std::string cdl;
+        fs::path copy;       // a kept file instead
+        std::string bytes;   // or these bytes
+        std::string line;    // the last line; a prefix when it ends in ": "
+    } cases[] = {
+        {"no grid", "netcdf a { dimensions: t = 2 ; variables: float t(t) ; }", {}, {},
+         " No usable grid in G.nc: no 2-D variable over longitude and latitude coordinates"},
+        {"damaged classic header", {}, kept / "cdf5_dimension_count.nc", {},
+         " Cannot read G.nc: damaged netCDF header (more items are counted than there are bytes)"},
+        {"HDF5 crashing inside", {}, kept / "hdf5_damaged_heap.nc", {},
+         " Cannot read G.nc: the netCDF library failed on this file (signal "},
+        {"HDF5 signature, then nothing of it", {}, {}, std::string("\x89HDF\r\n\x1a\n", 8) + "not really",
+         " Cannot read G.nc: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qpltest::ScratchDir work;
+        fs::copy(kSource / "data/sample.SCI", work.path() / "sample.SCI");
+        if (!c.cdl.empty()) {
+            nctest::ncgen(c.cdl, work.path() / "G.nc");
+        } else if (!c.copy.empty()) {
+            fs::copy(c.copy, work.path() / "G.nc");
+        } else {
+            qpltest::write_file(work.path() / "G.nc", c.bytes);
+        }
+        qpltest::write_file(work.path() / "answers", "sample.SCI\nG.nc\n1 150\n2.0\n0\n5\nH\n");
+        const std::string cmd = "cd '" + work.path().string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' < answers > log.txt 2>/dev/null";
+        const int rc = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 1);
+        const auto lines = qpltest::lines(qpltest::read_file(work.path() / "log.txt"));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_NE(lines[lines.size() - 2].find("Give number of velocity vectors per dive label"), std::string::npos)
+            << "something was written between the last prompt and the refusal";
+        const std::string& last = lines.back();
+        if (c.line.ends_with(": ") || c.line.ends_with("(signal ")) {
+            EXPECT_EQ(last.rfind(c.line, 0), 0u) << last;
+            EXPECT_GT(last.size(), c.line.size());
+        } else {
+            EXPECT_EQ(last, c.line);
+        }
+        EXPECT_FALSE(fs::exists(work.path() / "OUT01.EPS"));
     }
 }
 

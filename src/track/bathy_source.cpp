@@ -4,7 +4,7 @@
 
 #include "miscli/strutil.h"
 #include "track/bathy_reader.h"
-#include "track/nc_bathy.h"
+#include "track/nc_isolate.h"
 #include "track/nc_file.h"
 
 namespace track {
@@ -16,12 +16,13 @@ PreparedMap read_bathy_and_prepare(std::string_view fname, const DiveTable& dive
         rdxymap(fname, grid);
         return prepare_map(dives, first, last, inch_per_cms, limits, grid, orient);
     }
-    NcBathy b = open_nc_bathy(name);
+    // The map is sized first (it does not depend on the grid); then the
+    // file is opened and only its block read, away from this process.
     PreparedMap p;
     p.limits = limits;
     p.frame = qpl::map_size(limits.lonmin, limits.lonmax, limits.latmin, limits.latmax, orient);
     fit_vectors(dives, first, last, inch_per_cms, orient, p.limits, p.frame);
-    p.window = read_nc_block(b, p.limits, grid);
+    p.window = read_nc_isolated(name, p.limits, grid);
     return p;
 }
 
