@@ -11,9 +11,12 @@
 #include "miscli/fatal.h"
 #include "track/nc_bathy.h"
 
-// The HDF5 library under netCDF-4 keeps a small block of each file it
-// fails to open (56 bytes); it is not ours and is reported in the notes.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5_serial.so\n"; }
+// The HDF5 library under netCDF-4 keeps a small block of each damaged
+// file it fails to open (56 bytes), and the netCDF library the file's
+// records hanging from it; neither is ours (reported in the notes). The
+// reader's own closing of files is checked by the unit tests under the
+// sanitizers, which have no suppressions.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5_serial.so\nleak:libnetcdf.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();
