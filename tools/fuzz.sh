@@ -9,7 +9,12 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text ncgrid (default: all).
+# Targets: sci fixed bathy freeform text ncgrid (default: all), and
+# ncgrid-hdf5: the netCDF grid target on netCDF-4 seeds. That one reaches
+# into the HDF5 library, whose own faults on damaged files (overlapping
+# copies, wild reads) it finds within minutes; the program survives them
+# by reading netCDF grids in a child process. Run it by hand to look at
+# the library; it is not part of the default run.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -44,19 +49,20 @@ for t in $targets; do
         bathy) malloc_limit=64 ;;
         # The netCDF library allocates what a header's length fields claim
         # (gigabytes for a damaged attribute) before it finds that the bytes
-        # are not there and refuses the file. Here, as on a machine without
-        # that memory, an allocation beyond 2 GB fails (the library then
-        # refuses the file) and smaller ones succeed.
-        ncgrid)
+        # are not there and refuses the file; as in a run, an allocation
+        # the system cannot give returns nothing (the library then refuses
+        # the file) instead of stopping the fuzzer.
+        ncgrid | ncgrid-hdf5)
             malloc_limit=2048
-            asan="allocator_may_return_null=1:max_allocation_size_mb=2048"
+            asan="allocator_may_return_null=1"
             ;;
         *) malloc_limit=8 ;;
     esac
     if [ -n "$runs" ]; then limit="-runs=$runs"; else limit="-max_total_time=$seconds"; fi
     mkdir -p "$scratch/$t"
     log="build-fuzz/findings/$t.log"
-    if ASAN_OPTIONS="${asan:-${ASAN_OPTIONS:-}}" build-fuzz/fuzz/fuzz_"$t" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
+    bin=${t%-hdf5}
+    if ASAN_OPTIONS="${asan:-${ASAN_OPTIONS:-}}" build-fuzz/fuzz/fuzz_"$bin" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
         "$scratch/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
