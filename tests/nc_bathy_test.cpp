@@ -323,9 +323,10 @@ TEST_F(NcBathy, DamagedClassicHeadersRefusedBeforeTheLibrary) {
 }
 
 // Through the program's dialogue: a file that cannot serve ends the run
-// with one line and status 1, nothing after the last prompt. The damaged
-// netCDF-4 file kept here crashes the HDF5 library inside; the program
-// reads netCDF grids in a child process and reports that as one line.
+// with one line and status 1, nothing after the last prompt. Of the
+// damaged netCDF-4 files kept here one crashes the HDF5 library inside and
+// one makes it loop (stopped after seconds of processor time); the program
+// reads netCDF grids in a child process and reports either as one line.
 TEST(NcBathyRun, RefusalsEndTheRunWithOneLine) {
     const fs::path kept = kSource / "tests/fixtures/nc";
     const struct {
@@ -341,6 +342,8 @@ TEST(NcBathyRun, RefusalsEndTheRunWithOneLine) {
          " Cannot read G.nc: damaged netCDF header (more items are counted than there are bytes)"},
         {"HDF5 crashing inside", {}, kept / "hdf5_damaged_heap.nc", {},
          " Cannot read G.nc: the netCDF library failed on this file (signal "},
+        {"HDF5 looping for ever inside", {}, kept / "hdf5_endless_heap.nc", {},
+         " Cannot read G.nc: the netCDF library did not finish reading this file in its time"},
         {"HDF5 signature, then nothing of it", {}, {}, std::string("\x89HDF\r\n\x1a\n", 8) + "not really",
          " Cannot read G.nc: "},
     };

@@ -1,6 +1,8 @@
 #include "track/nc_isolate.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,13 +63,44 @@ std::string console_text(int mfd) {
     return text;
 }
 
+// A damaged file can also make the libraries loop for ever: the child
+// gets a budget of processor time, a few seconds to open the file (any
+// sane file's header takes milliseconds) and then more by the size of its
+// block, and the system stops it when that is spent.
+constexpr double kOpenSeconds = 5.0;
+constexpr double kReadSeconds = 10.0;
+constexpr double kSecondsPerCell = 1e-6;  // far beyond inflating and converting a value
+
+double cpu_used() {
+    rusage ru{};
+    ::getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+void cpu_budget(double seconds) {
+    const rlimit lim{static_cast<rlim_t>(cpu_used() + seconds) + 1, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CPU, &lim);
+}
+
+// The cells the block's reads go through: rows times the file columns
+// they span.
+double cells_read(const BlockPlan& p) {
+    if (p.lon.src.empty()) return 0.0;
+    const double span = static_cast<double>(p.lon.src.size()) * static_cast<double>(p.lon.stride);
+    return static_cast<double>(p.lat.src.size()) * span;
+}
+
 [[noreturn]] void child(int out, const std::string& path, const MapLimits& limits, BathyGrid& grid) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no reader left behind if the program goes
     const int mfd = ::memfd_create("track-console", 0);
     if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
     Head head{};
     std::string text;
     try {
+        cpu_budget(kOpenSeconds);
         NcBathy b = open_nc_bathy(path);
+        cpu_budget(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits)));
         head.window = read_nc_block(b, limits, grid);
         head.kind = kBlock;
         text = console_text(mfd);
@@ -88,7 +121,10 @@ std::string console_text(int mfd) {
 
 [[noreturn]] void died(const std::string& path, int status) {
     std::string why = "the netCDF library failed on this file";
-    if (WIFSIGNALED(status)) why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        why = "the netCDF library did not finish reading this file in its time";
+    else if (WIFSIGNALED(status))
+        why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
     throw miscli::Fatal(" Cannot read " + path + ": " + why);
 }
 

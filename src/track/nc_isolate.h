@@ -2,7 +2,9 @@
 // can crash on damaged files (a fault of theirs that no check of ours
 // can rule out), so the child opens the file and reads the map's block,
 // and the program takes the block, the console lines or the refusal back
-// through a pipe. A child that dies gives one line naming the file.
+// through a pipe. A child that dies, or spends its processor time without
+// finishing (a library looping on a damaged file), gives one line naming
+// the file.
 #pragma once
 
 #include <string>
