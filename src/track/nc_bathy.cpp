@@ -61,9 +61,13 @@ void size_chunk_cache(const NcBathy& b, const std::vector<Segment>& segs) {
     const std::size_t along = b.grid.lat_first ? chunk[0] : chunk[1];
     std::size_t chunks = 0;
     for (const Segment& s : segs) chunks += (s.hi - s.lo) / across + 2;
-    constexpr std::size_t kMaxCache = 64u << 20;
-    const std::size_t bytes = std::min(kMaxCache, chunks * across * along * elem + (1u << 20));
-    nc_set_var_chunk_cache(b.file.id(), b.grid.varid, bytes, std::max<std::size_t>(chunks * 4 + 1, 1009), 0.75f);
+    // In reals: a damaged file's chunk sizes must not overflow the product.
+    constexpr double kMaxCache = 64.0 * (1 << 20);
+    const double want = static_cast<double>(chunks) * static_cast<double>(across) * static_cast<double>(along) *
+                            static_cast<double>(elem) + (1 << 20);
+    const auto bytes = static_cast<std::size_t>(std::min(kMaxCache, want));
+    nc_set_var_chunk_cache(b.file.id(), b.grid.varid, bytes, std::clamp<std::size_t>(chunks * 4 + 1, 1009, 65521),
+                           0.75f);
 }
 
 }  // namespace
