@@ -334,14 +334,15 @@ TEST(NcBathyRun, RefusalsEndTheRunWithOneLine) {
         std::string cdl;
         fs::path copy;       // a kept file instead
         std::string bytes;   // or these bytes
-        std::string line;    // the last line; a prefix when it ends in ": "
+        std::string line;    // the last line; a prefix when it ends in ": " or "this file"
     } cases[] = {
         {"no grid", "netcdf a { dimensions: t = 2 ; variables: float t(t) ; }", {}, {},
          " No usable grid in G.nc: no 2-D variable over longitude and latitude coordinates"},
         {"damaged classic header", {}, kept / "cdf5_dimension_count.nc", {},
          " Cannot read G.nc: damaged netCDF header (more items are counted than there are bytes)"},
         {"HDF5 crashing inside", {}, kept / "hdf5_damaged_heap.nc", {},
-         " Cannot read G.nc: the netCDF library failed on this file (signal "},
+         // the signal in a plain build; a sanitizer build stops the child itself
+         " Cannot read G.nc: the netCDF library failed on this file"},
         {"HDF5 looping for ever inside", {}, kept / "hdf5_endless_heap.nc", {},
          " Cannot read G.nc: the netCDF library did not finish reading this file in its time"},
         {"HDF5 signature, then nothing of it", {}, {}, std::string("\x89HDF\r\n\x1a\n", 8) + "not really",
@@ -369,9 +370,11 @@ TEST(NcBathyRun, RefusalsEndTheRunWithOneLine) {
         EXPECT_NE(lines[lines.size() - 2].find("Give number of velocity vectors per dive label"), std::string::npos)
             << "something was written between the last prompt and the refusal";
         const std::string& last = lines.back();
-        if (c.line.ends_with(": ") || c.line.ends_with("(signal ")) {
+        if (c.line.ends_with(": ")) {
             EXPECT_EQ(last.rfind(c.line, 0), 0u) << last;
             EXPECT_GT(last.size(), c.line.size());
+        } else if (c.line.ends_with("this file")) {
+            EXPECT_EQ(last.rfind(c.line, 0), 0u) << last;
         } else {
             EXPECT_EQ(last, c.line);
         }
