@@ -15,7 +15,7 @@
 #include <string>
 
 #include "inputs.h"
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "qpl/plot.h"
 #include "track/bathy_reader.h"
 #include "track/grid.h"

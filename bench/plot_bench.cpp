@@ -9,7 +9,7 @@
 
 #include "qpl/colour.h"
 #include "qpl/fill.h"
-#include "qpl/kit.h"
+#include "qpl/devices/kit.h"
 #include "qpl/pen.h"
 #include "qpl/plot.h"
 

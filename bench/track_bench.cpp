@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "inputs.h"
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "qpl/plot.h"
 #include "track/bathy_reader.h"
 #include "track/grid.h"

@@ -9,7 +9,7 @@
 #include "fuzz_input.h"
 #include "qpl/capture.h"
 #include "qpl/pen.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 
 namespace {
 

@@ -118,17 +118,21 @@ TEST_F(BathyReader, RefusalsAndInputErrorsGiveOneLine) {
         {"counts_real.bathy",
          " Input error in counts_real.bathy: expected the column count nx, found \"2.5\""},
         {"empty.bathy", " Input error in empty.bathy: end of input while reading the title line"},
-        // The whole 40-character name field, padded or cut.
+        // The name in a field of 40 characters, padded; a longer name whole
+        // (the dialogue cuts its answers to 40, the command line does not).
         {"no_such.bathy", " Could not open XYMAP file no_such.bathy                           "},
         {"no_such_file_whose_name_runs_past_forty_characters.bathy",
-         " Could not open XYMAP file no_such_file_whose_name_runs_past_forty_"},
+         " Could not open XYMAP file no_such_file_whose_name_runs_past_forty_characters.bathy"},
     };
     for (const auto& c : cases) EXPECT_EQ(fatal_line(c.file), c.line) << c.file;
 }
 
-TEST_F(BathyReader, NameIsTheFirstFortyCharactersWithoutTrailingBlanks) {
-    read(pad("layout.bathy", 40) + "words past the field");
+TEST_F(BathyReader, NameIsUsedWholeWithoutTrailingBlanks) {
+    read(pad("layout.bathy", 40));
     EXPECT_EQ(g().nx, 4);
+    // Nothing past 40 characters is dropped: this names another file.
+    EXPECT_EQ(fatal_line(pad("layout.bathy", 40) + "words past the field"),
+              " Could not open XYMAP file " + pad("layout.bathy", 40) + "words past the field");
 }
 
 TEST_F(BathyReader, RefusedGridLeavesTheStorageAlone) {

@@ -12,7 +12,7 @@
 
 #include "qpl/capture.h"
 #include "qpl/colour.h"
-#include "qpl/eps.h"
+#include "qpl/devices/eps.h"
 #include "qpl/fill.h"
 #include "qpl/pen.h"
 #include "qpl/plot.h"

@@ -1,4 +1,4 @@
-#include "qpl/font_tables.h"
+#include "qpl/font/font_tables.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/font.h"
+#include "qpl/font/font.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ TEST(FontTables, GeneratorReproducesCommittedSource) {
     for (const char* name : {"font_tables.h", "font_tables.cpp"}) {
         const std::string made = slurp(out / name);
         EXPECT_FALSE(made.empty()) << name;
-        EXPECT_TRUE(made == slurp(src / "src" / "qpl" / name))
+        EXPECT_TRUE(made == slurp(src / "src" / "qpl" / "font" / name))
             << name << " differs from the generator's output; run tools/gen_font_tables.py";
     }
     fs::remove_all(out);

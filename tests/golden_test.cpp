@@ -2,7 +2,8 @@
 // (landscape, across the zero meridian, a frame under 2 inches wide),
 // made by the real binary and compared line by line with the kept files in
 // tests/golden/. A change there is a deliberate commit that says why
-// (tools/update_golden.sh writes them).
+// (tools/update_golden.sh writes them). The same answers given on the
+// command line with -o FILE.eps write the same file byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,15 +20,16 @@ struct GoldenCase {
     const char* name;
     const char* inputs;   // folder copied into the working folder
     const char* answers;  // dialogue answers, relative to the source tree
+    const char* options;  // the same answers as command-line options
 };
 
 class Golden : public ::testing::TestWithParam<GoldenCase> {};
 
-TEST_P(Golden, HardCopyMatchesLineByLine) {
-    const GoldenCase& c = GetParam();
+// A working folder holding the case's input files.
+fs::path make_work(const GoldenCase& c, const char* what) {
     const fs::path src = TRACK_SOURCE_DIR;
     const fs::path work = fs::temp_directory_path() /
-                          ("track_golden_" + std::to_string(::getpid()) + "_" + c.name);
+                          ("track_golden_" + std::to_string(::getpid()) + "_" + what + "_" + c.name);
     fs::remove_all(work);
     fs::create_directories(work);
     if (std::string(c.name) == "sample") {
@@ -37,6 +39,13 @@ TEST_P(Golden, HardCopyMatchesLineByLine) {
     } else {
         fs::copy(src / c.inputs, work, fs::copy_options::recursive);
     }
+    return work;
+}
+
+TEST_P(Golden, HardCopyMatchesLineByLine) {
+    const GoldenCase& c = GetParam();
+    const fs::path src = TRACK_SOURCE_DIR;
+    const fs::path work = make_work(c, "dialogue");
     const std::string cmd = "cd '" + work.string() +
                             "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' < '" +
                             (src / c.answers).string() + "' > log.txt 2>&1";
@@ -55,15 +64,35 @@ TEST_P(Golden, HardCopyMatchesLineByLine) {
     fs::remove_all(work);
 }
 
+TEST_P(Golden, CommandLineEpsIsTheSameFile) {
+    const GoldenCase& c = GetParam();
+    const fs::path src = TRACK_SOURCE_DIR;
+    const fs::path work = make_work(c, "cli");
+    const std::string cmd = "cd '" + work.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' " +
+                            c.options + " -o map.eps </dev/null > log.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << qpltest::read_file(work / "log.txt");
+    const std::string want = qpltest::read_file(src / "tests/golden" / (std::string(c.name) + ".EPS"));
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(qpltest::read_file(work / "map.eps") == want) << c.name << ": map.eps differs from the hard copy";
+    // Nothing else is made: no OUTnn.EPS, no temporary file.
+    EXPECT_FALSE(fs::exists(work / "OUT01.EPS"));
+    for (const auto& e : fs::directory_iterator(work))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    fs::remove_all(work);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Missions, Golden,
-    ::testing::Values(GoldenCase{"sample", "data", "data/sample.answers"},
+    ::testing::Values(GoldenCase{"sample", "data", "data/sample.answers", "--dives 1,150 data/sample.SCI data/sample.bathy"},
                       GoldenCase{"landscape", "tests/fixtures/golden/landscape",
-                                 "tests/fixtures/golden/landscape/answers"},
+                                 "tests/fixtures/golden/landscape/answers",
+                                 "--dives 1,12 --scale 1.0 --skip 0 --label-every 3 mission.SCI mission.bathy"},
                       GoldenCase{"meridian", "tests/fixtures/golden/meridian",
-                                 "tests/fixtures/golden/meridian/answers"},
+                                 "tests/fixtures/golden/meridian/answers",
+                                 "--dives 1,10 --scale 1.0 --skip 1 --label-every 1 mission.SCI mission.bathy"},
                       GoldenCase{"narrow", "tests/fixtures/golden/narrow",
-                                 "tests/fixtures/golden/narrow/answers"}),
+                                 "tests/fixtures/golden/narrow/answers",
+                                 "--dives=1,8 --scale=5D-1 --label-every 2 mission.SCI mission.bathy"}),
     [](const ::testing::TestParamInfo<GoldenCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "qpl/capture.h"
-#include "qpl/map_axes_detail.h"
-#include "qpl/mapframe.h"
-#include "qpl/text.h"
+#include "qpl/frame/map_axes_detail.h"
+#include "qpl/frame/mapframe.h"
+#include "qpl/font/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "qpl/capture.h"
 #include "qpl/colour.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 #include "qpl_support.h"
 #include "track/arrow.h"
 #include "track/overlay.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "qpl/capture.h"
-#include "qpl/font.h"
-#include "qpl/kit.h"
-#include "qpl/kit_scripted.h"
+#include "qpl/font/font.h"
+#include "qpl/devices/kit.h"
+#include "qpl/devices/kit_scripted.h"
 #include "qpl/pen.h"
 #include "qpl/plot.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text ncgrid (default: all), and
+# Targets: sci fixed bathy freeform text cli ncgrid (default: all), and
 # ncgrid-hdf5: the netCDF grid target on netCDF-4 seeds. That one reaches
 # into the HDF5 library, whose own faults on damaged files (overlapping
 # copies, wild reads) it finds within minutes; the program survives them
@@ -30,7 +30,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text ncgrid"}
+targets=${*:-"sci fixed bathy freeform text cli ncgrid"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the stroke-font tables of the plot library (src/qpl/font_tables.h
-and src/qpl/font_tables.cpp) from the Hershey font data that Debian's
+"""Writes the stroke-font tables of the plot library (src/qpl/font/font_tables.h
+and src/qpl/font/font_tables.cpp) from the Hershey font data that Debian's
 hershey-fonts-data package installs (JHF files).
 
     tools/gen_font_tables.py [--fonts DIR] [--out DIR]
@@ -468,7 +468,7 @@ SOURCE_PROLOGUE = """\
 // one is followed by a zero word.
 //
 {ack}
-#include "qpl/font_tables.h"
+#include "qpl/font/font_tables.h"
 
 namespace qpl {{
 """
@@ -479,7 +479,7 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--fonts', default=DEFAULT_FONTS,
                         help='directory of the JHF files')
-    parser.add_argument('--out', default=os.path.join(here, '..', 'src', 'qpl'),
+    parser.add_argument('--out', default=os.path.join(here, '..', 'src', 'qpl', 'font'),
                         help='directory for font_tables.h and .cpp')
     args = parser.parse_args(argv)
     try:

@@ -37,4 +37,8 @@ std::string fixlen(std::string_view text, std::size_t n) {
     return out;
 }
 
+std::string pad_right(std::string_view text, std::size_t n) {
+    return text.size() >= n ? std::string(text) : fixlen(text, n);
+}
+
 }  // namespace miscli

@@ -19,5 +19,8 @@ std::string_view trim_right(std::string_view text);
 
 // Pads with blanks or cuts to exactly n characters.
 std::string fixlen(std::string_view text, std::size_t n);
+// Pads with blanks to at least n characters; a longer text stays whole
+// (a name given whole, shown in a field of n).
+std::string pad_right(std::string_view text, std::size_t n);
 
 }  // namespace miscli

@@ -5,8 +5,6 @@
 
 #include "miscli/conout.h"
 #include "miscli/fatal.h"
-#include "qpl/eps.h"
-#include "qpl/kit.h"
 #include "qpl/plot.h"
 
 namespace qpl {
@@ -46,16 +44,6 @@ Rgb entry(int i) {
     return {qplcolor.red[k], qplcolor.green[k], qplcolor.blue[k]};
 }
 
-void write_rgb(int i) {
-    const Rgb c = i == 0 ? Rgb{0.0f, 0.0f, 0.0f} : i == 99 ? Rgb{1.0f, 1.0f, 1.0f} : entry(i);
-    eps::colour_def(eps::Names::rgb, i, c.r, c.g, c.b);
-}
-
-void write_gry(int i) {
-    const float v = i == 0 ? 0.0f : i == 99 ? 1.0f : qplcolor.graylev[static_cast<std::size_t>(i - 1)];
-    eps::colour_def(eps::Names::gry, i, v, v, v);
-}
-
 }  // namespace
 
 void defcol(int n) {
@@ -76,30 +64,14 @@ void defcol(int n) {
         }
         qplcolor.ncol = 24;
     }
-    if (devcom.device != 'S')
-        for (int i = 1; i <= qplcolor.ncol; ++i) write_rgb(i);
+    Device& dev = current_device();
+    for (int i = 1; i <= qplcolor.ncol; ++i) {
+        const Rgb c = entry(i);
+        dev.define_colour(Palette::rgb, i, c.r, c.g, c.b);
+    }
 }
 
-void color(int ic) {
-    const bool valid = ic >= 0 && ic <= qplcolor.ncol;
-    if (devcom.device == 'S') {
-        std::uint32_t c = kWhite;
-        if (ic == 0) {
-            c = kBlack;
-        } else if (valid) {
-            const Rgb e = entry(ic);
-            c = byte_of(e.r) + 256 * byte_of(e.g) + 65536 * byte_of(e.b);
-        }
-        screen_kit().set_colour(c);
-        return;
-    }
-    const int name = valid ? ic : 99;
-    // A table colour selected in a hard copy that never had its table
-    // written (defcol in an earlier plot) is defined first, so the file
-    // never calls an undefined name.
-    if (!eps::defined(eps::Names::rgb, name)) write_rgb(name);
-    eps::select(eps::Names::rgb, name);
-}
+void color(int ic) { current_device().select_colour(Palette::rgb, ic); }
 
 void defgray(int n, float g1, float g2) {
     if (n > static_cast<int>(qplcolor.graylev.size())) {
@@ -108,30 +80,50 @@ void defgray(int n, float g1, float g2) {
     }
     if (n < 0) n = 0;  // no levels, as for 0
     const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;
-    const bool paper = devcom.device != 'S';
-    if (paper) write_gry(0);
+    Device& dev = current_device();
+    dev.define_colour(Palette::gry, 0, 0.0f, 0.0f, 0.0f);
     for (int i = 1; i <= n; ++i) {
-        qplcolor.graylev[static_cast<std::size_t>(i - 1)] = (1.0f - g1) - static_cast<float>(i - 1) * step;
-        if (paper) write_gry(i);
+        const float v = (1.0f - g1) - static_cast<float>(i - 1) * step;
+        qplcolor.graylev[static_cast<std::size_t>(i - 1)] = v;
+        dev.define_colour(Palette::gry, i, v, v, v);
     }
-    if (paper) write_gry(99);
+    dev.define_colour(Palette::gry, 99, 1.0f, 1.0f, 1.0f);
     qplcolor.ngray = n;
 }
 
-void gray(int ig) {
-    if (devcom.device == 'S') {
-        std::uint32_t c = kBlack;
-        if (ig == 0)
-            c = kWhite;
-        else if (ig >= 1 && ig <= qplcolor.ngray)
-            c = byte_of(qplcolor.graylev[static_cast<std::size_t>(ig - 1)]) * 65793u;
-        screen_kit().set_colour(c);
-        return;
+void gray(int ig) { current_device().select_colour(Palette::gry, ig); }
+
+PaperColour named_colour(Palette palette, int name) {
+    if (name == 0) return {0, 0.0f, 0.0f, 0.0f};
+    if (name == 99) return {99, 1.0f, 1.0f, 1.0f};
+    if (palette == Palette::rgb) {
+        const Rgb c = entry(name);
+        return {name, c.r, c.g, c.b};
+    }
+    const float v = qplcolor.graylev[static_cast<std::size_t>(name - 1)];
+    return {name, v, v, v};
+}
+
+PaperColour paper_colour(Palette palette, int index) {
+    if (palette == Palette::rgb) {
+        const bool valid = index >= 0 && index <= qplcolor.ncol;
+        return named_colour(palette, valid ? index : 99);
     }
     // A negative level is black on paper, as on the screen.
-    const int name = ig < 0 ? 0 : ig < qplcolor.ngray ? ig : qplcolor.ngray;
-    if (!eps::defined(eps::Names::gry, name)) write_gry(name);
-    eps::select(eps::Names::gry, name);
+    return named_colour(palette, index < 0 ? 0 : index < qplcolor.ngray ? index : qplcolor.ngray);
+}
+
+std::uint32_t screen_colour(Palette palette, int index) {
+    if (palette == Palette::rgb) {
+        if (index == 0) return kBlack;
+        if (index < 0 || index > qplcolor.ncol) return kWhite;
+        const Rgb e = entry(index);
+        return byte_of(e.r) + 256 * byte_of(e.g) + 65536 * byte_of(e.b);
+    }
+    if (index == 0) return kWhite;
+    if (index >= 1 && index <= qplcolor.ngray)
+        return byte_of(qplcolor.graylev[static_cast<std::size_t>(index - 1)]) * 65793u;
+    return kBlack;
 }
 
 }  // namespace qpl

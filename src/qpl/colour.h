@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+#include "qpl/devices/device.h"
 
 namespace qpl {
 
@@ -18,5 +21,22 @@ void defcol(int n);
 void color(int ic);
 void defgray(int n, float g1, float g2);
 void gray(int ig);
+
+// What a selection (color: Palette::rgb, gray: Palette::gry) shows on
+// paper, for the devices that draw the page (the EPS writer and the
+// picture files): the name it selects there and that name's components.
+// An invalid colour index is white (name 99); grey level 0 and below is
+// black (name 0), above ngray the last level.
+struct PaperColour {
+    int name;
+    float r, g, b;
+};
+PaperColour paper_colour(Palette palette, int index);
+// The components behind a name of the hard copy (0 black, 99 white).
+PaperColour named_colour(Palette palette, int name);
+// What it shows on the screen, as the kit colour r + 256 g + 65536 b: an
+// invalid colour index is white; grey level 0 is white, levels outside
+// 1..ngray black.
+std::uint32_t screen_colour(Palette palette, int index);
 
 }  // namespace qpl

@@ -4,8 +4,6 @@
 
 #include "miscli/conout.h"
 #include "miscli/fatal.h"
-#include "qpl/eps.h"
-#include "qpl/kit.h"
 #include "qpl/plot.h"
 
 namespace qpl {
@@ -30,12 +28,7 @@ void shade(std::span<const float> x, std::span<const float> y) {
     }
     const std::span<const float> fx(wx.data(), n);
     const std::span<const float> fy(wy.data(), n);
-    if (devcom.device == 'S') {
-        // Fewer than three vertices enclose nothing: nothing to fill.
-        if (n >= 3) screen_kit().fill_polygon(fx, fy);
-    } else {
-        eps::polygon(fx, fy);
-    }
+    current_device().fill(fx, fy);
 }
 
 void shaderect(float x1, float y1, float x2, float y2) {

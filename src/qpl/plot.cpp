@@ -1,54 +1,64 @@
 #include "qpl/plot.h"
 
-#include "miscli/conout.h"
+#include "miscli/fatal.h"
 #include "qpl/capture.h"
-#include "qpl/eps.h"
-#include "qpl/kit.h"
+#include "qpl/devices/eps.h"
+#include "qpl/devices/kit.h"
+#include "qpl/devices/registry.h"
 #include "qpl/prompt.h"
 
 namespace qpl {
 
 namespace {
 
-bool window_open = false;
+// The device of the last plot that was not on the screen.
+Device* paper = nullptr;
+
+Device& paper_device() { return paper ? *paper : eps_device(); }
 
 void close_any() {
-    if (eps::is_open()) {
-        eps::trailer();
-        eps::close();
-    }
-    if (window_open) {
-        window_open = false;
-        screen_kit().close_window();
-    }
+    if (paper_device().is_open()) paper_device().finish();
+    if (screen_kit().is_open()) screen_kit().finish();
 }
 
 }  // namespace
+
+Device& current_device() {
+    if (devcom.device == 'S') return screen_device();
+    return paper_device();
+}
 
 void plprepare() { screen_kit(); }
 
 bool plopen(char device, char orient) {
     close_any();
-    if (device == 'S') {
-        devcom = {'S', orient};
-        screen_kit().open_window();
-        window_open = true;
-        return true;
-    }
-    const std::string name = eps::open_next_file();
-    if (name.empty()) {
-        (miscli::ConLine() << "No hard copy: OUT01.EPS to OUT99.EPS all exist").put();
-        return false;
-    }
-    devcom = {'H', orient};
-    (miscli::ConLine() << "Open " << name).put();
-    eps::prologue();
-    eps::standard_colours();
+    // The dialogue's devices: the window, and for any other code the hard copy.
+    const DeviceEntry& e = *device_by_code(device == 'S' ? 'S' : 'H');
+    PlotTarget target;
+    target.orient = orient;
+    if (!e.device().open(target)) return false;
+    devcom = {e.code, orient};
+    if (e.code != 'S') paper = &e.device();
     return true;
 }
 
+void plopen_file(const std::string& path, char orient, int width_px, int height_px) {
+    const DeviceEntry* e = device_for_file(path);
+    if (!e) {
+        std::string line = " No output format for " + path + ": give a name ending in";
+        for (const DeviceEntry& d : device_table())
+            if (!d.extension.empty()) line += " " + std::string(d.extension);
+        throw miscli::Fatal(line);
+    }
+    close_any();
+    PlotTarget target{orient, path, width_px, height_px};
+    if (!e->device().open(target)) throw miscli::Fatal(" Cannot create " + path);
+    devcom = {e->code, orient};
+    paper = &e->device();
+}
+
 void plclose() {
-    if (devcom.device == 'S' && window_open) {
+    if (devcom.device == 'S' && screen_kit().is_open()) {
         scrtxt("Close window to continue");
         WindowKit& kit = screen_kit();
         for (;;) {
@@ -59,21 +69,12 @@ void plclose() {
     plclosnow();
 }
 
-void plclosnow() {
-    if (devcom.device == 'S') {
-        if (window_open) {
-            window_open = false;
-            screen_kit().close_window();
-        }
-    } else if (eps::is_open()) {
-        eps::trailer();
-        eps::close();
-    }
-}
+void plclosnow() { current_device().finish(); }
 
 void plopen_capture(char orient) {
     close_any();
     devcom = {'H', orient};
+    paper = &eps_device();
     eps::open_capture();
     eps::prologue();
     eps::standard_colours();

@@ -1,15 +1,18 @@
-// Plot lifecycle: a plot is opened on the screen window ("S") or as the
-// next free hard-copy file OUTnn.EPS ("H"), drawn into, and closed. The
-// device and orientation codes live in devcom and route every drawing call.
+// Plot lifecycle: a plot is opened on the screen window ("S"), as the
+// next free hard-copy file OUTnn.EPS ("H") or as a named picture file,
+// drawn into, and closed. The device and orientation codes live in devcom
+// and route every drawing call to the device (current_device).
 #pragma once
 
 #include <string>
+
+#include "qpl/devices/device.h"
 
 namespace qpl {
 
 // Shared state block: written only by plopen, read by every drawing call.
 struct Devcom {
-    char device = 'S';  // 'S' screen window, 'H' hard copy
+    char device = 'S';  // 'S' screen window, 'H' hard copy, or a file device's code (registry.h)
     char orient = 'Y';  // 'X' landscape, anything else portrait
 };
 extern Devcom devcom;
@@ -20,6 +23,13 @@ extern Devcom devcom;
 // opened then and devcom keeps the previous plot's codes. A plot still open
 // is ended first.
 bool plopen(char device, char orient);
+// Opens a plot that goes to the file path in the format its extension
+// names (registry.h: .eps, .pdf, .svg, .png, any case). The file is
+// written under a temporary name and appears under its own only when the
+// plot is closed complete. Nothing goes to the console. A name without a
+// known extension, or a file that cannot be made, throws miscli::Fatal.
+// width_px and height_px: the size of a picture (PNG) in pixels.
+void plopen_file(const std::string& path, char orient, int width_px, int height_px);
 // Screen: asks the operator to close the window and waits; then as plclosnow.
 void plclose();
 // Ends the plot at once: finishes and closes the hard copy, or the window.
@@ -30,6 +40,10 @@ void plclosnow();
 // For moments when the program waits for the operator anyway; calling it
 // again does nothing.
 void plprepare();
+
+// The device every drawing call goes to: the window when devcom.device is
+// "S", else the device of the last plot opened elsewhere.
+Device& current_device();
 
 // Page inches to frame (landscape 10 x 8) coordinates, by devcom.orient.
 struct FramePoint {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "qpl/kit.h"
+#include "qpl/devices/kit.h"
 #include "qpl/plot.h"
 
 namespace qpl {

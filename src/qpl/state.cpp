@@ -1,7 +1,7 @@
 // The plot library's shared state blocks, one instance each.
 #include "qpl/colour.h"
 #include "qpl/plot.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 
 namespace qpl {
 

@@ -26,7 +26,7 @@ void check_count(std::string_view name, int n) {
                                                << " is below the minimum of" << 2).str());
 }
 
-// Later steps assume coordinates grow with the index.
+// The map preparation assumes coordinates grow with the index.
 void check_spacing(std::string_view name, float spacing, std::string_view order) {
     if (spacing > 0.0f && std::isfinite(spacing)) return;
     char value[32];
@@ -38,7 +38,7 @@ void check_spacing(std::string_view name, float spacing, std::string_view order)
 }
 
 std::string trimmed_name(std::string_view fname) {
-    const std::string field = miscli::fixlen(fname, kNameLength);
+    const std::string field = miscli::pad_right(fname, kNameLength);
     return std::string(miscli::trim_right(field));
 }
 
@@ -93,7 +93,7 @@ std::string rdxymap(std::string_view fname, BathyGrid& grid) {
     const auto in = miscli::FreeReader::open(trimmed_name(fname));
     if (!in)
         throw miscli::Fatal(
-            (miscli::ConLine() << "Could not open XYMAP file " << miscli::fixlen(fname, kNameLength)).str());
+            (miscli::ConLine() << "Could not open XYMAP file " << miscli::pad_right(fname, kNameLength)).str());
     return read_grid(*in, grid);
 }
 

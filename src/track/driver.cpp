@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <span>
 #include <memory>
@@ -12,11 +13,11 @@
 #include "miscli/freeform.h"
 #include "miscli/strutil.h"
 #include "qpl/colour.h"
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl/prompt.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 #include "track/bathy_reader.h"
 #include "track/bathy_source.h"
 #include "track/dives.h"
@@ -36,7 +37,7 @@ constexpr std::size_t kNameLen = 40;
 
 // Everything the program keeps for the whole run, set up once.
 struct Session {
-    std::string sci_name;    // 40-character name fields, blank padded
+    std::string sci_name;    // 40-character name fields, blank padded (whole from the command line)
     std::string bathy_name;
     DiveTable dives;
     std::array<int, MXPR> day{};
@@ -70,8 +71,26 @@ bool range_has_position(const DiveTable& t, int first, int last) {
     return false;
 }
 
-// Steps 6 to 8: asks until the range is one that can be drawn. A range that
-// cannot be drawn is refused with one line and asked again.
+// Lowers a last dive beyond the file's count; returns "" for a range that
+// can be drawn, else the console line that refuses it.
+std::string check_range(Session& s) {
+    if (s.last > s.dives.ndive) s.last = s.dives.ndive;
+    if (s.first < 1) return (miscli::ConLine() << "First dive must be 1 or more").str();
+    if (s.first > s.last)
+        return (miscli::ConLine() << "First dive must not come after the last dive" << s.last).str();
+    if (!range_has_position(s.dives, s.first, s.last))
+        return (miscli::ConLine() << "No position in dives" << s.first << " to" << s.last << "; give another range")
+            .str();
+    return "";
+}
+
+// A negative skip is 0; any skip past the table behaves alike (only the
+// first dive), so it is kept from overflowing the loop steps.
+int skip_of(int answer) { return std::clamp(answer, 0, MXPR); }
+
+// Asks for the first and last dive until the range is one that can be
+// drawn; a range that cannot be drawn is refused with one line and asked
+// again.
 void ask_range(Session& s) {
     auto& in = miscli::console_in();
     for (;;) {
@@ -80,23 +99,31 @@ void ask_range(Session& s) {
         s.first = in.read_int("the first dive (an integer)");
         s.last = in.read_int("the last dive (an integer)");
         in.end_read();
-        if (s.last > s.dives.ndive) s.last = s.dives.ndive;
-        if (s.first < 1) {
-            (miscli::ConLine() << "First dive must be 1 or more").put();
-        } else if (s.first > s.last) {
-            (miscli::ConLine() << "First dive must not come after the last dive" << s.last)
-                .put();
-        } else if (!range_has_position(s.dives, s.first, s.last)) {
-            (miscli::ConLine() << "No position in dives" << s.first << " to" << s.last
-                               << "; give another range").put();
-        } else {
-            return;
-        }
+        const std::string refusal = check_range(s);
+        if (refusal.empty()) return;
+        std::fwrite(refusal.data(), 1, refusal.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
     }
 }
 
-// Steps 5 to 12.
-void read_dives(Session& s) {
+// The answers of a request, with the dialogue's checks: a range the
+// dialogue would ask again ends the run with the same line.
+void take_answers(Session& s, const Request& r) {
+    s.first = r.all_dives ? 1 : r.first;
+    s.last = r.all_dives ? s.dives.ndive : r.last;
+    const std::string refusal = check_range(s);
+    if (!refusal.empty()) throw miscli::Fatal(refusal);
+    s.inches_per_ms = r.inches_per_ms;
+    s.fac = 0.01f * s.inches_per_ms;
+    s.skip = skip_of(r.skip);
+    s.per_label = r.per_label;
+}
+
+// Reads the science file (again after a restart); the dive range and the
+// three plotting numbers are asked, or taken from a request; then the gaps
+// in the currents are closed.
+void read_dives(Session& s, const Request* given = nullptr) {
     const std::string report = rd_sci(s.sci_name, s.dives);
     if (report.rfind(" No file ", 0) == 0) {
         // Asking for a range of a file that cannot be read could never
@@ -105,6 +132,11 @@ void read_dives(Session& s) {
     }
     if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
         throw miscli::Fatal(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
+    }
+    if (given) {
+        take_answers(s, *given);
+        fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+        return;
     }
     ask_range(s);
     auto& in = miscli::console_in();
@@ -115,17 +147,15 @@ void read_dives(Session& s) {
     prompt("Give number of vectors to skip between plots ");
     s.skip = in.read_int("the number of vectors to skip (an integer)");
     in.end_read();
-    if (s.skip < 0) s.skip = 0;
-    // Any skip past the table behaves alike (only the first dive); keep the
-    // loop steps from overflowing.
-    if (s.skip > MXPR) s.skip = MXPR;
+    s.skip = skip_of(s.skip);
     prompt("Give number of velocity vectors per dive label ");
     s.per_label = in.read_int("the number of vectors per label (an integer)");
     in.end_read();
     fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
 }
 
-// Steps 13 and 14.
+// Brings the longitudes into -180..180, takes each dive's day for the track
+// colour, and sizes the map over its bathymetry.
 void prepare(Session& s) {
     normalize_longitudes(s.dives);
     const int n = std::clamp(s.dives.ndive, 0, MXPR);
@@ -155,10 +185,9 @@ std::string caption_text(std::span<const float> levels) {
 
 constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 
-// Steps 16 to 26: one drawing pass on the device in s.device. Returns false
-// when no hard-copy file could be named.
-bool draw_pass(Session& s) {
-    if (!qpl::plopen(s.device, s.orient)) return false;
+// The picture, on the device of the open plot: shading, frame, caption,
+// scale arrow, vectors, track and dive labels, in this order.
+void draw_map(Session& s) {
     const auto& f = s.map.frame;
     const auto& m = s.map.limits;
     qpl::defcol(6);
@@ -167,7 +196,7 @@ bool draw_pass(Session& s) {
     qpl::color(0);
     qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
     qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
-    qpl::color(0);
+    // The scale arrow keeps the black selected before the frame.
     draw_scale_arrow(f, s.fac);
     const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
     qpl::color(5);
@@ -179,7 +208,42 @@ bool draw_pass(Session& s) {
     qpl::color(0);
     qpl::linwid(15);
     draw_labels(s.dives, sel, f, m);
+}
+
+// One drawing pass on the device in s.device. Returns false when no
+// hard-copy file could be named.
+bool draw_pass(Session& s) {
+    if (!qpl::plopen(s.device, s.orient)) return false;
+    draw_map(s);
     return true;
+}
+
+// The drawing passes and the command loop. Returns true when the operator
+// asks to restart.
+bool show(Session& s) {
+    s.device = 'S';
+    for (;;) {  // hard copy and smooth re-enter here
+        if (!draw_pass(s)) {
+            s.device = 'S';  // no free name: show the map again
+            continue;
+        }
+        if (s.device != 'S') {
+            qpl::plclose();
+            return false;
+        }
+        const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s.device));
+        qpl::plclosnow();
+        if (key == 'H') {
+            s.device = 'H';
+        } else if (key == 'S') {
+            smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+            s.device = 'S';
+        } else if (key == 'R') {
+            return true;
+        } else {
+            return false;
+        }
+    }
 }
 
 }  // namespace
@@ -197,29 +261,28 @@ void run() {
     for (;;) {  // restart re-enters here
         read_dives(*s);
         prepare(*s);
-        s->device = 'S';
-        for (;;) {  // hard copy and smooth re-enter here
-            if (!draw_pass(*s)) {
-                s->device = 'S';  // no free name: show the map again
-                continue;
-            }
-            if (s->device != 'S') {
-                qpl::plclose();
-                return;
-            }
-            const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s->device));
-            qpl::plclosnow();
-            if (key == 'H') {
-                s->device = 'H';
-            } else if (key == 'S') {
-                smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
-                s->device = 'S';
-            } else if (key == 'R') {
-                break;
-            } else {
-                return;
-            }
-        }
+        if (!show(*s)) return;
+    }
+}
+
+void run(const Request& r) {
+    auto s = std::make_unique<Session>();
+    s->sci_name = r.sci_name;
+    s->bathy_name = r.bathy_name;
+    if (r.output.empty()) qpl::plprepare();
+    s->orient = r.orient;
+    read_dives(*s, &r);
+    prepare(*s);
+    for (int i = 0; i < r.smooth; ++i) smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
+    if (!r.output.empty()) {
+        qpl::plopen_file(r.output, s->orient, r.width_px, r.height_px);
+        draw_map(*s);
+        qpl::plclosnow();
+        return;
+    }
+    while (show(*s)) {
+        read_dives(*s);
+        prepare(*s);
     }
 }
 

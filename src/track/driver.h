@@ -1,11 +1,38 @@
 // The main driver: the console dialogue, map preparation, drawing passes
-// and the command loop.
+// and the command loop; or the same map made from answers given in
+// advance (the command line).
 #pragma once
+
+#include <string>
 
 namespace track {
 
-// Runs the whole program; returns normally on a normal end and throws
-// miscli::Fatal on a fatal condition.
+// The dialogue's answers given in advance. Names are used whole.
+struct Request {
+    std::string sci_name;
+    std::string bathy_name;
+    bool all_dives = true;  // else first..last
+    int first = 0;
+    int last = 0;
+    float inches_per_ms = 2.0f;
+    int skip = 0;
+    int per_label = 5;
+    int smooth = 0;          // smoothing passes before the first picture
+    char orient = '\0';      // 'X' landscape, 'Y' portrait, '\0' by the map's shape
+    std::string output;      // the file to write; "" shows the map in the window
+    int width_px = 1058;     // picture size of a PNG output
+    int height_px = 894;
+};
+
+// Runs the whole program through the dialogue; returns normally on a
+// normal end and throws miscli::Fatal on a fatal condition.
 void run();
+
+// Runs it with the answers of r. With an output file the map is written
+// there and the run ends; without, the map is shown and the command keys
+// work as after the dialogue (R asks the range and numbers at the
+// console). Values the dialogue would refuse and ask again throw
+// miscli::Fatal with the dialogue's line.
+void run(const Request& r);
 
 }  // namespace track

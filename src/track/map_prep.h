@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "track/dives.h"
 #include "track/grid.h"
 #include "track/us2in.h"

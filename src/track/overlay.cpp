@@ -7,7 +7,7 @@
 #include "miscli/strutil.h"
 #include "qpl/colour.h"
 #include "qpl/pen.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 #include "track/arrow.h"
 
 namespace track {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "track/dives.h"
 #include "track/us2in.h"
 

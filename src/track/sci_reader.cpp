@@ -58,7 +58,7 @@ void reset_dives(DiveTable& t) {
 }
 
 std::string rd_sci(std::string_view fname40, DiveTable& t) {
-    const std::string field = miscli::fixlen(fname40, 40);
+    const std::string field = miscli::pad_right(fname40, 40);
     const std::string name(miscli::trim_right(field));
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
@@ -75,7 +75,7 @@ std::string rd_sci(std::string_view fname40, DiveTable& t) {
 
 std::string rd_sci(std::FILE* f, std::string_view fname40, DiveTable& t) {
     reset_dives(t);
-    const std::string field = miscli::fixlen(fname40, 40);
+    const std::string field = miscli::pad_right(fname40, 40);
     const auto capacity = static_cast<int>(t.hdr_int.size());
     fixed::LineSource in(f);
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "track/grid.h"
 #include "track/map_prep.h"
 #include "track/us2in.h"

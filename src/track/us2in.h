@@ -2,7 +2,7 @@
 // degrees to page inches inside the map frame (no projection, no clipping).
 #pragma once
 
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 
 namespace track {
 

@@ -264,8 +264,89 @@ run_all_names_taken() {
     fi
 }
 
+# Automation tools send keys as synthetic events straight to a window
+# (XSendEvent). Each S closes the window and opens a new one while the X
+# server may still hold requests about the old one: the program must take a
+# vanished window as a closed one and go on, every time. SDL may pass over a
+# synthetic key that reaches a window in its first moments, so a key is sent
+# again (as a script would) until the window it went to is gone.
+send_until_gone() {  # $1: window, $2: key; false when the window stays
+    n=0
+    while [ $n -lt 20 ]; do
+        xdotool key --window "$1" "$2" 2>/dev/null
+        m=0
+        while [ $m -lt 5 ]; do
+            sleep 0.1
+            xwininfo -id "$1" >/dev/null 2>&1 || return 0
+            m=$((m + 1))
+        done
+        n=$((n + 1))
+    done
+    return 1
+}
+
+run_synthetic_keys() {  # $1: how many S keys, one per new window
+    make_input 1
+    start_track "$WORK"
+    prev=""
+    k=0
+    while [ $k -lt "$1" ]; do
+        if ! win=$(wait_window "$prev") || ! send_until_gone "$win" s; then
+            fail "synthetic keys: the program did not go on after $k S keys (running: $(alive && echo yes || echo no))"
+            show_logs
+            wait_exit
+            return
+        fi
+        prev=$win
+        k=$((k + 1))
+    done
+    if win=$(wait_window "$prev"); then send_until_gone "$win" q; fi
+    wait_exit
+    if [ "$ST" = 0 ] && ! grep -q 'X Error' "$WORK/err"; then
+        pass "synthetic keys: $1 windows closed and reopened, q ends with status 0"
+    else
+        fail "synthetic keys: exit $ST"
+        show_logs
+    fi
+}
+
+# From the command line without -o: the window opens and its keys work;
+# H writes the map the options describe, as -o writes it; -o opens no window.
+run_command_line() {
+    CL="$WORK/cl"
+    mkdir -p "$CL"
+    set -- --dives 1,150 --scale 5 --label-every 5 "$WORK/sample.SCI" "$WORK/sample.bathy"
+    (cd "$CL" && exec "$TRACK" "$@" </dev/null >"$WORK/out" 2>"$WORK/err") &
+    TPID=$!
+    if ! win=$(wait_window); then
+        fail "command line: no window appeared"
+        show_logs
+        wait_exit
+        return
+    fi
+    type_key "$win" h
+    wait_exit
+    (cd "$CL" && "$TRACK" "$@" -o map.eps >/dev/null 2>&1) &
+    TPID=$!
+    opened=""
+    i=0
+    while alive && [ $i -lt 100 ]; do
+        [ -n "$(xdotool search --name '^QPL Graphics$' 2>/dev/null)" ] && opened=1
+        sleep 0.05
+        i=$((i + 1))
+    done
+    wait_exit
+    if [ -f "$CL/OUT01.EPS" ] && cmp -s "$CL/OUT01.EPS" "$CL/map.eps" && [ -z "$opened" ]; then
+        pass "command line: window, keys, and -o without a window"
+    else
+        fail "command line: hard copy and -o differ, or -o opened a window"
+        show_logs
+    fi
+}
+
 HC="$WORK/hardcopy"
 mkdir -p "$HC"
+run_command_line
 run_hardcopy h "$HC" OUT01.EPS
 run_hardcopy H "$HC" OUT02.EPS
 run_smooth s
@@ -277,6 +358,7 @@ run_end Q
 run_end x
 run_end click
 run_all_names_taken
+run_synthetic_keys 25
 if ls "$WORK"/OUT*.EPS >/dev/null 2>&1; then
     fail "a command other than H wrote a hard copy"
 fi

@@ -1,10 +1,10 @@
 // The latitude/longitude frame: banded edges, ticks and degree/minute labels,
 // drawn in the current colour through the pen, fill and text primitives.
 #include "qpl/fill.h"
-#include "qpl/map_axes_detail.h"
-#include "qpl/mapframe.h"
+#include "qpl/frame/map_axes_detail.h"
+#include "qpl/frame/mapframe.h"
 #include "qpl/pen.h"
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 
 namespace qpl {
 

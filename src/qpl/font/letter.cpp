@@ -4,11 +4,11 @@
 #include <climits>
 #include <cmath>
 
-#include "qpl/font.h"
-#include "qpl/font_tables.h"
+#include "qpl/font/font.h"
+#include "qpl/font/font_tables.h"
 #include "qpl/pen.h"
-#include "qpl/text.h"
-#include "qpl/text_levels.h"
+#include "qpl/font/text.h"
+#include "qpl/font/text_levels.h"
 
 namespace qpl {
 

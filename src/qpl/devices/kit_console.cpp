@@ -6,7 +6,7 @@
 
 #include "miscli/conout.h"
 #include "miscli/freeform.h"
-#include "qpl/kit.h"
+#include "qpl/devices/kit.h"
 
 namespace qpl {
 

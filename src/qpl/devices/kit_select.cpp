@@ -1,5 +1,5 @@
 // The one place that decides which window kit backend a run uses.
-#include "qpl/kit.h"
+#include "qpl/devices/kit.h"
 
 namespace qpl {
 

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,8 @@
 
 #include "miscli/fatal.h"
 #include "miscli/large_block.h"
-#include "qpl/clip.h"
-#include "qpl/kit.h"
+#include "qpl/devices/clip.h"
+#include "qpl/devices/kit.h"
 
 namespace qpl {
 
@@ -29,6 +30,27 @@ bool real_driver(const char* name) {
     if (!name) return false;
     const std::string_view n(name);
     return n == "x11" || n == "wayland" || n == "windows" || n == "cocoa";
+}
+
+// SDL wakes its own event wait by sending an event to the window over a
+// second X connection. When the key that ends the wait also closes the
+// window, the server can take the close first and then answer that send
+// with BadWindow, and Xlib's default handler ends the program on the next
+// request of that connection. A request about a window that is already
+// gone changes nothing: such errors are dropped, every other one goes on
+// to the handler that was there before.
+XErrorHandler previous_x_handler = nullptr;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    return previous_x_handler ? previous_x_handler(display, error) : 0;
+}
+
+void survive_vanished_windows() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    previous_x_handler = XSetErrorHandler(on_x_error);
 }
 
 bool init_video() {
@@ -57,7 +79,11 @@ bool init_video() {
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (attempt > 0) SDL_Delay(50);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                if (real_driver(SDL_GetCurrentVideoDriver())) return true;
+                const char* driver = SDL_GetCurrentVideoDriver();
+                if (real_driver(driver)) {
+                    if (std::string_view(driver) == "x11") survive_vanished_windows();
+                    return true;
+                }
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 break;
             }

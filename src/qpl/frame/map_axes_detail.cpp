@@ -1,5 +1,5 @@
 // Map frame computations: kept free of drawing so they can be checked alone.
-#include "qpl/map_axes_detail.h"
+#include "qpl/frame/map_axes_detail.h"
 
 namespace qpl::map_axes_detail {
 

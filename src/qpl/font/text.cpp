@@ -1,13 +1,13 @@
 // Conversion of a text with backslash escapes into the code list, and
 // measuring of a converted text for justification.
-#include "qpl/text.h"
+#include "qpl/font/text.h"
 
 #include <algorithm>
 #include <climits>
 #include <optional>
 
-#include "qpl/font.h"
-#include "qpl/text_levels.h"
+#include "qpl/font/font.h"
+#include "qpl/font/text_levels.h"
 
 namespace qpl {
 

@@ -1,10 +1,10 @@
 // Lookups into the stroke-font tables and the character code maps.
-#include "qpl/font.h"
+#include "qpl/font/font.h"
 
 #include <array>
 #include <string_view>
 
-#include "qpl/font_tables.h"
+#include "qpl/font/font_tables.h"
 
 namespace qpl {
 

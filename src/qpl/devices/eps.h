@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "qpl/devices/device.h"
+
 namespace qpl::eps {
 
 // Creates the first of OUT01.EPS .. OUT99.EPS that does not exist (never
@@ -13,6 +15,9 @@ namespace qpl::eps {
 // output. Returns its name, or "" when all 99 names exist. A file that
 // cannot be created throws miscli::Fatal naming it and the reason.
 std::string open_next_file();
+// Makes the file path the output, written under a temporary name and put
+// in place by close() (miscli::AtomicFile); creation errors throw.
+void open_file(const std::string& path);
 // Makes an in-memory text the output.
 void open_capture();
 bool is_open();
@@ -25,7 +30,7 @@ std::string take_capture();
 // The line groups of a hard copy.
 void prologue();
 void standard_colours();
-enum class Names { rgb, gry };
+using Names = Palette;  // RGBnn and GRYnn
 // "/RGBnn { r g b setrgbcolor} def"; components shown in 0..1.
 void colour_def(Names names, int index, float r, float g, float b);
 // True when that name has been defined in the current output.

@@ -1,11 +1,15 @@
 // The window kit: the operations the screen device needs from a windowing
 // and drawing layer, with one place that picks the backend for this run.
+// Every kit is the screen device: the drawing calls reach it through the
+// device interface, turned here into the kit's own operations.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
+
+#include "qpl/devices/device.h"
 
 namespace qpl {
 
@@ -21,9 +25,18 @@ inline constexpr int kMsgKey = 1;
 inline constexpr int kMsgMouse = 4;
 inline constexpr int kMsgClose = 9;
 
-class WindowKit {
+class WindowKit : public Device {
 public:
-    virtual ~WindowKit() = default;
+    // The device interface, in kit operations: a plot opens a fresh window,
+    // colours follow the screen's rules (colour.h), pen codes become moves
+    // and lines, and fills of fewer than three vertices enclose nothing.
+    bool open(const PlotTarget& target) final;
+    bool is_open() const final { return window_open_; }
+    void finish() final;
+    void select_colour(Palette palette, int index) final;
+    void line_width(int width) final { set_line_width(width); }
+    void pen(float xs, float ys, bool draw) final;
+    void fill(std::span<const float> xs, std::span<const float> ys) final;
 
     // Opens the main window "QPL Graphics": drawing area the whole window,
     // user units x 0..10 and y 0..8 upward, solid fills, colours as
@@ -47,6 +60,9 @@ public:
     // Makes everything drawn so far visible without waiting.
     virtual void flush() = 0;
     virtual void close_window() = 0;
+
+private:
+    bool window_open_ = false;
 };
 
 // The backend of this run: an installed one, else the SDL window when a

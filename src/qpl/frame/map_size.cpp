@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "miscli/strutil.h"
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 
 namespace qpl {
 

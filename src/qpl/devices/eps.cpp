@@ -1,4 +1,4 @@
-#include "qpl/eps.h"
+#include "qpl/devices/eps.h"
 
 #include <array>
 #include <bitset>
@@ -14,8 +14,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "miscli/atomic_file.h"
 #include "miscli/fatal.h"
-#include "qpl/clip.h"
+#include "qpl/devices/clip.h"
 
 namespace qpl::eps {
 
@@ -28,6 +29,8 @@ constexpr std::size_t kMaxLine = 128;
 struct Output {
     int fd = -1;
     bool capture = false;
+    // A named output (not OUTnn.EPS): in place only once complete.
+    std::unique_ptr<miscli::AtomicFile> named;
     std::string name;
     std::unique_ptr<char[]> buf;  // allocated once, on the first hard copy
     std::size_t len = 0;
@@ -71,6 +74,14 @@ Output out;
 void drain() {
     if (out.capture) {
         out.captured.append(out.buf.get(), out.len);
+    } else if (out.named) {
+        try {
+            out.named->write(out.buf.get(), out.len);
+        } catch (...) {
+            out.named.reset();
+            out.len = 0;
+            throw;
+        }
     } else if (out.fd >= 0) {
         const char* p = out.buf.get();
         std::size_t left = out.len;
@@ -225,17 +236,29 @@ std::string open_next_file() {
     return "";
 }
 
+void open_file(const std::string& path) {
+    close();
+    auto file = std::make_unique<miscli::AtomicFile>(path);
+    start(false);
+    out.named = std::move(file);
+    out.name = path;
+}
+
 void open_capture() {
     close();
     start(true);
     out.name = "(capture)";
 }
 
-bool is_open() { return out.fd >= 0 || out.capture; }
+bool is_open() { return out.fd >= 0 || out.capture || out.named; }
 
 void close() {
     if (!is_open()) return;
     drain();
+    if (out.named) {
+        std::unique_ptr<miscli::AtomicFile> file = std::move(out.named);
+        file->commit();
+    }
     if (out.fd >= 0) {
         const int fd = out.fd;
         if (::close(fd) != 0) {

@@ -1,4 +1,4 @@
-#include "qpl/kit_scripted.h"
+#include "qpl/devices/kit_scripted.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/kit.h"
+#include "qpl/devices/kit.h"
 
 namespace qpl {
 

@@ -19,7 +19,7 @@
 // The format of the Font data in this distribution was originally created by
 // James Hurt, Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821
 // (mit-eddie!ci-dandelion!hurt).
-#include "qpl/font_tables.h"
+#include "qpl/font/font_tables.h"
 
 namespace qpl {
 

@@ -1,0 +1,203 @@
+// Output formats: the real track binary run from its command line with
+// -o FILE for each format, on the realistic case (541 x 325 grid, 100
+// dives) and on the 3000 x 3000 grid with 999 dives, and the shading of
+// the worst-case grid (a class change at every cell) into each format.
+// Prints one table of medians.
+//
+// usage: formats_bench TRACK-BINARY WORK-FOLDER [ROUNDS]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "inputs.h"
+#include "qpl/frame/mapframe.h"
+#include "qpl/plot.h"
+#include "track/bathy_reader.h"
+#include "track/grid.h"
+#include "track/map_prep.h"
+#include "track/shading.h"
+
+namespace {
+
+using bench::fs::path;
+
+const char* const kFormats[] = {"eps", "pdf", "svg", "png"};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+struct Child {
+    double wall = 0.0;     // seconds from fork to exit
+    double cpu = 0.0;      // user + system seconds of the child
+    double max_rss = 0.0;  // MB
+};
+
+// Runs fn in a child process with standard output on /dev/null.
+template <class Fn>
+Child in_child(Fn fn) {
+    std::fflush(nullptr);
+    const double t0 = bench::wall_seconds();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        _exit(fn());
+    }
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid) throw std::runtime_error("wait failed");
+    Child c;
+    c.wall = bench::wall_seconds() - t0;
+    c.max_rss = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    c.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("a run failed");
+    return c;
+}
+
+// The whole program: track OPTIONS -o out SCI BATHY, in the work folder.
+Child run_track(const path& binary, const path& work, const std::vector<std::string>& args) {
+    return in_child([&] {
+        if (chdir(work.c_str()) != 0) return 1;
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        return 127;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TRACK-BINARY WORK-FOLDER [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const path binary = bench::fs::absolute(argv[1]);
+    const path work = bench::fs::absolute(argv[2]);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    bench::fs::create_directories(work);
+
+    auto make = [&](const char* name, auto&& writer) {
+        const path p = work / name;
+        if (!bench::fs::exists(p)) writer(p);
+        return p;
+    };
+    std::fprintf(stderr, "writing the inputs into %s\n", work.c_str());
+    make("big.bathy", [](const path& p) { bench::write_grid(p, bench::big_grid()); });
+    make("big.SCI", [](const path& p) {
+        bench::write_mission(p, 999, {{-69.3, 39.7}, {-67.3, 39.7}, {-67.3, 39.1}, {-69.3, 39.1}, {-69.3, 38.5},
+                                      {-67.3, 38.5}, {-67.3, 37.9}, {-69.3, 37.9}, {-69.3, 37.3}, {-67.3, 37.3}});
+    });
+    const path worst_grid = make("worst.bathy", [](const path& p) { bench::write_grid(p, bench::worst_grid()); });
+    make("coast.bathy", [](const path& p) { bench::write_grid(p, bench::coast_grid()); });
+    make("coast100.SCI", [](const path& p) {
+        bench::write_mission(p, 100, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
+                                      {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
+    });
+
+    // 1. Whole runs, formats interleaved within each round so that all see
+    // the same page cache and load.
+    std::fprintf(stderr, "whole runs, %d rounds\n", rounds);
+    std::vector<double> coast[4], coast_cpu[4], big[4], big_cpu[4], big_rss[4];
+    double coast_size[4] = {}, big_size[4] = {};
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            const std::string out = std::string("coast.") + kFormats[k];
+            const Child c = run_track(binary, work, {"-o", out, "coast100.SCI", "coast.bathy"});
+            coast[k].push_back(c.wall);
+            coast_cpu[k].push_back(c.cpu);
+            coast_size[k] = static_cast<double>(bench::fs::file_size(work / out));
+        }
+        for (int k = 0; k < 4; ++k) {
+            const std::string out = std::string("big.") + kFormats[k];
+            const Child c = run_track(binary, work, {"-o", out, "big.SCI", "big.bathy"});
+            big[k].push_back(c.wall);
+            big_cpu[k].push_back(c.cpu);
+            big_rss[k].push_back(c.max_rss);
+            big_size[k] = static_cast<double>(bench::fs::file_size(work / out));
+        }
+    }
+
+    // 2. The worst case: the shading alone, from opening the file to the
+    // file in place, each in a child process for its own peak memory.
+    const int worst_rounds = std::min(rounds, 3);
+    std::fprintf(stderr, "worst-case shading, %d rounds\n", worst_rounds);
+    auto grid = std::make_unique<track::BathyGrid>();
+    {
+        const int saved = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        track::rdxymap(worst_grid.string(), *grid);
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(null);
+        close(saved);
+    }
+    const track::MapLimits m{grid->lon0, grid->lon0 + static_cast<float>(grid->nx - 1) * grid->dlon, grid->lat0,
+                             grid->lat0 + static_cast<float>(grid->ny - 1) * grid->dlat};
+    char orient = '\0';
+    const qpl::MapFrame f = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
+    const track::BathyWindow w = track::cut_window(*grid, m);
+    static const float levels[] = {0.0f, 200.0f, 1500.0f};
+    std::vector<double> worst[4], worst_rss[4];
+    double worst_size[4] = {};
+    for (int r = 0; r < worst_rounds; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            const path out = work / (std::string("worst.") + kFormats[k]);
+            const Child c = in_child([&] {
+                try {
+                    qpl::plopen_file(out.string(), orient, 1058, 894);
+                    track::pix_cnt(*grid, w, levels, f, m);
+                    qpl::plclosnow();
+                } catch (...) {
+                    return 1;
+                }
+                return 0;
+            });
+            worst[k].push_back(c.wall);
+            worst_rss[k].push_back(c.max_rss);
+            worst_size[k] = static_cast<double>(bench::fs::file_size(out));
+            bench::fs::remove(out);
+        }
+    }
+
+    std::printf("| format | realistic: whole run | file | 3000 x 3000, 999 dives: whole run | to EPS (cpu) | "
+                "to EPS (wall) | peak memory | file | worst case: shading | peak memory | file |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const double eps_cpu = median(big_cpu[0]), eps_wall = median(big[0]);
+    for (int k = 0; k < 4; ++k) {
+        std::printf("| %s | %.0f ms wall, %.0f ms cpu | %.0f kB | %.0f ms wall, %.0f ms cpu | %.2f x | %.2f x | %.0f MB | "
+                    "%.0f kB | %.2f s | %.0f MB | %.1f MB |\n",
+                    kFormats[k], median(coast[k]) * 1e3, median(coast_cpu[k]) * 1e3, coast_size[k] / 1e3,
+                    median(big[k]) * 1e3, median(big_cpu[k]) * 1e3, median(big_cpu[k]) / eps_cpu,
+                    median(big[k]) / eps_wall, median(big_rss[k]), big_size[k] / 1e3, median(worst[k]),
+                    median(worst_rss[k]), worst_size[k] / 1e6);
+    }
+    for (int k = 0; k < 4; ++k) {
+        std::printf("%s: realistic %.0f..%.0f ms wall, big %.0f..%.0f ms wall, %.0f..%.0f ms cpu over the rounds\n",
+                    kFormats[k], *std::min_element(coast[k].begin(), coast[k].end()) * 1e3,
+                    *std::max_element(coast[k].begin(), coast[k].end()) * 1e3,
+                    *std::min_element(big[k].begin(), big[k].end()) * 1e3,
+                    *std::max_element(big[k].begin(), big[k].end()) * 1e3,
+                    *std::min_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3,
+                    *std::max_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3);
+    }
+    std::printf("load average at the end: ");
+    std::fflush(stdout);
+    std::system("cut -d' ' -f1-3 /proc/loadavg");
+    return 0;
+}

@@ -1,0 +1,46 @@
+// The command-line reader, driven by the input: the bytes split at NUL
+// into arguments. Any arguments give one of the actions, a usage error a
+// single line, and a run only values the program can use.
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "qpl/devices/registry.h"
+#include "track/cli.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args;
+    std::string cur;
+    for (std::size_t i = 0; i < size && args.size() < 64; ++i) {
+        if (data[i] == 0) {
+            args.push_back(cur);
+            cur.clear();
+        } else {
+            cur += static_cast<char>(data[i]);
+        }
+    }
+    if (!cur.empty()) args.push_back(cur);
+    const track::CommandLine cl = track::parse_command_line(args);
+    using A = track::CommandLine::Action;
+    switch (cl.action) {
+    case A::dialogue:
+        fuzz::require(args.empty(), "the dialogue only without arguments");
+        break;
+    case A::usage_error:
+        fuzz::require(!cl.text.empty() && cl.text.find('\n') == std::string::npos, "one line");
+        break;
+    case A::help:
+    case A::version:
+        fuzz::require(!cl.text.empty(), "a text");
+        break;
+    case A::run: {
+        const track::Request& r = cl.request;
+        fuzz::require(r.width_px >= 1 && r.width_px <= 10000 && r.height_px >= 1 && r.height_px <= 10000, "size");
+        fuzz::require(r.smooth >= 0 && r.smooth <= 10000, "smoothing passes");
+        fuzz::require(r.orient == '\0' || r.orient == 'X' || r.orient == 'Y', "orientation");
+        fuzz::require(r.output.empty() || qpl::device_for_file(r.output) != nullptr, "a known format");
+        break;
+    }
+    }
+    return 0;
+}

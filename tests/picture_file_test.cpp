@@ -1,0 +1,182 @@
+// The picture-file devices through the plot library's own calls: which
+// device a file name picks, and what a PNG shows when read back by a PNG
+// decoder (the page upright, colours as on paper, fills held on the page
+// as the hard copy holds them, shading without seams).
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "qpl/colour.h"
+#include "qpl/devices/registry.h"
+#include "qpl/fill.h"
+#include "qpl/pen.h"
+#include "qpl/plot.h"
+#include "qpl_support.h"
+
+namespace {
+
+TEST(DeviceTable, AFileNamePicksTheDeviceByItsExtension) {
+    const struct {
+        const char* name;
+        char code;  // 0: none
+    } cases[] = {
+        {"map.eps", 'H'}, {"MAP.EPS", 'H'}, {"a/b/map.Pdf", 'P'}, {"map.svg", 'V'},  {"dv0042_track.png", 'G'},
+        {"map.png.bak", 0}, {"map", 0},     {"png", 0},           {".png", 0},       {"dir/.png", 0},
+        {"dir.png/map", 0}, {"map.jpeg", 0}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        const qpl::DeviceEntry* e = qpl::device_for_file(c.name);
+        EXPECT_EQ(e ? e->code : 0, c.code) << c.name;
+    }
+    // Every entry is found by its own code, and the screen has no file.
+    for (const qpl::DeviceEntry& e : qpl::device_table()) EXPECT_EQ(qpl::device_by_code(e.code), &e);
+    EXPECT_EQ(qpl::device_by_code('S')->extension, "");
+    EXPECT_EQ(qpl::device_by_code('Z'), nullptr);
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kBlack{0, 0, 0};
+
+// A PNG plot at 100 pixels per inch, read back once drawn.
+class PngPlot : public ::testing::Test {
+protected:
+    void open(char orient) {
+        landscape_ = orient == 'X';
+        qpl::plopen_file("t.png", orient, landscape_ ? 1000 : 800, landscape_ ? 800 : 1000);
+    }
+    void close() {
+        qpl::plclosnow();
+        img_ = cairo_image_surface_create_from_png("t.png");
+        ASSERT_EQ(cairo_surface_status(img_), CAIRO_STATUS_SUCCESS);
+    }
+    void TearDown() override {
+        if (img_) cairo_surface_destroy(img_);
+    }
+    // The pixel at page point (x, y), inches from the lower left.
+    Rgb at(float x, float y) const {
+        const int px = static_cast<int>(x * 100.0f);
+        const int py = (landscape_ ? 800 : 1000) - 1 - static_cast<int>(y * 100.0f);
+        const unsigned char* d = cairo_image_surface_get_data(img_);
+        const int stride = cairo_image_surface_get_stride(img_);
+        std::uint32_t v = 0;
+        std::memcpy(&v, d + py * stride + px * 4, 4);
+        return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff)};
+    }
+
+    qpltest::ScratchDir dir_;
+    bool landscape_ = false;
+    cairo_surface_t* img_ = nullptr;
+};
+
+TEST_F(PngPlot, PortraitAndLandscapePagesStandUpright) {
+    for (char orient : {'Y', 'X'}) {
+        SCOPED_TRACE(orient);
+        open(orient);
+        qpl::color(0);
+        qpl::shaderect(1.0f, 1.0f, 3.0f, 2.0f);  // a bar near the lower left
+        close();
+        EXPECT_EQ(at(2.0f, 1.5f), kBlack);
+        EXPECT_EQ(at(1.5f, 2.5f), kWhite);  // above it
+        EXPECT_EQ(at(3.5f, 1.5f), kWhite);  // right of it
+        EXPECT_EQ(at(0.1f, 0.1f), kWhite);  // the page is white
+        cairo_surface_destroy(img_);
+        img_ = nullptr;
+    }
+}
+
+TEST_F(PngPlot, ColoursAreThoseOfThePaper) {
+    open('Y');
+    qpl::defcol(6);
+    qpl::defgray(3, 0.5f, 0.0f);
+    const struct {
+        bool grey;
+        int index;
+        Rgb want;
+    } cases[] = {
+        {false, 0, kBlack},          {false, 1, {0, 0, 255}},   {false, 5, {255, 0, 0}},
+        {false, 7, kWhite},          {false, -1, kWhite},       {true, 1, {128, 128, 128}},
+        {true, 2, {191, 191, 191}},  // 0.75 as written
+        {true, 0, kBlack},           // GRY00: black on paper (white on the screen)
+        {true, 9, kWhite},           // above the ramp: its last level
+        {true, -2, kBlack},
+    };
+    float x = 0.5f;
+    for (const auto& c : cases) {
+        c.grey ? qpl::gray(c.index) : qpl::color(c.index);
+        qpl::shaderect(x, 1.0f, x + 0.5f, 2.0f);
+        x += 0.7f;
+    }
+    close();
+    x = 0.5f;
+    for (const auto& c : cases) {
+        EXPECT_EQ(at(x + 0.25f, 1.5f), c.want) << (c.grey ? "gray " : "color ") << c.index;
+        x += 0.7f;
+    }
+}
+
+TEST_F(PngPlot, ShadingCellsMeetWithoutSeams) {
+    open('Y');
+    qpl::defgray(3, 0.5f, 0.0f);
+    qpl::color(0);
+    qpl::shaderect(1.0f, 1.0f, 5.0f, 2.0f);
+    qpl::gray(2);
+    // Cells that touch at edges off the pixel grid, as the shading draws them.
+    for (int i = 0; i < 290; ++i) {
+        const float x0 = 1.0f + 0.0137f * static_cast<float>(i);
+        qpl::shaderect(x0, 1.0f, x0 + 0.0137f, 2.0f);
+    }
+    close();
+    int other = 0;
+    for (float x = 1.02f; x < 4.95f; x += 0.01f) other += at(x, 1.5f) == Rgb{191, 191, 191} ? 0 : 1;
+    EXPECT_EQ(other, 0) << "background shows between cells";
+    EXPECT_EQ(at(4.99f, 1.5f), kBlack);  // beyond the last cell
+}
+
+TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
+    open('Y');
+    qpl::color(0);
+    // A vertex far above the page sits on its top edge, as in the hard copy.
+    const float tx[] = {1.0f, 2.0f, 1.0f};
+    const float ty[] = {1.0f, 1.0f, 1000.0f};
+    qpl::shade(tx, ty);
+    qpl::shaderect(6.0f, 1.0f, 7.0f, 2.0f);  // a rectangle, then lines at once
+    qpl::linwid(20);  // 0.02 inch: 2 pixels
+    qpl::ploti(3.0f, 5.0f, 3);
+    qpl::ploti(7.0f, 5.0f, 2);
+    // A point that is no number draws nothing from or to it.
+    qpl::ploti(std::nanf(""), 6.0f, 2);
+    qpl::ploti(3.0f, 7.0f, 2);
+    close();
+    EXPECT_EQ(at(1.02f, 9.5f), kBlack);
+    EXPECT_EQ(at(6.5f, 1.5f), kBlack);
+    EXPECT_EQ(at(1.5f, 9.5f), kWhite);
+    EXPECT_EQ(at(5.0f, 5.0f), kBlack);
+    EXPECT_EQ(at(5.0f, 5.05f), kWhite);
+    EXPECT_EQ(at(5.0f, 4.95f), kWhite);
+    EXPECT_EQ(at(5.0f, 6.0f), kWhite);
+}
+
+TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
+    qpltest::ScratchDir dir;
+    EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("nowhere/map.pdf", 'Y', 10, 10); }),
+              " Cannot create nowhere/map.pdf: No such file or directory");
+    EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("map.gif", 'Y', 10, 10); }),
+              " No output format for map.gif: give a name ending in .eps .pdf .svg .png");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
