@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,15 @@ Bytes cut(Bytes b, std::size_t n) {
     return b;
 }
 
+// The walker's verdict on bytes in memory.
+std::optional<std::string> fault_of(const Bytes& bytes) {
+    track::nc::MemorySource src(bytes);
+    return track::nc::classic_header_fault(src);
+}
+
 TEST(ClassicHeader, CountsThatCannotFitAreRefused) {
-    const char* const too_large = "its header declares more than the file holds";
-    const char* const damaged = "its header is damaged or cut short";
+    const char* const too_large = "too large";
+    const char* const damaged = "damaged";
     Bytes strange_type = header(1, 1, 2, 1, 1);
     strange_type[51] = 12;  // the global attribute's type: not a classic type
     Bytes strange_var = header(1, 1, 2, 1, 1);
@@ -100,18 +107,19 @@ TEST(ClassicHeader, CountsThatCannotFitAreRefused) {
         {"nothing", Bytes{}, nullptr},
     };
     for (const auto& c : cases) {
-        const auto problem = track::nc::classic_header_problem(c.bytes);
-        EXPECT_EQ(problem.value_or("none"), c.problem ? c.problem : "none") << c.what;
+        EXPECT_EQ(fault_of(c.bytes).has_value(), c.problem != nullptr) << c.what;
     }
 
     // Through the file handle: one line, before the library is asked.
     qpltest::ScratchDir dir;
     const Bytes bad = header(1, 1, 0x40000000, 1, 1);
     qpltest::write_file("bad.nc", std::string(bad.begin(), bad.end()));
-    EXPECT_EQ(qpltest::fatal_line([] { track::nc::File::open("bad.nc"); }),
-              " Cannot read bad.nc: its header declares more than the file holds");
-    EXPECT_EQ(qpltest::fatal_line([&] { track::nc::File::open_memory("mem.nc", bad); }),
-              " Cannot read mem.nc: its header declares more than the file holds");
+    EXPECT_EQ(qpltest::fatal_line([] { track::nc::File::open("bad.nc"); }).rfind(
+                  " Cannot read bad.nc: damaged netCDF header (", 0),
+              0u);
+    EXPECT_EQ(qpltest::fatal_line([&] { track::nc::File::open_memory("mem.nc", bad); }).rfind(
+                  " Cannot read mem.nc: damaged netCDF header (", 0),
+              0u);
     const Bytes good = header(1, 1, 2, 1, 1);
     qpltest::write_file("good.nc", std::string(good.begin(), good.end()));
     EXPECT_EQ(qpltest::fatal_line([] { track::nc::File::open("good.nc"); }), "<no error>");
@@ -125,8 +133,7 @@ TEST(ClassicHeader, EveryClassicVariantOfARealFilePasses) {
         const std::string cmd = std::string("ncgen -k ") + kind + " -o f.nc '" + cdl + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::string bytes = qpltest::read_file("f.nc");
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        EXPECT_FALSE(track::nc::classic_header_problem({p, bytes.size()})) << kind;
+        EXPECT_FALSE(fault_of(Bytes(bytes.begin(), bytes.end()))) << kind;
         EXPECT_EQ(qpltest::fatal_line([] { track::nc::File::open("f.nc"); }), "<no error>") << kind;
     }
 }

@@ -9,8 +9,12 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text cli glider (default: all of these),
-# and glider_nc4 on purpose only: it reaches crashes inside the HDF5 library.
+# Targets: sci fixed bathy freeform text cli glider ncgrid (default: all of
+# these). By hand only, as they reach into the HDF5 library, whose own
+# faults on damaged files (overlapping copies, wild reads) they find within
+# minutes: glider_nc4 (the glider readers on netCDF-4 bytes) and
+# ncgrid-hdf5 (the netCDF grid target on netCDF-4 seeds; the program
+# survives those faults by reading netCDF grids in a child process).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -26,7 +30,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text cli glider"}
+targets=${*:-"sci fixed bathy freeform text cli glider ncgrid"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -39,18 +43,29 @@ fi
 mkdir -p build-fuzz/findings
 
 for t in $targets; do
-    # The grid target holds the one 36 MB grid; nothing else may come near.
-    # The netCDF-4 (HDF5) library sets up caches of a few megabytes per
-    # open file.
+    asan=""
+    # The grid targets hold the one 36 MB grid; nothing else may come near.
     case $t in
         bathy) malloc_limit=64 ;;
+        # The netCDF-4 (HDF5) library sets up caches of a few megabytes per
+        # open file.
         glider_nc4) malloc_limit=64 ;;
+        # The netCDF library allocates what a header's length fields claim
+        # (gigabytes for a damaged attribute) before it finds that the bytes
+        # are not there and refuses the file; as in a run, an allocation
+        # the system cannot give returns nothing (the library then refuses
+        # the file) instead of stopping the fuzzer.
+        ncgrid | ncgrid-hdf5)
+            malloc_limit=2048
+            asan="allocator_may_return_null=1"
+            ;;
         *) malloc_limit=8 ;;
     esac
     if [ -n "$runs" ]; then limit="-runs=$runs"; else limit="-max_total_time=$seconds"; fi
     mkdir -p "$scratch/$t"
     log="build-fuzz/findings/$t.log"
-    if build-fuzz/fuzz/fuzz_"$t" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
+    bin=${t%-hdf5}
+    if ASAN_OPTIONS="${asan:-${ASAN_OPTIONS:-}}" build-fuzz/fuzz/fuzz_"$bin" "$limit" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=$malloc_limit \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" \
         "$scratch/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
         execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

@@ -19,6 +19,7 @@
 #include "qpl/prompt.h"
 #include "qpl/font/text.h"
 #include "track/bathy_reader.h"
+#include "track/bathy_source.h"
 #include "track/dives.h"
 #include "track/gapfill.h"
 #include "track/grid.h"
@@ -169,8 +170,7 @@ void prepare(Session& s) {
         throw miscli::Fatal(" No position in dives " + std::to_string(s.first) + " to " +
                             std::to_string(s.last));
     }
-    rdxymap(s.bathy_name, s.grid);
-    s.map = prepare_map(s.dives, s.first, s.last, s.fac, *limits, s.grid, s.orient);
+    s.map = read_bathy_and_prepare(s.bathy_name, s.dives, s.first, s.last, s.fac, *limits, s.grid, s.orient);
 }
 
 // The caption: the shading levels right-aligned in 5 columns each.

@@ -12,15 +12,6 @@ namespace {
 constexpr float kFitWidth = 6.5f;
 constexpr float kFitHeight = 8.5f;
 
-// The integer part of q, toward zero, kept within +-1e7 first (far beyond
-// any grid index) so that a wild quotient cannot overflow the conversion.
-int trunc_index(float q) {
-    constexpr float kBig = 1.0e7f;
-    if (!(q > -kBig)) return -static_cast<int>(kBig);  // NaN too
-    if (q > kBig) return static_cast<int>(kBig);
-    return static_cast<int>(q);
-}
-
 void widen_to_minimum(float& lo, float& hi) {
     if (hi - lo >= kMinMapExtent) return;
     const float mid = (lo + hi) / 2.0f;
@@ -29,6 +20,13 @@ void widen_to_minimum(float& lo, float& hi) {
 }
 
 }  // namespace
+
+int trunc_index(float q) {
+    constexpr float kBig = 1.0e7f;
+    if (!(q > -kBig)) return -static_cast<int>(kBig);  // NaN too
+    if (q > kBig) return static_cast<int>(kBig);
+    return static_cast<int>(q);
+}
 
 float normalize_lon(float lon) {
     float r = lon - 360.0f * std::trunc(lon / 360.0f);

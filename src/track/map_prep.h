@@ -18,6 +18,10 @@ namespace track {
 // divides by zero.
 inline constexpr float kMinMapExtent = 0.01f;
 
+// The integer part of q, toward zero, kept within +-1e7 first (far beyond
+// any grid index) so that a wild quotient cannot overflow the conversion.
+int trunc_index(float q);
+
 // Brings a longitude into -180..180 (both ends kept as they are).
 float normalize_lon(float lon);
 

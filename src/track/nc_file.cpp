@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "miscli/fatal.h"
@@ -22,6 +24,10 @@ bool has_signature(std::span<const unsigned char> head) {
 }
 
 bool is_netcdf_file(const std::string& path) {
+    // Only a regular file can be one. Opening a pipe to look would take its
+    // first bytes from the text reader (or wait for a writer).
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::array<unsigned char, 8> head{};
@@ -45,20 +51,12 @@ namespace {
     throw miscli::Fatal(line);
 }
 
-// A header whose counts cannot fit is refused before the library sizes
-// its tables by them.
-void refuse_oversized(std::string_view name, const std::optional<std::string>& problem) {
-    if (problem) throw miscli::Fatal(" Cannot read " + std::string(name) + ": " + *problem);
-}
-
 }  // namespace
 
 File File::open(const std::string& path) {
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        const auto problem = classic_header_problem(f);
-        std::fclose(f);
-        refuse_oversized(path, problem);
-    }
+    // A classic header is walked first: the library would size its tables
+    // by whatever counts a damaged one declares.
+    check_classic_header(path);
     int id = -1;
     const int st = nc_open(path.c_str(), NC_NOWRITE, &id);
     if (st != NC_NOERR) fail(path, st, {});
@@ -66,7 +64,7 @@ File File::open(const std::string& path) {
 }
 
 File File::open_memory(std::string_view name, std::span<const unsigned char> bytes) {
-    refuse_oversized(name, classic_header_problem(bytes));
+    check_classic_header(name, bytes);
     int id = -1;
     // The library takes a non-const pointer but does not write through it
     // when the file is opened read-only.

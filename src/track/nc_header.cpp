@@ -1,247 +1,195 @@
 #include "track/nc_header.h"
 
-#include <cstdint>
 #include <cstring>
+#include <set>
+#include <string_view>
+
+#include "miscli/fatal.h"
 
 namespace track::nc {
 
+bool MemorySource::read(std::uint64_t offset, void* out, std::size_t n) {
+    if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
+    return true;
+}
+
+FileSource::FileSource(std::FILE* f) : f_(f) {
+    if (std::fseek(f_, 0, SEEK_END) == 0) {
+        const long end = std::ftell(f_);
+        if (end > 0) size_ = static_cast<std::uint64_t>(end);
+    }
+}
+
+bool FileSource::read(std::uint64_t offset, void* out, std::size_t n) {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) return false;
+    return std::fread(out, 1, n, f_) == n;
+}
+
 namespace {
 
-// Bytes read in order from memory or from a file, with the count of bytes
-// that remain after the read position.
-class Source {
-public:
-    virtual ~Source() = default;
-    virtual bool read(unsigned char* out, std::size_t n) = 0;
-    virtual bool skip(std::uint64_t n) = 0;
-    virtual std::uint64_t remaining() const = 0;
-};
-
-class MemorySource : public Source {
-public:
-    explicit MemorySource(std::span<const unsigned char> b) : b_(b) {}
-    bool read(unsigned char* out, std::size_t n) override {
-        if (n > b_.size()) return false;
-        std::memcpy(out, b_.data(), n);
-        b_ = b_.subspan(n);
-        return true;
-    }
-    bool skip(std::uint64_t n) override {
-        if (n > b_.size()) return false;
-        b_ = b_.subspan(static_cast<std::size_t>(n));
-        return true;
-    }
-    std::uint64_t remaining() const override { return b_.size(); }
-
-private:
-    std::span<const unsigned char> b_;
-};
-
-class FileSource : public Source {
-public:
-    explicit FileSource(std::FILE* f) : f_(f) {
-        if (std::fseek(f, 0, SEEK_END) == 0) {
-            const long end = std::ftell(f);
-            size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-        }
-        std::rewind(f);
-    }
-    bool read(unsigned char* out, std::size_t n) override {
-        if (n > remaining() || std::fread(out, 1, n, f_) != n) return false;
-        pos_ += n;
-        return true;
-    }
-    bool skip(std::uint64_t n) override {
-        if (n > remaining()) return false;
-        pos_ += n;
-        return std::fseek(f_, static_cast<long>(pos_), SEEK_SET) == 0;
-    }
-    std::uint64_t remaining() const override { return size_ - pos_; }
-
-private:
-    std::FILE* f_;
-    std::uint64_t size_ = 0;
-    std::uint64_t pos_ = 0;
-};
-
-enum class Verdict { Fits, TooLarge, Unknown };
-
 constexpr std::uint32_t kDimension = 0x0A, kVariable = 0x0B, kAttribute = 0x0C;
+constexpr std::uint64_t kMaxName = 256;       // the library's longest name
+constexpr std::uint64_t kMaxVarDims = 1024;   // and most dimensions of a variable
 
-class Header {
-public:
-    Header(Source& s, int version) : s_(s), big_(version == 5), offset64_(version != 1) {}
-
-    // The whole header in the order the format gives it.
-    Verdict check() {
-        if (!skip(big_ ? 8 : 4)) return Verdict::Unknown;  // record count
-        for (const std::uint32_t want : {kDimension, kAttribute, kVariable}) {
-            const Verdict v = list(want);
-            if (v != Verdict::Fits) return v;
-        }
-        return Verdict::Fits;
-    }
-
-private:
-    // Counts are 64-bit in CDF-5, 32-bit otherwise.
-    std::size_t count_size() const { return big_ ? 8 : 4; }
-
-    bool skip(std::uint64_t n) { return s_.skip(n); }
-    bool u32(std::uint32_t& v) {
-        unsigned char b[4];
-        if (!s_.read(b, 4)) return false;
-        v = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-        return true;
-    }
-    bool count(std::uint64_t& v) {
-        if (!big_) {
-            std::uint32_t c = 0;
-            if (!u32(c)) return false;
-            v = c;
-            return true;
-        }
-        std::uint32_t hi = 0, lo = 0;
-        if (!u32(hi) || !u32(lo)) return false;
-        v = std::uint64_t{hi} << 32 | lo;
-        return true;
-    }
-    // n items of at least `each` bytes must fit in what remains.
-    bool fits(std::uint64_t n, std::uint64_t each) const { return n <= s_.remaining() / each; }
-
-    static std::uint64_t padded(std::uint64_t n) { return n + (4 - n % 4) % 4; }
-
-    // Bytes per value of a type this format version has; 0 for any other.
-    std::uint64_t type_size(std::uint32_t type) const {
-        switch (type) {
-            case 1:
-            case 2:
-                return 1;  // byte, char
-            case 3:
-                return 2;  // short
-            case 4:
-            case 5:
-                return 4;  // int, float
-            case 6:
-                return 8;  // double
-            default:
-                break;
-        }
-        if (!big_) return 0;
-        switch (type) {
-            case 7:
-                return 1;  // ubyte
-            case 8:
-                return 2;  // ushort
-            case 9:
-                return 4;  // uint
-            case 10:
-            case 11:
-                return 8;  // int64, uint64
-            default:
-                return 0;
-        }
-    }
-
-    Verdict name() {
-        std::uint64_t len = 0;
-        if (!count(len)) return Verdict::Unknown;
-        if (!fits(len, 1)) return Verdict::TooLarge;
-        return skip(padded(len)) ? Verdict::Fits : Verdict::Unknown;
-    }
-
-    // A list: a tag, a count and the items. A count of 0 is an absent
-    // list whatever the tag, as the library reads it.
-    Verdict list(std::uint32_t want) {
-        std::uint32_t tag = 0;
-        std::uint64_t n = 0;
-        if (!u32(tag) || !count(n)) return Verdict::Unknown;
-        if (n == 0) return Verdict::Fits;
-        if (tag != want) return Verdict::Unknown;
-        // The smallest item: a name length, then a dimension length; or a
-        // type and a value count; or a dimension count, two absent
-        // attribute list words, a type, a size and an offset.
-        const std::uint64_t cs = count_size();
-        const std::uint64_t least = want == kDimension   ? 2 * cs
-                                    : want == kAttribute ? cs + 4 + cs
-                                                         : cs + cs + 4 + cs + 4 + 8;
-        if (!fits(n, least)) return Verdict::TooLarge;
-        for (std::uint64_t i = 0; i < n; ++i) {
-            const Verdict v = want == kDimension   ? dimension()
-                              : want == kAttribute ? attribute()
-                                                   : variable();
-            if (v != Verdict::Fits) return v;
-        }
-        return Verdict::Fits;
-    }
-
-    Verdict dimension() {
-        const Verdict v = name();
-        if (v != Verdict::Fits) return v;
-        return skip(count_size()) ? Verdict::Fits : Verdict::Unknown;
-    }
-
-    Verdict attribute() {
-        const Verdict v = name();
-        if (v != Verdict::Fits) return v;
-        std::uint32_t type = 0;
-        std::uint64_t n = 0;
-        if (!u32(type) || !count(n)) return Verdict::Unknown;
-        const std::uint64_t size = type_size(type);
-        if (size == 0) return Verdict::Unknown;
-        if (!fits(n, size)) return Verdict::TooLarge;
-        return skip(padded(n * size)) ? Verdict::Fits : Verdict::Unknown;
-    }
-
-    Verdict variable() {
-        Verdict v = name();
-        if (v != Verdict::Fits) return v;
-        std::uint64_t ndims = 0;
-        if (!count(ndims)) return Verdict::Unknown;
-        if (!fits(ndims, count_size())) return Verdict::TooLarge;
-        if (!skip(ndims * count_size())) return Verdict::Unknown;
-        v = list(kAttribute);
-        if (v != Verdict::Fits) return v;
-        // Type, size (a count) and the data offset (64-bit from CDF-2 on).
-        // A type of no size would have the library divide by zero.
-        std::uint32_t type = 0;
-        if (!u32(type) || type_size(type) == 0) return Verdict::Unknown;
-        return skip(count_size() + (offset64_ ? 8 : 4)) ? Verdict::Fits : Verdict::Unknown;
-    }
-
-    Source& s_;
-    bool big_;
-    bool offset64_;
+struct Fault {
+    std::string what;
 };
 
-std::optional<std::string> judge(Source& s) {
-    unsigned char magic[4];
-    if (!s.read(magic, 4) || magic[0] != 'C' || magic[1] != 'D' || magic[2] != 'F')
-        return std::nullopt;
-    if (magic[3] != 1 && magic[3] != 2 && magic[3] != 5) return std::nullopt;
-    Header h(s, magic[3]);
-    switch (h.check()) {
-        case Verdict::Fits:
-            return std::nullopt;
-        case Verdict::TooLarge:
-            return "its header declares more than the file holds";
-        // Where this walk loses its way the library would too, or worse,
-        // read on in a way of its own: refused as well.
-        case Verdict::Unknown:
-            break;
+// Reads the header's big-endian fields in order.
+class Walk {
+public:
+    Walk(ByteSource& src, int version) : src_(src), wide_(version == 5), offset64_(version != 1) {}
+
+    std::uint64_t u32() {
+        unsigned char b[4];
+        if (!src_.read(at_, b, 4)) throw Fault{"the header ends early"};
+        at_ += 4;
+        return std::uint64_t{b[0]} << 24 | std::uint64_t{b[1]} << 16 | std::uint64_t{b[2]} << 8 | b[3];
     }
-    return "its header is damaged or cut short";
+    std::uint64_t u64() {
+        const std::uint64_t hi = u32();
+        return hi << 32 | u32();
+    }
+    // Counts and lengths: 8 bytes in CDF-5, else 4.
+    std::uint64_t count() { return wide_ ? u64() : u32(); }
+    std::uint64_t begin() { return offset64_ ? u64() : u32(); }
+    std::size_t count_size() const { return wide_ ? 8 : 4; }
+
+    std::string name(const char* what) {
+        const std::uint64_t n = count();
+        if (n == 0 || n > kMaxName) throw Fault{std::string(what) + " name of length " + std::to_string(n)};
+        std::string s(static_cast<std::size_t>(n), '\0');
+        if (!src_.read(at_, s.data(), s.size())) throw Fault{"the header ends in a name"};
+        skip(padded(n));
+        if (s.find('\0') != std::string::npos) throw Fault{std::string(what) + " name holds a zero byte"};
+        return s;
+    }
+    void skip(std::uint64_t n) {
+        need(n, "the header ends early");
+        at_ += n;
+    }
+    // Room for at least n more bytes.
+    void need(std::uint64_t n, const char* what) const {
+        if (at_ > src_.size() || n > src_.size() - at_) throw Fault{what};
+    }
+    static std::uint64_t padded(std::uint64_t n) { return (n + 3) / 4 * 4; }
+    bool wide() const { return wide_; }
+
+private:
+    ByteSource& src_;
+    std::uint64_t at_ = 4;  // after the magic
+    bool wide_, offset64_;
+};
+
+std::uint64_t type_size(std::uint64_t t, bool wide) {
+    switch (t) {
+        case 1: case 2: return 1;   // byte, char
+        case 3: return 2;           // short
+        case 4: case 5: return 4;   // int, float
+        case 6: return 8;           // double
+        default: break;
+    }
+    if (!wide) return 0;
+    switch (t) {
+        case 7: return 1;           // unsigned byte
+        case 8: return 2;           // unsigned short
+        case 9: return 4;           // unsigned int
+        case 10: case 11: return 8; // 64-bit integers
+        default: return 0;
+    }
+}
+
+// A list starts with its tag and count, or with two zeros when absent.
+std::uint64_t list_head(Walk& w, std::uint32_t tag, const char* what, std::uint64_t min_item) {
+    const std::uint64_t t = w.u32();
+    const std::uint64_t n = w.count();
+    if (t == 0 && n == 0) return 0;
+    if (t != tag) throw Fault{std::string("no ") + what + " list where one is due"};
+    // Every item takes some bytes: a count beyond them is damaged.
+    w.need(n > UINT64_MAX / min_item ? UINT64_MAX : n * min_item, "more items are counted than there are bytes");
+    return n;
+}
+
+void attributes(Walk& w, const char* owner) {
+    const std::uint64_t n = list_head(w, kAttribute, "attribute", 12);
+    std::set<std::string> names;
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const std::string name = w.name("an attribute");
+        if (!names.insert(name).second) throw Fault{std::string("attribute ") + name + " twice in " + owner};
+        const std::uint64_t type = w.u32();
+        const std::uint64_t size = type_size(type, w.wide());
+        if (size == 0) throw Fault{"attribute " + name + " of unknown type " + std::to_string(type)};
+        const std::uint64_t len = w.count();
+        if (len > UINT64_MAX / 8) throw Fault{"attribute " + name + " longer than the file"};
+        w.skip(Walk::padded(len * size));
+    }
 }
 
 }  // namespace
 
-std::optional<std::string> classic_header_problem(std::span<const unsigned char> bytes) {
-    MemorySource s(bytes);
-    return judge(s);
+std::optional<std::string> classic_header_fault(ByteSource& src) {
+    unsigned char magic[4];
+    if (!src.read(0, magic, 4) || std::memcmp(magic, "CDF", 3) != 0) return std::nullopt;
+    const int version = magic[3];
+    if (version != 1 && version != 2 && version != 5) return std::nullopt;
+    try {
+        Walk w(src, version);
+        w.count();  // the record count (any value; all ones while streaming)
+
+        const std::uint64_t ndims = list_head(w, kDimension, "dimension", 8);
+        std::set<std::string> dim_names;
+        for (std::uint64_t k = 0; k < ndims; ++k) {
+            const std::string name = w.name("a dimension");
+            if (!dim_names.insert(name).second) throw Fault{"dimension " + name + " twice"};
+            w.count();
+        }
+        attributes(w, "the file");
+
+        const std::uint64_t nvars = list_head(w, kVariable, "variable", 24);
+        std::set<std::string> var_names;
+        for (std::uint64_t k = 0; k < nvars; ++k) {
+            const std::string name = w.name("a variable");
+            if (!var_names.insert(name).second) throw Fault{"variable " + name + " twice"};
+            const std::uint64_t nd = w.count();
+            if (nd > kMaxVarDims) throw Fault{"variable " + name + " with " + std::to_string(nd) + " dimensions"};
+            for (std::uint64_t d = 0; d < nd; ++d)
+                if (w.count() >= ndims) throw Fault{"variable " + name + " refers to an unknown dimension"};
+            attributes(w, name.c_str());
+            if (type_size(w.u32(), w.wide()) == 0) throw Fault{"variable " + name + " of unknown type"};
+            w.count();  // its size in bytes
+            w.begin();  // where its values start
+        }
+    } catch (const Fault& f) {
+        return f.what;
+    }
+    return std::nullopt;
 }
 
-std::optional<std::string> classic_header_problem(std::FILE* f) {
-    FileSource s(f);
-    return judge(s);
+namespace {
+
+[[noreturn]] void refuse(std::string_view name, const std::string& fault) {
+    std::string line = " Cannot read ";
+    line += name;
+    line += ": damaged netCDF header (" + fault + ")";
+    throw miscli::Fatal(line);
+}
+
+}  // namespace
+
+void check_classic_header(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    FileSource src(f);
+    const auto fault = classic_header_fault(src);
+    std::fclose(f);
+    if (fault) refuse(path, *fault);
+}
+
+void check_classic_header(std::string_view name, std::span<const unsigned char> bytes) {
+    MemorySource src(bytes);
+    if (const auto fault = classic_header_fault(src)) refuse(name, *fault);
 }
 
 }  // namespace track::nc

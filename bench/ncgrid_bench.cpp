@@ -1,0 +1,225 @@
+// Bathymetry read from a global netCDF grid: writes a one-arc-minute grid
+// of 16-bit heights (21600 x 10800, 466 MB of values) in the classic
+// format and in netCDF-4 (deflate, chunks) into a scratch folder, then
+// times whole headless hard-copy runs of track that read the map's block
+// from it: the realistic coast mission, and a mission so wide that its
+// block is thinned to about 3000 x 3000 cells. The text coast grid is run
+// alongside for comparison. Prints one table of medians.
+//
+//   ncgrid_bench TRACK_BINARY SCRATCH_DIR [ROUNDS]
+#include <fcntl.h>
+#include <netcdf.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "inputs.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNx = 21600, kNy = 10800;  // one arc minute round the world
+constexpr double kPi = 3.14159265358979323846;
+
+void check(int status, const char* what) {
+    if (status != NC_NOERR) throw std::runtime_error(std::string(what) + ": " + nc_strerror(status));
+}
+
+// Heights (positive up) in whole metres. Column I lies at -180 + I/60,
+// row J at -90 + J/60, so the coast benchmark's grid (5 E .. 14 E,
+// 40 N .. 45.4 N on whole minutes) falls on cells of its own.
+short height(int I, int J, const bench::GridSpec& coast) {
+    const int i = I - (180 + 5) * 60;
+    const int j = static_cast<int>(std::lround((45.4 + 90.0) * 60.0)) - J;
+    if (i >= 0 && i < coast.nx && j >= 0 && j < coast.ny) return static_cast<short>(-coast.depth(i, j));
+    const double lon = -180.0 + I / 60.0, lat = -90.0 + J / 60.0;
+    const double z = -3800.0 + 2600.0 * std::sin(lon * kPi / 40.0) * std::cos(lat * kPi / 50.0) +
+                     400.0 * std::sin(lon * kPi / 3.0 + lat * kPi / 7.0);
+    return static_cast<short>(std::lround(z));
+}
+
+void write_global(const fs::path& path, bool netcdf4) {
+    const auto coast = bench::coast_grid();
+    int id = -1, dims[2], vlat, vlon, vz;
+    check(nc_create(path.c_str(), netcdf4 ? NC_NETCDF4 | NC_CLOBBER : NC_CLOBBER, &id), "create");
+    const std::string title = "Global one arc minute test grid";
+    check(nc_put_att_text(id, NC_GLOBAL, "title", title.size(), title.data()), "title");
+    check(nc_def_dim(id, "lat", kNy, &dims[0]), "lat");
+    check(nc_def_dim(id, "lon", kNx, &dims[1]), "lon");
+    check(nc_def_var(id, "lat", NC_DOUBLE, 1, &dims[0], &vlat), "lat var");
+    check(nc_def_var(id, "lon", NC_DOUBLE, 1, &dims[1], &vlon), "lon var");
+    check(nc_put_att_text(id, vlat, "units", 13, "degrees_north"), "units");
+    check(nc_put_att_text(id, vlon, "units", 12, "degrees_east"), "units");
+    check(nc_def_var(id, "elevation", NC_SHORT, 2, dims, &vz), "z var");
+    check(nc_put_att_text(id, vz, "standard_name", 27, "height_above_mean_sea_level"), "standard_name");
+    constexpr std::size_t kChunk = 540;
+    if (netcdf4) {
+        const std::size_t chunks[2] = {kChunk, kChunk};
+        check(nc_def_var_chunking(id, vz, NC_CHUNKED, chunks), "chunking");
+        check(nc_def_var_deflate(id, vz, 1, 1, 1), "deflate");
+    }
+    check(nc_enddef(id), "enddef");
+    std::vector<double> c(kNx);
+    for (int k = 0; k < kNx; ++k) c[static_cast<std::size_t>(k)] = -180.0 + k / 60.0;
+    check(nc_put_var_double(id, vlon, c.data()), "lon values");
+    c.resize(kNy);
+    for (int k = 0; k < kNy; ++k) c[static_cast<std::size_t>(k)] = -90.0 + k / 60.0;
+    check(nc_put_var_double(id, vlat, c.data()), "lat values");
+    // One band of chunk rows at a time.
+    std::vector<short> band(kChunk * kNx);
+    for (std::size_t j0 = 0; j0 < kNy; j0 += kChunk) {
+        const std::size_t rows = std::min<std::size_t>(kChunk, kNy - j0);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (int I = 0; I < kNx; ++I)
+                band[r * kNx + static_cast<std::size_t>(I)] = height(I, static_cast<int>(j0 + r), coast);
+        const std::size_t start[2] = {j0, 0}, count[2] = {rows, kNx};
+        check(nc_put_vara_short(id, vz, start, count, band.data()), "values");
+    }
+    check(nc_close(id), "close");
+}
+
+struct Run {
+    double wall = 0.0, cpu = 0.0, rss_mb = 0.0;
+};
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// track with its whole dialogue on standard input (no display): it ends
+// after writing OUT01.EPS in dir.
+Run hard_copy(const fs::path& binary, const fs::path& dir, const std::string& sci, const std::string& bathy,
+              int ndive) {
+    const fs::path answers = dir / "answers";
+    {
+        std::FILE* f = std::fopen(answers.c_str(), "w");
+        if (!f) throw std::runtime_error("cannot write the answers");
+        std::fprintf(f, "%s\n%s\n1 %d\n2.0\n0\n10\nH\n", sci.c_str(), bathy.c_str(), ndive);
+        std::fclose(f);
+    }
+    fs::remove(dir / "OUT01.EPS");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, answers.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (dir / "log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0 && std::string(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    std::string bin = binary.string();
+    char* argv[] = {bin.data(), nullptr};
+    pid_t pid = -1;
+    const double t0 = now();
+    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, env.data()) != 0)
+        throw std::runtime_error("cannot start " + bin);
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    Run r;
+    r.wall = now() - t0;
+    r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    r.rss_mb = static_cast<double>(ru.ru_maxrss) * 1024.0 / 1e6;
+    if (status != 0 || !fs::exists(dir / "OUT01.EPS")) {
+        std::FILE* f = std::fopen((dir / "log.txt").c_str(), "r");
+        std::string log;
+        for (int ch; f && (ch = std::fgetc(f)) != EOF;) log += static_cast<char>(ch);
+        if (f) std::fclose(f);
+        throw std::runtime_error("the hard-copy run on " + bathy + " failed:\n" + log);
+    }
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ncgrid_bench TRACK_BINARY SCRATCH_DIR [ROUNDS]\n");
+        return 2;
+    }
+    try {
+        const fs::path binary = fs::absolute(argv[1]);
+        const fs::path dir = fs::absolute(argv[2]);
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        fs::create_directories(dir);
+        const struct {
+            const char* name;
+            bool netcdf4;
+        } formats[] = {{"global_classic.nc", false}, {"global_nc4.nc", true}};
+        for (const auto& f : formats) {
+            if (fs::exists(dir / f.name)) continue;  // kept from an earlier run in the same folder
+            std::fprintf(stderr, "writing %s\n", f.name);
+            const double t0 = now();
+            write_global(dir / (std::string(f.name) + ".part"), f.netcdf4);
+            fs::rename(dir / (std::string(f.name) + ".part"), dir / f.name);
+            std::fprintf(stderr, "  %.1f s, %.0f MB\n", now() - t0,
+                         static_cast<double>(fs::file_size(dir / f.name)) / 1e6);
+        }
+        bench::write_grid(dir / "coast.bathy", bench::coast_grid());
+        bench::write_mission(dir / "coast.SCI", 400,
+                             {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
+                              {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
+        // Positions across 82 degrees each way: with the margins the map
+        // needs about 5900 cells a side, thinned by 2.
+        bench::write_mission(dir / "wide.SCI", 400, {{-41.0, -41.0}, {41.0, -20.0}, {-20.0, 41.0}, {41.0, 41.0}});
+
+        struct Case {
+            const char* what;
+            const char* sci;
+            const char* bathy;
+            std::vector<double> wall, cpu, rss;
+        };
+        std::vector<Case> cases = {
+            {"realistic mission, text coast grid (541 x 325)", "coast.SCI", "coast.bathy", {}, {}, {}},
+            {"realistic mission, block from the classic file", "coast.SCI", "global_classic.nc", {}, {}, {}},
+            {"realistic mission, block from the netCDF-4 file", "coast.SCI", "global_nc4.nc", {}, {}, {}},
+            {"~3000 x 3000 block thinned by 2, classic file", "wide.SCI", "global_classic.nc", {}, {}, {}},
+            {"~3000 x 3000 block thinned by 2, netCDF-4 file", "wide.SCI", "global_nc4.nc", {}, {}, {}},
+        };
+        // A first round unmeasured: every file in the page cache.
+        for (auto& c : cases) hard_copy(binary, dir, c.sci, c.bathy, 400);
+        for (int r = 0; r < rounds; ++r)
+            for (auto& c : cases) {
+                const Run run = hard_copy(binary, dir, c.sci, c.bathy, 400);
+                c.wall.push_back(run.wall);
+                c.cpu.push_back(run.cpu);
+                c.rss.push_back(run.rss_mb);
+            }
+        std::printf("| %-52s | %-9s | %-9s | %-14s |\n", "whole headless hard-copy run", "wall", "cpu",
+                    "peak memory");
+        std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(11, '-').c_str(),
+                    std::string(11, '-').c_str(), std::string(16, '-').c_str());
+        for (const auto& c : cases)
+            std::printf("| %-52s | %7.3f s | %7.3f s | %8.1f MB    |\n", c.what, median(c.wall), median(c.cpu),
+                        *std::max_element(c.rss.begin(), c.rss.end()));
+        std::printf("(medians of %d rounds; peak memory the largest of them; files %.0f MB classic, %.0f MB netCDF-4)\n",
+                    rounds, static_cast<double>(fs::file_size(dir / "global_classic.nc")) / 1e6,
+                    static_cast<double>(fs::file_size(dir / "global_nc4.nc")) / 1e6);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ncgrid_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
