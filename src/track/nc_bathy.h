@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "qpl/mapframe.h"
+#include "qpl/frame/mapframe.h"
 #include "track/grid.h"
 #include "track/grid_axis.h"
 #include "track/map_prep.h"
