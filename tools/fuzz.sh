@@ -9,12 +9,12 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text cli ncgrid (default: all), and
-# ncgrid-hdf5: the netCDF grid target on netCDF-4 seeds. That one reaches
-# into the HDF5 library, whose own faults on damaged files (overlapping
-# copies, wild reads) it finds within minutes; the program survives them
-# by reading netCDF grids in a child process. Run it by hand to look at
-# the library; it is not part of the default run.
+# Targets: sci fixed bathy freeform text cli glider ncgrid (default: all of
+# these). By hand only, as they reach into the HDF5 library, whose own
+# faults on damaged files (overlapping copies, wild reads) they find within
+# minutes: glider_nc4 (the glider readers on netCDF-4 bytes) and
+# ncgrid-hdf5 (the netCDF grid target on netCDF-4 seeds; the program
+# survives those faults by reading netCDF grids in a child process).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -30,7 +30,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text cli ncgrid"}
+targets=${*:-"sci fixed bathy freeform text cli glider ncgrid"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -47,6 +47,9 @@ for t in $targets; do
     # The grid targets hold the one 36 MB grid; nothing else may come near.
     case $t in
         bathy) malloc_limit=64 ;;
+        # The netCDF-4 (HDF5) library sets up caches of a few megabytes per
+        # open file.
+        glider_nc4) malloc_limit=64 ;;
         # The netCDF library allocates what a header's length fields claim
         # (gigabytes for a damaged attribute) before it finds that the bytes
         # are not there and refuses the file; as in a run, an allocation

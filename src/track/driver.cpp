@@ -25,7 +25,7 @@
 #include "track/grid.h"
 #include "track/map_prep.h"
 #include "track/overlay.h"
-#include "track/sci_reader.h"
+#include "track/science_source.h"
 #include "track/shading.h"
 #include "track/smooth.h"
 
@@ -124,7 +124,7 @@ void take_answers(Session& s, const Request& r) {
 // three plotting numbers are asked, or taken from a request; then the gaps
 // in the currents are closed.
 void read_dives(Session& s, const Request* given = nullptr) {
-    const std::string report = rd_sci(s.sci_name, s.dives);
+    const std::string report = read_science(s.sci_name, s.dives);
     if (report.rfind(" No file ", 0) == 0) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.

@@ -87,12 +87,10 @@ NcBathy open_nc_bathy(nc::File file) {
 }
 
 NcBathy open_nc_bathy(const std::string& path) {
-    nc::check_classic_header(path);
     return open_nc_bathy(nc::File::open(path));
 }
 
 NcBathy open_nc_bathy(std::string_view name, std::span<const unsigned char> bytes) {
-    nc::check_classic_header(name, bytes);
     return open_nc_bathy(nc::File::open_memory(name, bytes));
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "miscli/fatal.h"
+#include "track/nc_header.h"
 
 namespace track::nc {
 
@@ -47,6 +48,9 @@ namespace {
 }  // namespace
 
 File File::open(const std::string& path) {
+    // A classic header is walked first: the library would size its tables
+    // by whatever counts a damaged one declares.
+    check_classic_header(path);
     int id = -1;
     const int st = nc_open(path.c_str(), NC_NOWRITE, &id);
     if (st != NC_NOERR) fail(path, st, {});
@@ -54,6 +58,7 @@ File File::open(const std::string& path) {
 }
 
 File File::open_memory(std::string_view name, std::span<const unsigned char> bytes) {
+    check_classic_header(name, bytes);
     int id = -1;
     // The library takes a non-const pointer but does not write through it
     // when the file is opened read-only.
