@@ -146,6 +146,32 @@ TEST_F(PngPlot, ShadingCellsMeetWithoutSeams) {
     EXPECT_EQ(at(4.99f, 1.5f), kBlack);  // beyond the last cell
 }
 
+TEST_F(PngPlot, FillsOfOneColourCoverTheirUnion) {
+    open('Y');
+    qpl::color(0);
+    // Two arrow-like polygons overlapping, one running clockwise, the other
+    // counter-clockwise, with the colour selected again between them.
+    const float ax[] = {1.0f, 3.0f, 3.0f, 2.0f, 1.0f};
+    const float ay[] = {1.0f, 1.0f, 3.0f, 2.0f, 3.0f};
+    const float bx[] = {1.5f, 1.5f, 2.5f, 3.5f, 3.5f};
+    const float by[] = {1.5f, 2.5f, 2.0f, 2.5f, 1.5f};
+    qpl::shade(ax, ay);
+    qpl::color(0);
+    qpl::shade(bx, by);
+    // A polygon crossing itself keeps its own winding: a bow tie.
+    const float cx[] = {5.0f, 7.0f, 5.0f, 7.0f};
+    const float cy[] = {1.0f, 3.0f, 3.0f, 1.0f};
+    qpl::shade(cx, cy);
+    close();
+    EXPECT_EQ(at(2.0f, 1.75f), kBlack);  // both
+    EXPECT_EQ(at(1.2f, 1.2f), kBlack);   // the first only
+    EXPECT_EQ(at(3.3f, 2.0f), kBlack);   // the second only
+    EXPECT_EQ(at(2.0f, 2.8f), kWhite);   // in the first one's notch
+    EXPECT_EQ(at(6.0f, 2.8f), kBlack);   // the bow tie's upper wing
+    EXPECT_EQ(at(6.0f, 1.2f), kBlack);   // its lower wing
+    EXPECT_EQ(at(5.2f, 2.0f), kWhite);   // beside the crossing
+}
+
 TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
     open('Y');
     qpl::color(0);

@@ -1,10 +1,11 @@
 // The picture-file devices: PDF, SVG and PNG drawn with cairo from the same
 // drawing calls as the hard copy, and drawn the way the hard copy is: the
-// page upright (portrait 8 x 10 inches, landscape 10 x 8) on white, every
-// pen segment stroked on its own with butt ends, fills without an outline
-// and clamped to the page, colours to two decimals. Fills are not
-// antialiased, so the shading shows no seams between cells; a run of
-// rectangle fills of one colour (the shading's cells) goes out as one area.
+// page upright (portrait 8 x 10 inches, landscape 10 x 8) on white, lines
+// with butt ends (segments that go on from each other joined with a bevel,
+// as in the window), fills without an outline and clamped to the page,
+// colours to two decimals. Fills are not antialiased, so the shading shows
+// no seams between cells; a run of rectangle fills of one colour (the
+// shading's cells) goes out as one area.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -74,12 +75,17 @@ public:
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
         cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
+        red_ = green_ = blue_ = 0.0;
         width_ = 10;  // as the hard copy's prologue sets it
         // The hard copy's first current point: its paper origin.
         pen_x_ = 0.0;
         pen_y_ = landscape_ ? 8.0 : 0.0;
         pen_known_ = true;
-        pending_ = Pending::none;
+        lines_ = false;
+        boxes_.clear();
+        column_.clear();
+        polys_.clear();
+        poly_sizes_.clear();
         return true;
     }
 
@@ -117,13 +123,18 @@ public:
 
     void select_colour(Palette palette, int index) override {
         if (!cr_) return;
-        flush();
         const PaperColour c = paper_colour(palette, index);
-        cairo_set_source_rgb(cr_, as_written(c.r), as_written(c.g), as_written(c.b));
+        const double r = as_written(c.r), g = as_written(c.g), b = as_written(c.b);
+        if (r == red_ && g == green_ && b == blue_) return;  // the same colour: gathering goes on
+        flush();
+        red_ = r;
+        green_ = g;
+        blue_ = b;
+        cairo_set_source_rgb(cr_, r, g, b);
     }
 
     void line_width(int width) override {
-        if (!cr_) return;
+        if (!cr_ || width == width_) return;
         flush();
         width_ = width;
     }
@@ -139,11 +150,14 @@ public:
         if (draw && pen_known_) {
             Segment s{pen_x_, pen_y_, x, y};
             if (clip_segment(s, kPenLimitInches)) {
-                if (pending_ != Pending::stroke) flush();
-                // Each segment its own sub-path: stroked alone, no joins.
-                cairo_move_to(cr_, s.x0, s.y0);
+                // A segment that goes on from the last one continues its
+                // line (a bevel join, as in the window); any other starts
+                // a line of its own.
+                if (!lines_ || s.x0 != end_x_ || s.y0 != end_y_) cairo_move_to(cr_, s.x0, s.y0);
                 cairo_line_to(cr_, s.x1, s.y1);
-                pending_ = Pending::stroke;
+                end_x_ = s.x1;
+                end_y_ = s.y1;
+                lines_ = true;
             }
         }
         pen_x_ = x;
@@ -151,40 +165,87 @@ public:
         pen_known_ = true;
     }
 
+    // Lines and fills are gathered until the colour or the width changes:
+    // all of one colour, their order does not change the picture. Lines
+    // wait in cairo's path, rectangles and convex polygons here.
     void fill(std::span<const float> xs, std::span<const float> ys) override {
         if (!cr_) return;
         const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
         if (n < 3) return;
-        if (pending_ == Pending::stroke) flush();
-        if (n == 4) {
-            double px[4], py[4];
-            for (std::size_t i = 0; i < 4; ++i) clamped_point(xs[i], ys[i], px[i], py[i]);
-            const bool rect = (px[0] == px[1] && py[1] == py[2] && px[2] == px[3] && py[3] == py[0]) ||
-                              (py[0] == py[1] && px[1] == px[2] && py[2] == py[3] && px[3] == px[0]);
-            if (rect) {
-                if (pending_ == Pending::fill) flush();
-                add_box({std::fmin(px[0], px[2]), std::fmin(py[0], py[2]), std::fmax(px[0], px[2]),
-                         std::fmax(py[0], py[2])});
-                return;
+        poly_.resize(2 * n);
+        for (std::size_t i = 0; i < n; ++i) clamped_point(xs[i], ys[i], poly_[2 * i], poly_[2 * i + 1]);
+        const double* p = poly_.data();
+        if (n == 4 && ((p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1]) ||
+                       (p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0]))) {
+            add_box({std::fmin(p[0], p[4]), std::fmin(p[1], p[5]), std::fmax(p[0], p[4]), std::fmax(p[1], p[5])});
+            return;
+        }
+        const int sense = simple_sense(poly_);
+        if (sense == 0) {
+            // Crossing itself (or large): filled alone, as its winding
+            // decides.
+            flush();
+            path_of(poly_.data(), n);
+            cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+            cairo_fill(cr_);
+            return;
+        }
+        // Simple polygons all running counter-clockwise: their union under
+        // the non-zero rule, as separate fills would give.
+        if (sense < 0) {
+            for (std::size_t i = 0; i < n / 2; ++i) {
+                std::swap(poly_[2 * i], poly_[2 * (n - 1 - i)]);
+                std::swap(poly_[2 * i + 1], poly_[2 * (n - 1 - i) + 1]);
             }
         }
-        // Any other polygon is filled alone, as its winding decides.
-        flush();
-        for (std::size_t i = 0; i < n; ++i) {
-            double x = 0.0, y = 0.0;
-            clamped_point(xs[i], ys[i], x, y);
-            if (i == 0)
-                cairo_move_to(cr_, x, y);
-            else
-                cairo_line_to(cr_, x, y);
-        }
-        cairo_close_path(cr_);
-        pending_ = Pending::fill;
-        flush();
+        polys_.insert(polys_.end(), poly_.begin(), poly_.end());
+        poly_sizes_.push_back(n);
+        if (polys_.size() >= 2 * kBatch) flush();
     }
 
 private:
-    enum class Pending { none, stroke, fill, boxes };
+    // Sign of the turn a -> b -> c: +1 left, -1 right, 0 straight.
+    static int turn(const double* a, const double* b, const double* c) {
+        const double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        return v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
+    }
+
+    // +1 or -1 for a simple polygon (no edge meets another but its
+    // neighbours at their shared corner) running counter-clockwise or
+    // clockwise; 0 for any other, and for large ones (not worth the test).
+    static int simple_sense(const std::vector<double>& q) {
+        const std::size_t n = q.size() / 2;
+        if (n > 32) return 0;
+        double area = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            area += q[2 * i] * q[2 * j + 1] - q[2 * j] * q[2 * i + 1];
+        }
+        if (!(std::fabs(area) > 0.0)) return 0;  // no area, or not a number
+        for (std::size_t i = 0; i < n; ++i) {
+            const double* a = &q[2 * i];
+            const double* b = &q[2 * ((i + 1) % n)];
+            for (std::size_t k = i + 1; k < n; ++k) {
+                if (k == i + 1 || (i == 0 && k == n - 1)) continue;  // neighbours
+                const double* c = &q[2 * k];
+                const double* d = &q[2 * ((k + 1) % n)];
+                // Edges that touch or cross, or lie on one line, count.
+                const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a), t4 = turn(c, d, b);
+                if (t1 * t2 <= 0 && t3 * t4 <= 0) return 0;
+            }
+        }
+        return area > 0.0 ? 1 : -1;
+    }
+
+    void path_of(const double* q, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i == 0)
+                cairo_move_to(cr_, q[0], q[1]);
+            else
+                cairo_line_to(cr_, q[2 * i], q[2 * i + 1]);
+        }
+        cairo_close_path(cr_);
+    }
 
     struct Box {
         double x0, y0, x1, y1;
@@ -207,13 +268,11 @@ private:
             if (b.y0 <= o.y1 && b.y1 >= o.y0) {
                 o.y0 = std::fmin(o.y0, b.y0);
                 o.y1 = std::fmax(o.y1, b.y1);
-                pending_ = Pending::boxes;
                 return;
             }
         }
         column_[key] = boxes_.size();
         boxes_.push_back(b);
-        pending_ = Pending::boxes;
         if (boxes_.size() >= kBatch) flush();
     }
 
@@ -280,29 +339,30 @@ private:
     }
 
     void flush() {
-        if (pending_ == Pending::stroke) {
+        if (lines_) {
             // Width in 0.001 inch, either sign; 0 is the thinnest line shown.
             const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
             cairo_set_line_width(cr_, w > 0.0 ? w : pixel_);
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
             cairo_stroke(cr_);
-        } else if (pending_ == Pending::fill) {
+            lines_ = false;
+        }
+        if (!boxes_.empty() || !poly_sizes_.empty()) {
+            // One path, one fill: a vector surface keeps every fill of the
+            // page until its end, so few large ones cost the least memory.
+            for (const Box& b : boxes_) cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            const double* q = polys_.data();
+            for (std::size_t n : poly_sizes_) {
+                path_of(q, n);
+                q += 2 * n;
+            }
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
             cairo_fill(cr_);
-        } else if (pending_ == Pending::boxes) {
-            cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-            // Pixels and SVG: one path, one fill. PDF: a fill per
-            // rectangle, which it says in a few bytes ("re f").
-            const bool one_path = format_ != Format::pdf;
-            for (const Box& b : boxes_) {
-                cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-                if (!one_path) cairo_fill(cr_);
-            }
-            if (one_path) cairo_fill(cr_);
             boxes_.clear();
             column_.clear();
+            polys_.clear();
+            poly_sizes_.clear();
         }
-        pending_ = Pending::none;
     }
 
     void release() {
@@ -332,7 +392,12 @@ private:
     int width_ = 10;
     double pen_x_ = 0.0, pen_y_ = 0.0;
     bool pen_known_ = true;
-    Pending pending_ = Pending::none;
+    bool lines_ = false;  // lines gathered in cairo's path
+    double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
+    std::vector<double> poly_;               // the polygon at hand, page inches
+    std::vector<double> polys_;              // gathered convex polygons
+    std::vector<std::size_t> poly_sizes_;
+    double end_x_ = 0.0, end_y_ = 0.0;  // where the line being gathered ends
     std::vector<Box> boxes_;
     std::unordered_map<std::pair<double, double>, std::size_t, SpanHash> column_;
 };
