@@ -139,7 +139,7 @@ TEST(LineSource, LineEnds) {
 TEST(LineSource, LongLinesKeepTheirLeadingColumns) {
     const std::size_t keep = track::fixed::LineSource::kKeptColumns;
     // Lines far longer than the read buffer, then a short one after them.
-    std::string big(10u << 20, 'x');
+    std::string big(track::fixed::LineSource::kLongestLine - 1, 'x');
     big[0] = '1';
     const auto lines = all_lines(big + "\n" + big + "\r\nshort\r\n");
     ASSERT_EQ(lines.size(), 3u);
@@ -148,6 +148,20 @@ TEST(LineSource, LongLinesKeepTheirLeadingColumns) {
     EXPECT_EQ(lines[2], "short");
     // A line of exactly the kept width still loses its CR.
     EXPECT_EQ(all_lines(std::string(keep - 1, 'y') + "\r\n")[0], std::string(keep - 1, 'y'));
+}
+
+// An endless source without line ends (a device, a pipe) must not be
+// scanned forever: a line past the longest is an error, whatever its bytes.
+TEST(LineSource, ALinePastTheLongestIsAnError) {
+    for (const char fill : {'\0', 'x', ' '}) {
+        const std::string text = "first\n" + std::string(track::fixed::LineSource::kLongestLine + 1, fill) + "\n";
+        std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        track::fixed::LineSource src(f);
+        EXPECT_EQ(src.next(), track::fixed::LineSource::Got::Line);
+        EXPECT_EQ(src.next(), track::fixed::LineSource::Got::Error) << int{fill};
+        std::fclose(f);
+    }
 }
 
 TEST(LineSource, ReadFailureIsReportedNotTakenForTheEnd) {

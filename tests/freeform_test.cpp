@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,7 +21,10 @@ namespace {
 // A reader over an in-memory text.
 struct Mem {
     explicit Mem(const std::string& text, std::size_t capacity = miscli::FreeReader::kCapacity) {
-        f = fmemopen(buf = strdup(text.c_str()), text.size(), "r");
+        // A copy of every byte, NULs included.
+        buf = static_cast<char*>(std::malloc(text.size() + 1));
+        std::memcpy(buf, text.data(), text.size());
+        f = fmemopen(buf, text.size(), "r");
         r = std::make_unique<miscli::FreeReader>(f, "", capacity);
     }
     ~Mem() {
@@ -104,9 +109,51 @@ TEST(FreeReader, LineCutToItsFirstCharacters) {
         }
     }
     // A line longer than the buffer is skipped, not held.
-    Mem big(std::string(3u << 20, 'x') + "\n42\n");
+    Mem big(std::string(300000, 'x') + "\n42\n", 4096);
     EXPECT_EQ(big.r->read_line("a title", 80), std::string(80, 'x'));
     EXPECT_EQ(big.r->read_int("n"), 42);
+}
+
+// An endless source without line ends (a device, a pipe) cannot keep a
+// read going: whatever the read passes over ends it past the longest line,
+// while values a read takes may fill a line of any length.
+TEST(FreeReader, LinesPastTheLongestEndTheRead) {
+    constexpr std::size_t kLong = miscli::FreeReader::kLongestLine + 10;
+    const struct {
+        const char* what;
+        std::string text;
+        std::function<void(miscli::FreeReader&)> read;
+        std::string error;
+    } cases[] = {
+        {"a whole line", std::string(kLong, '\0'), [](auto& r) { r.read_line("the title line", 80); },
+         " Input error: a line longer than 1048576 characters while reading the title line"},
+        {"a name without limit", std::string(kLong, 'n'), [](auto& r) { r.read_line("the file name"); },
+         " Input error: a line longer than 1048576 characters while reading the file name"},
+        {"the rest of a line", "3 " + std::string(kLong, '7'),
+         [](auto& r) {
+             r.read_int("n");
+             r.end_read();
+         },
+         " Input error: a line longer than 1048576 characters while reading the rest of a line"},
+        {"blanks before a value", std::string(2 * kLong, ' ') + "5", [](auto& r) { r.read_int("a count"); },
+         " Input error: a line longer than 1048576 characters while reading a count"},
+        {"blank lines before a value", std::string(2 * kLong, '\n') + "5", [](auto& r) { r.read_int("a count"); },
+         " Input error: a line longer than 1048576 characters while reading a count"},
+    };
+    for (const auto& c : cases) {
+        Mem m(c.text);
+        EXPECT_EQ(qpltest::fatal_line([&] { c.read(*m.r); }), c.error) << c.what;
+    }
+
+    // Values taken by a read may make a line of any length.
+    std::string row;
+    for (int i = 0; i < 300000; ++i) row += "1234.5 ";
+    Mem wide(row + "\n9\n");
+    std::vector<float> values(300000);
+    wide.r->read_reals(values, "a depth");
+    wide.r->end_read();
+    EXPECT_EQ(values.back(), 1234.5f);
+    EXPECT_EQ(wide.r->read_int("n"), 9);
 }
 
 TEST(FreeReader, TokenAcrossBufferRefillAndHugeToken) {

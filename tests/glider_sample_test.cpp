@@ -65,6 +65,16 @@ protected:
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
 
+    // Runs the program in the work folder with arguments, no display.
+    static int run_args(const std::string& args, std::string& log) {
+        const std::string cmd = "cd '" + work_->string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' " +
+                                args + " < /dev/null > log.txt 2>&1";
+        const int rc = std::system(cmd.c_str());
+        log = qpltest::read_file(*work_ / "log.txt");
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
     static fs::path* work_;
 };
 
@@ -166,6 +176,39 @@ TEST_F(GliderSample, ProgramLinesAndStatus) {
         EXPECT_EQ(run(c.answers, log), c.status) << c.what << "\n" << log;
         EXPECT_EQ(qpltest::count(log, c.line), c.times) << c.what << "\n" << log;
         EXPECT_EQ(fs::exists(*work_ / "OUT01.EPS"), c.status == 0) << c.what;
+    }
+}
+
+TEST_F(GliderSample, CommandLineTakesFolderNamesWhole) {
+    ASSERT_NO_FATAL_FAILURE(generate(kFolders[2]));
+    // A name far past the dialogue's 40 characters.
+    const std::string long_name =
+        "an_ngdac_deployment_whose_folder_name_is_longer_than_forty_characters";
+    fs::create_directory_symlink(*work_ / "ngdac", *work_ / long_name);
+    fs::create_directories(*work_ / "empty");
+
+    const auto want = qpltest::lines(qpltest::read_file(kSource / "tests/golden/sample.EPS"));
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        std::string line;  // must be in the output
+    } cases[] = {
+        {"the defaults are the sample's answers", "-o map.eps ngdac data/sample.bathy", 0, ""},
+        {"a long folder name", "-o map.eps " + long_name + " data/sample.bathy", 0, ""},
+        {"nothing to read", "-o map.eps empty data/sample.bathy", 1,
+         " No Seaglider dive file or IOOS glider profile file to read in empty\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(*work_ / "map.eps");
+        std::string log;
+        EXPECT_EQ(run_args(c.args, log), c.status) << c.what << "\n" << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.what << "\n" << log;
+        if (c.status == 0) {
+            EXPECT_EQ(qpltest::lines(qpltest::read_file(*work_ / "map.eps")), want) << c.what;
+        } else {
+            EXPECT_FALSE(fs::exists(*work_ / "map.eps")) << c.what;
+        }
     }
 }
 

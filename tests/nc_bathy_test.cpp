@@ -382,4 +382,35 @@ TEST(NcBathyRun, RefusalsEndTheRunWithOneLine) {
     }
 }
 
+// From the command line: the EPS is the hard copy the dialogue makes from
+// the text grid, the name is used whole (a folder path longer than the
+// dialogue's 40 characters), and a refusal is one line with status 1.
+TEST(NcBathyCommandLine, MapFromANetcdfGrid) {
+    qpltest::ScratchDir work;
+    const fs::path deep = work.path() / "a folder with a rather long name" / "grids";
+    fs::create_directories(deep);
+    fs::copy(kSource / "data/sample.SCI", work.path() / "sample.SCI");
+    nctest::write_nc(nctest::parse_text_grid(kSource / "data/sample.bathy"), deep / "sample grid.nc",
+                     {true, true, true});
+    const std::string grid = (deep / "sample grid.nc").string();
+    ASSERT_GT(grid.size(), 40u);
+    const std::string run = "cd '" + work.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
+                            "' --dives 1,150 -o map.eps sample.SCI '" + grid + "' > log.txt 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0) << qpltest::read_file(work.path() / "log.txt");
+    EXPECT_EQ(qpltest::read_file(work.path() / "map.eps"), qpltest::read_file(kSource / "tests/golden/sample.EPS"));
+    EXPECT_EQ(qpltest::read_file(work.path() / "log.txt"),
+              " " + miscli::fixlen("Sample shelf, slope and seamount: depths in metres on a 0.01 degree grid", 80) +
+                  "\n");
+
+    nctest::ncgen("netcdf a { dimensions: t = 2 ; variables: float t(t) ; }", work.path() / "none.nc");
+    const std::string refused = "cd '" + work.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
+                                "' -o map2.eps sample.SCI none.nc > log2.txt 2>&1";
+    const int rc = std::system(refused.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_EQ(qpltest::read_file(work.path() / "log2.txt"),
+              " No usable grid in none.nc: no 2-D variable over longitude and latitude coordinates\n");
+    EXPECT_FALSE(fs::exists(work.path() / "map2.eps"));
+}
+
 }  // namespace

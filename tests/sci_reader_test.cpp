@@ -371,12 +371,20 @@ TEST_F(SciFiles, HostileBytesGiveOneClearLine) {
         {"byte above 127 in a header field", v4 + high_header + "\n", " KORVEN read err in RD_SCI header, dive 1", true},
         {"NUL bytes beyond the read columns", v4 + header(1) + std::string(5, '\0') + "\n" + second(0, 0) + "\n",
          " KORVEN finished RD_SCI after dive 1 of 2", false},
-        {"10 MB first line", first_line(0, 2, 4) + big + "\n", " KORVEN finished RD_SCI after dive 0 of 2", false},
+        // Lines longer than any valid one (an endless source reads like
+        // them) end the read with the line's own error.
+        {"10 MB first line", first_line(0, 2, 4) + big + "\n", " Failed to read first line of", true},
         {"10 MB header line", v4 + header(1) + big + "\n" + second(0, 0) + "\n",
-         " KORVEN finished RD_SCI after dive 1 of 2", false},
+         " KORVEN read err in RD_SCI header, dive 1", true},
         {"10 MB skipped line without a line end", v4 + header(1) + "\n" + second(0, 1) + "\n" + big,
+         " Input error in", true},
+        {"10 MB of digits as the only line", big, " Failed to read first line of", true},
+        // Long lines below that keep their leading columns.
+        {"100 kB first line", first_line(0, 2, 4) + big.substr(0, 100000) + "\n",
+         " KORVEN finished RD_SCI after dive 0 of 2", false},
+        {"100 kB header line", v4 + header(1) + big.substr(0, 100000) + "\n" + second(0, 0) + "\n",
          " KORVEN finished RD_SCI after dive 1 of 2", false},
-        {"10 MB of digits as the only line", big, " Increase MXPR for RD_SCI", true},
+        {"100 kB of digits as the only line", big.substr(0, 100000), " Increase MXPR for RD_SCI", true},
         {"CR alone as a line end", v4 + header(1) + "\r" + second(0, 0) + "\r", " TALVERO read error RD_SCI. Line 2 of dive 1", true},
     };
     for (const auto& c : cases) {

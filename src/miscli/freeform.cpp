@@ -185,20 +185,24 @@ bool FreeReader::at_end() {
     return pos_ == end_ && !refill();
 }
 
-bool FreeReader::try_read_line(std::string& line, std::size_t max_len) {
+bool FreeReader::try_read_line(std::string& line, std::size_t max_len, std::string_view what) {
     end_read();
     line.clear();
     if (at_end()) return false;
     // One byte more than asked for: it may be the CR of a CR LF line end.
-    const std::size_t keep = max_len == std::string::npos ? max_len : max_len + 1;
+    const std::size_t keep = std::min(max_len, kLongestLine) + 1;
+    std::size_t scanned = 0;
     for (;;) {
         const char* start = buf_.get() + pos_;
         const void* nl = std::memchr(start, '\n', end_ - pos_);
         const char* e = nl ? static_cast<const char*>(nl) : buf_.get() + end_;
+        const auto n = static_cast<std::size_t>(e - start);
         const std::size_t room = keep - std::min(keep, line.size());
-        line.append(start, std::min(static_cast<std::size_t>(e - start), room));
+        line.append(start, std::min(n, room));
+        scanned += n;
+        if (scanned > kLongestLine) fail_long(what);
         if (nl) {
-            pos_ += static_cast<std::size_t>(e - start) + 1;
+            pos_ += n + 1;
             break;
         }
         pos_ = end_;
@@ -211,19 +215,26 @@ bool FreeReader::try_read_line(std::string& line, std::size_t max_len) {
 
 std::string FreeReader::read_line(std::string_view what, std::size_t max_len) {
     std::string line;
-    if (!try_read_line(line, max_len)) fail_end(what);
+    if (!try_read_line(line, max_len, what)) fail_end(what);
     return line;
 }
 
 void FreeReader::end_read() {
     if (!mid_line_) return;
     mid_line_ = false;
+    drop_line("the rest of a line");
+}
+
+void FreeReader::drop_line(std::string_view what) {
+    std::size_t scanned = 0;
     for (;;) {
         const void* nl = std::memchr(buf_.get() + pos_, '\n', end_ - pos_);
         if (nl) {
             pos_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buf_.get()) + 1;
             return;
         }
+        scanned += end_ - pos_;
+        if (scanned > kLongestLine) fail_long(what);
         pos_ = end_;
         if (!refill()) return;
     }
@@ -262,8 +273,14 @@ inline std::string_view FreeReader::next_token(std::string_view what) {
 }
 
 std::string_view FreeReader::next_token_refill(std::string_view what) {
-    while (!skip_separators())
+    // Separators that fill buffer after buffer: once the buffers brought in
+    // for them pass the longest line, the read ends (blank lines count too).
+    std::size_t skipped = 0;
+    while (!skip_separators()) {
+        if (skipped > kLongestLine) fail_long(what);
         if (!refill()) fail_end(what);
+        skipped += end_ - pos_;
+    }
     std::size_t i = pos_;
     for (;;) {
         while (byte_class(buf_[i]) == 0) ++i;
@@ -327,6 +344,14 @@ void FreeReader::fail_end(std::string_view what) const {
     std::string line = " Input error";
     if (!source_.empty()) line += " in " + source_;
     line += ": end of input while reading ";
+    line += what;
+    throw Fatal(line);
+}
+
+void FreeReader::fail_long(std::string_view what) const {
+    std::string line = " Input error";
+    if (!source_.empty()) line += " in " + source_;
+    line += ": a line longer than " + std::to_string(kLongestLine) + " characters while reading ";
     line += what;
     throw Fatal(line);
 }

@@ -21,6 +21,13 @@ namespace miscli {
 class FreeReader {
 public:
     static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+    // No valid input has a line this long that a read passes over (a line
+    // read whole, the rest of a line dropped, a run of separators): past
+    // it the read ends with an input error, so an endless source without
+    // line ends (a device, a pipe) cannot keep the program scanning.
+    // Values a read statement takes are not counted: a grid row may hold
+    // all its values on one line.
+    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
     // Reads from f (through its descriptor), which stays owned by the caller. source names the input
     // in error lines ("" for the console). A value must fit in capacity bytes; tests pass a small
@@ -37,7 +44,8 @@ public:
     // At the end of input: throws, naming what.
     std::string read_line(std::string_view what, std::size_t max_len = std::string::npos);
     // Like read_line, but returns false at the end of input.
-    bool try_read_line(std::string& line, std::size_t max_len = std::string::npos);
+    bool try_read_line(std::string& line, std::size_t max_len = std::string::npos,
+                       std::string_view what = "a line");
 
     int read_int(std::string_view what);
     float read_real(std::string_view what);
@@ -57,6 +65,10 @@ private:
     std::string_view next_token_refill(std::string_view what);  // the rest of next_token
     [[noreturn]] void fail_token(std::string_view what, std::string_view token) const;
     [[noreturn]] void fail_end(std::string_view what) const;
+    [[noreturn]] void fail_long(std::string_view what) const;
+    // Drops the rest of the current line; `what` names the read in the
+    // error for a line beyond kLongestLine.
+    void drop_line(std::string_view what);
 
     std::FILE* file_;
     bool owned_ = false;

@@ -11,8 +11,8 @@ namespace track {
 
 PreparedMap read_bathy_and_prepare(std::string_view fname, const DiveTable& dives, int first, int last,
                                    float inch_per_cms, const MapLimits& limits, BathyGrid& grid, char& orient) {
-    // The dialogue cut its answer to 40 characters already; a name from the
-    // command line is whole.
+    // The dialogue has cut its answer to the name field already; a name
+    // from the command line is used whole.
     const std::string name(miscli::trim_right(fname));
     if (!nc::is_netcdf_file(name)) {
         rdxymap(fname, grid);

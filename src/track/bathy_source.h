@@ -12,7 +12,8 @@
 
 namespace track {
 
-// fname is the 40-character name field; otherwise as prepare_map.
+// fname is the name as answered (trailing blanks are not part of it);
+// otherwise as prepare_map.
 PreparedMap read_bathy_and_prepare(std::string_view fname, const DiveTable& dives, int first, int last,
                                    float inch_per_cms, const MapLimits& limits, BathyGrid& grid, char& orient);
 

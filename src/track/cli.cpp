@@ -84,7 +84,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     app.add_flag("--version", version, "Print the version and exit");
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
     std::string orientation = "auto", output, size = "1058x894";
-    app.add_option("SCIFILE", sci, "The glider's science file (*.SCI), or its mission in netCDF (file or folder)")
+    app.add_option("SCIFILE", sci,
+                   "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
         ->required();
     app.add_option("BATHYFILE", bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
     app.add_option("--dives", dives, "First and last dive to plot (default: all dives of the file)")

@@ -164,6 +164,7 @@ LineSource::Got LineSource::next() {
     len_ = 0;
     bool any = false;     // a byte of this line has been seen
     bool cut = false;     // the line is longer than the kept columns
+    std::size_t scanned = 0;
     for (;;) {
         if (pos_ == end_ && !refill()) {
             if (std::ferror(file_)) return Got::Error;
@@ -180,6 +181,8 @@ LineSource::Got LineSource::next() {
         len_ += keep;
         if (keep < n) cut = true;
         pos_ += n;
+        scanned += n;
+        if (scanned > kLongestLine) return Got::Error;
         if (nl) {
             ++pos_;
             break;

@@ -29,17 +29,21 @@ std::string_view field(std::string_view line, int first, int width);
 
 // Lines of a file, cut to their first kKeptColumns columns: a line of any
 // length, with any bytes, costs only its scan. A CR that ends a kept line is
-// dropped. A last line without a line end still counts as a line.
+// dropped. A last line without a line end still counts as a line. A line
+// longer than kLongestLine is an error (an endless source without line
+// ends, such as a device or a pipe, would otherwise be scanned forever).
 class LineSource {
 public:
     static constexpr std::size_t kKeptColumns = 128;
+    static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
     enum class Got { Line, End, Error };
 
     explicit LineSource(std::FILE* f) : file_(f) {}
     LineSource(const LineSource&) = delete;
     LineSource& operator=(const LineSource&) = delete;
 
-    // Reads the next line. End: no byte was left. Error: the stream failed.
+    // Reads the next line. End: no byte was left. Error: the stream failed,
+    // or the line goes on past kLongestLine.
     Got next();
     // The kept columns of the line last read.
     std::string_view line() const { return {line_.data(), len_}; }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "miscli/fatal.h"
@@ -22,6 +24,10 @@ bool has_signature(std::span<const unsigned char> head) {
 }
 
 bool is_netcdf_file(const std::string& path) {
+    // Only a regular file can be one. Opening a pipe to look would take its
+    // first bytes from the text reader (or wait for a writer).
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::array<unsigned char, 8> head{};

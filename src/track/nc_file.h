@@ -14,7 +14,8 @@ namespace track::nc {
 // True when the bytes start with a netCDF signature: "CDF" + 1, 2 or 5
 // (classic, 64-bit offset, 64-bit data) or the HDF5 signature of netCDF-4.
 bool has_signature(std::span<const unsigned char> head);
-// The same for a file's first bytes; false when it cannot be read.
+// The same for the first bytes of a regular file; false for anything else
+// (folders, devices, pipes) and for a file that cannot be read.
 bool is_netcdf_file(const std::string& path);
 
 // An open netCDF file, closed when it goes. A failure to open throws
