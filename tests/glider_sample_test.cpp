@@ -203,8 +203,9 @@ TEST_F(GliderSample, FilesTheNetcdfLibraryFailsOn) {
     std::string log;
     EXPECT_EQ(run("faults\ndata/sample.bathy\n1 10\n2.0\n0\n5\nH\n", log), 0) << log;
     EXPECT_EQ(qpltest::count(log, " Cannot read faults/p1040004.nc: "), 1) << log;
-    EXPECT_EQ(qpltest::count(log, " Cannot read faults/p1040005.nc: the netCDF library did not "
-                                  "finish reading this file in its time; skipped\n"),
+    EXPECT_EQ(qpltest::count(log,
+                             " Cannot read faults/p1040005.nc: the netCDF library did not "
+                             "finish reading this file in its time; skipped\n"),
               1)
         << log;
     EXPECT_EQ(qpltest::count(log, "; skipped"), 2) << log;

@@ -80,7 +80,8 @@ Read read_path(const std::string& path, std::string_view file_name, double secon
         return std::string(reinterpret_cast<const char*>(&r), sizeof r);
     });
     Read r;
-    if (bytes.size() != sizeof r) throw miscli::Fatal(cannot_read(path, "the netCDF library failed on this file"));
+    if (bytes.size() != sizeof r)
+        throw miscli::Fatal(cannot_read(path, "the netCDF library failed on this file"));
     std::memcpy(&r, bytes.data(), sizeof r);
     return r;
 }

@@ -62,7 +62,8 @@ std::string console_text(int mfd) {
     std::string text;
     char buf[4096];
     if (::lseek(mfd, 0, SEEK_SET) != 0) return text;
-    for (ssize_t r; (r = ::read(mfd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(r));
+    for (ssize_t r; (r = ::read(mfd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(r));
     return text;
 }
 
@@ -79,7 +80,8 @@ using Send = std::function<bool(int fd)>;
 // all there or not sane.
 using Receive = std::function<bool(int fd)>;
 
-[[noreturn]] void child(int out, const std::string& name, double seconds, const std::function<Send()>& work) {
+[[noreturn]] void child(int out, const std::string& name, double seconds,
+                        const std::function<Send()>& work) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no reader left behind if the program goes
     const int mfd = ::memfd_create("track-console", 0);
     if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
@@ -204,7 +206,8 @@ BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, B
             return [got, &grid](int fd) {
                 bool ok = write_all(fd, &got, sizeof got);
                 for (int k = 1; ok && k <= got.nj; ++k)
-                    ok = write_all(fd, &grid.at(1, k), static_cast<std::size_t>(got.ni) * sizeof(float));
+                    ok = write_all(fd, &grid.at(1, k),
+                                   static_cast<std::size_t>(got.ni) * sizeof(float));
                 return ok;
             };
         },
