@@ -1,5 +1,6 @@
 #include "track/nc_isolate.h"
 
+#include <netcdf.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -119,6 +120,9 @@ using Receive = std::function<bool(int fd)>;
 // reads and returns what sends its result, which receive takes here.
 void run_child(const std::string& name, double seconds, const std::function<Send()>& work,
                const Receive& receive) {
+    // The libraries start once, here: a child would otherwise start them
+    // again (look for their settings, set up HDF5) for every file.
+    nc_initialize();
     int fds[2];
     if (::pipe(fds) != 0) throw miscli::Fatal(" Cannot read " + name + ": " + std::strerror(errno));
     std::fflush(stdout);
