@@ -82,29 +82,15 @@ Child run_track(const path& binary, const path& work, const std::vector<std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TRACK-BINARY WORK-FOLDER [ROUNDS]\n", argv[0]);
-        return 2;
-    }
-    const path binary = bench::fs::absolute(argv[1]);
-    const path work = bench::fs::absolute(argv[2]);
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    bench::fs::create_directories(work);
+    bench::Setup setup;
+    if (!bench::parse_setup(argc, argv, setup)) return 2;
+    const path& binary = setup.binary;
+    const path& work = setup.work;
+    const int rounds = setup.rounds;
 
-    auto make = [&](const char* name, auto&& writer) {
-        const path p = work / name;
-        if (!bench::fs::exists(p)) writer(p);
-        return p;
-    };
-    std::fprintf(stderr, "writing the inputs into %s\n", work.c_str());
-    make("big.bathy", [](const path& p) { bench::write_grid(p, bench::big_grid()); });
-    make("big.SCI", [](const path& p) {
-        bench::write_mission(p, 999, {{-69.3, 39.7}, {-67.3, 39.7}, {-67.3, 39.1}, {-69.3, 39.1}, {-69.3, 38.5},
-                                      {-67.3, 38.5}, {-67.3, 37.9}, {-69.3, 37.9}, {-69.3, 37.3}, {-67.3, 37.3}});
-    });
-    const path worst_grid = make("worst.bathy", [](const path& p) { bench::write_grid(p, bench::worst_grid()); });
-    make("coast.bathy", [](const path& p) { bench::write_grid(p, bench::coast_grid()); });
-    make("coast100.SCI", [](const path& p) {
+    const bench::SharedInputs inputs = bench::make_shared_inputs(work);
+    const path& worst_grid = inputs.worst_grid;
+    bench::make_once(work, "coast100.SCI", [](const path& p) {
         bench::write_mission(p, 100, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
                                       {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
     });

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -231,6 +232,37 @@ double wall_seconds() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+bool parse_setup(int argc, char** argv, Setup& s) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TRACK-BINARY WORK-FOLDER [ROUNDS]\n", argv[0]);
+        return false;
+    }
+    s.binary = fs::absolute(argv[1]);
+    s.work = fs::absolute(argv[2]);
+    s.rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    fs::create_directories(s.work);
+    return true;
+}
+
+fs::path make_once(const fs::path& work, const char* name, const std::function<void(const fs::path&)>& writer) {
+    const fs::path p = work / name;
+    if (!fs::exists(p)) writer(p);
+    return p;
+}
+
+SharedInputs make_shared_inputs(const fs::path& work) {
+    std::fprintf(stderr, "writing the inputs into %s\n", work.c_str());
+    SharedInputs in;
+    in.big_grid = make_once(work, "big.bathy", [](const fs::path& p) { write_grid(p, big_grid()); });
+    in.big_mission = make_once(work, "big.SCI", [](const fs::path& p) {
+        write_mission(p, 999, {{-69.3, 39.7}, {-67.3, 39.7}, {-67.3, 39.1}, {-69.3, 39.1}, {-69.3, 38.5},
+                               {-67.3, 38.5}, {-67.3, 37.9}, {-69.3, 37.9}, {-69.3, 37.3}, {-67.3, 37.3}});
+    });
+    in.worst_grid = make_once(work, "worst.bathy", [](const fs::path& p) { write_grid(p, worst_grid()); });
+    in.coast_grid = make_once(work, "coast.bathy", [](const fs::path& p) { write_grid(p, coast_grid()); });
+    return in;
 }
 
 }  // namespace bench

@@ -58,6 +58,28 @@ void write_answers(const fs::path& path, const std::string& sci, const std::stri
 // the values (so nothing is optimised away); count receives their number.
 double bare_pass(const fs::path& path, long long& count);
 
+// The command line of the whole-program benchmarks:
+//   NAME TRACK-BINARY WORK-FOLDER [ROUNDS]
+// with absolute paths; the work folder is created. False (after a usage
+// line) when it is short.
+struct Setup {
+    fs::path binary, work;
+    int rounds = 5;
+};
+bool parse_setup(int argc, char** argv, Setup& s);
+
+// An input in the work folder, written by writer only when it is not there
+// yet (inputs are kept for later runs in the same folder).
+fs::path make_once(const fs::path& work, const char* name, const std::function<void(const fs::path&)>& writer);
+
+// The inputs the program benchmarks share: the 3000 x 3000 grid with its
+// 999-dive mission (big.bathy, big.SCI), the worst-case grid (worst.bathy)
+// and the realistic coast grid (coast.bathy).
+struct SharedInputs {
+    fs::path big_grid, big_mission, worst_grid, coast_grid;
+};
+SharedInputs make_shared_inputs(const fs::path& work);
+
 // Processor time of this process, and a monotonic wall clock, in seconds.
 double cpu_seconds();
 double wall_seconds();

@@ -218,6 +218,12 @@ TEST_F(CommandLine, NamesAreUsedWhole) {
     const Outcome o = run("-o " + sub + "/map.svg " + sub + "/S.SCI B.bathy");
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(fs::exists(at(sub) / "map.svg"));
+    // A netCDF grid too is told and read by its whole name.
+    const std::string cdl = std::string(TRACK_SOURCE_DIR) + "/tests/fixtures/nc/gebco_1min.cdl";
+    ASSERT_EQ(std::system(("ncgen -o '" + (at(sub) / "grid.nc").string() + "' '" + cdl + "'").c_str()), 0);
+    const Outcome g = run("-o " + sub + "/map.png S.SCI " + sub + "/grid.nc");
+    EXPECT_EQ(g.status, 0) << g.out;
+    EXPECT_TRUE(fs::exists(at(sub) / "map.png"));
 }
 
 // Output replaces the old file only when complete; any failure leaves the

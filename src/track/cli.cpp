@@ -87,7 +87,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     app.add_option("SCIFILE", sci,
                    "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
         ->required();
-    app.add_option("BATHYFILE", bathy, "The bathymetry grid file")->required();
+    app.add_option("BATHYFILE", bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
     app.add_option("--dives", dives, "First and last dive to plot (default: all dives of the file)")
         ->type_name("F,L");
     app.add_option("--scale", scale, "Inches per m/s for the current arrows (default 2)")->type_name("INCHES_PER_M_S");
