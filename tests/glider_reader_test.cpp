@@ -3,6 +3,7 @@
 // with the messages for what cannot be read. Fixtures are CDL text under
 // tests/fixtures/glider, compiled by ncgen as the tests run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -194,6 +195,63 @@ TEST_F(GliderFiles, FolderFailures) {
         EXPECT_EQ(o.fatal, c.fatal) << c.folder;
     }
     EXPECT_EQ(t.ndive, 5);  // "twice" is drawn without its copy
+}
+
+// Files on which the HDF5 library itself fails: it frees a pointer it
+// never allocated on one (a plain build gets the library's own refusal, a
+// sanitizer build stops the child) and reads for ever on the other. Each
+// is read in a child process; the loop is stopped when the child's
+// processor time is spent (about a second here instead of the program's
+// five, to keep the test short).
+TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
+    const fs::path src = TRACK_SOURCE_DIR;
+    const struct {
+        fs::path kept;
+        const char* name;
+        std::string line;  // a prefix when it ends in ": " or "this file"
+    } bad[] = {
+        {src / "fuzz/known/hdf5_free_of_a_foreign_pointer.nc", "mission/p6640003.nc",
+         " Cannot read mission/p6640003.nc: "},
+        {src / "fuzz/known/hdf5_endless_attribute_read.nc", "mission/p6640006.nc",
+         " Cannot read mission/p6640006.nc: the netCDF library did not finish reading this file "
+         "in its time"},
+    };
+    auto expect_line = [](const std::string& got, const std::string& want) {
+        if (want.ends_with(": ") || want.ends_with("this file")) {
+            EXPECT_EQ(got.rfind(want, 0), 0u) << got;
+            EXPECT_GT(got.size(), want.size()) << got;
+        } else {
+            EXPECT_EQ(got, want);
+        }
+    };
+    compile_folder(kFixtures / "seaglider", "mission");
+    for (const auto& b : bad) fs::copy(b.kept, b.name);
+    ::alarm(120);  // a guard only: a hang fails the test instead of stalling it
+
+    // The folder: one line per bad file, the rest drawn, the bad dives missing.
+    const Outcome o = capture([&] { track::glider::read_folder("mission", t, 0.5); });
+    EXPECT_EQ(o.fatal, "");
+    const auto lines = qpltest::lines(o.out);
+    ASSERT_EQ(lines.size(), std::size(bad)) << o.out;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        SCOPED_TRACE(bad[k].name);
+        ASSERT_TRUE(lines[k].ends_with("; skipped")) << lines[k];
+        expect_line(lines[k].substr(0, lines[k].size() - 9), bad[k].line);
+    }
+    EXPECT_EQ(t.ndive, 5);
+    expect_entry(t, {1, 201.0f, 10.8f, 43.5f, 201.125f, 10.85f, 43.55f, 5.0f, -10.0f, 0});
+    expect_missing(t, 3);
+    expect_entry(
+        t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0});
+
+    // Each on its own: the one line is the end.
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        const Outcome one = capture([&] { track::glider::read_file(b.name, t, 0.5); });
+        EXPECT_EQ(one.out, "");
+        expect_line(one.fatal, b.line);
+    }
+    ::alarm(0);
 }
 
 // ---------------------------------------------------------------- single files

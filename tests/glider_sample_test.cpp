@@ -53,12 +53,13 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
 
-    // Runs the program in the work folder on the given answers, no display.
+    // Runs the program in the work folder on the given answers, no display
+    // (a hang is stopped after minutes and fails the test).
     static int run(const std::string& answers, std::string& log) {
         const fs::path in = *work_ / "answers.txt";
         qpltest::write_file(in, answers);
         const std::string cmd = "cd '" + work_->string() +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
+                                "' && timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
                                 "' < answers.txt > log.txt 2>&1";
         const int rc = std::system(cmd.c_str());
         log = qpltest::read_file(*work_ / "log.txt");
@@ -177,6 +178,46 @@ TEST_F(GliderSample, ProgramLinesAndStatus) {
         EXPECT_EQ(qpltest::count(log, c.line), c.times) << c.what << "\n" << log;
         EXPECT_EQ(fs::exists(*work_ / "OUT01.EPS"), c.status == 0) << c.what;
     }
+}
+
+// netCDF-4 dive files on which the HDF5 library fails (kept in
+// fuzz/known): it frees a pointer it never allocated on one and reads for
+// ever on the other. In a folder each is one line and the rest is drawn;
+// on its own such a file ends the run with one line.
+TEST_F(GliderSample, FilesTheNetcdfLibraryFailsOn) {
+    ASSERT_NO_FATAL_FAILURE(generate(kFolders[0]));
+    const fs::path faults = *work_ / "faults";
+    fs::create_directories(faults);
+    for (int d = 1; d <= 10; ++d) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p104%04d.nc", d);
+        fs::copy(*work_ / "seaglider" / name, faults / name);
+    }
+    const fs::path known = kSource / "fuzz/known";
+    fs::copy(known / "hdf5_free_of_a_foreign_pointer.nc", faults / "p1040004.nc",
+             fs::copy_options::overwrite_existing);
+    fs::copy(known / "hdf5_endless_attribute_read.nc", faults / "p1040005.nc",
+             fs::copy_options::overwrite_existing);
+
+    fs::remove(*work_ / "OUT01.EPS");
+    std::string log;
+    EXPECT_EQ(run("faults\ndata/sample.bathy\n1 10\n2.0\n0\n5\nH\n", log), 0) << log;
+    EXPECT_EQ(qpltest::count(log, " Cannot read faults/p1040004.nc: "), 1) << log;
+    EXPECT_EQ(qpltest::count(log,
+                             " Cannot read faults/p1040005.nc: the netCDF library did not "
+                             "finish reading this file in its time; skipped\n"),
+              1)
+        << log;
+    EXPECT_EQ(qpltest::count(log, "; skipped"), 2) << log;
+    EXPECT_TRUE(fs::exists(*work_ / "OUT01.EPS"));
+
+    fs::remove(*work_ / "OUT01.EPS");
+    EXPECT_EQ(run("faults/p1040004.nc\ndata/sample.bathy\n", log), 1) << log;
+    const auto lines = qpltest::lines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind(" Cannot read faults/p1040004.nc: ", 0), 0u) << log;
+    EXPECT_EQ(qpltest::count(log, "Cannot read"), 1) << log;
+    EXPECT_FALSE(fs::exists(*work_ / "OUT01.EPS"));
 }
 
 TEST_F(GliderSample, CommandLineTakesFolderNamesWhole) {

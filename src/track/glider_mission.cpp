@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #include "miscli/conout.h"
 #include "miscli/fatal.h"
+#include "track/nc_file.h"
+#include "track/nc_isolate.h"
 #include "track/sci_reader.h"
 
 namespace track::glider {
@@ -63,19 +67,37 @@ Read read_one(const nc::File& f, std::string_view file_name) {
     return r;
 }
 
+// A file on disk. A classic file is read here (its header is walked before
+// the library opens it); any other goes to the HDF5 library, which can
+// crash or loop for ever on a damaged file, so a child reads it and sends
+// back its contribution (a plain copy of the record: the child is this
+// very program).
+Read read_path(const std::string& path, std::string_view file_name, double seconds) {
+    if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
+    static_assert(std::is_trivially_copyable_v<Read>);
+    const std::string bytes = run_nc_isolated(path, seconds, [&] {
+        const Read r = read_one(nc::File::open(path), file_name);
+        return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+    });
+    Read r;
+    if (bytes.size() != sizeof r)
+        throw miscli::Fatal(cannot_read(path, "the netCDF library failed on this file"));
+    std::memcpy(&r, bytes.data(), sizeof r);
+    return r;
+}
+
 // A single file: one dive, and every failure is the end.
-void fill_one(const nc::File& f, std::string_view file_name, DiveTable& t) {
-    const Read r = read_one(f, file_name);
+void fill_one(const Read& r, const std::string& name, DiveTable& t) {
     if (r.kind == Kind::Seaglider) {
         // The one file is the whole mission: what would skip it ends the run.
-        fill_dives({NamedDive{f.name(), r.dive}}, t,
-                   [](const std::string& name, const std::string& reason) {
-                       throw miscli::Fatal(cannot_read(name, reason));
+        fill_dives({NamedDive{name, r.dive}}, t,
+                   [](const std::string& n, const std::string& reason) {
+                       throw miscli::Fatal(cannot_read(n, reason));
                    });
     } else if (r.kind == Kind::Ngdac) {
         fill_segments({r.profile}, t);
     } else {
-        throw miscli::Fatal(" Cannot read " + f.name() +
+        throw miscli::Fatal(" Cannot read " + name +
                             ": neither a Seaglider dive file nor an IOOS glider profile file");
     }
 }
@@ -149,7 +171,7 @@ void fill_segments(std::vector<Profile> profiles, DiveTable& t) {
     t.ndive = dive;
 }
 
-void read_folder(const std::string& folder, DiveTable& t) {
+void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
     std::error_code ec;
     std::vector<std::string> names;
     fs::directory_iterator it(folder, ec);
@@ -169,8 +191,7 @@ void read_folder(const std::string& folder, DiveTable& t) {
         const std::string path = (fs::path(folder) / name).string();
         if (!ends_with_nc(name) && !nc::is_netcdf_file(path)) continue;
         try {
-            const nc::File f = nc::File::open(path);
-            const Read r = read_one(f, name);
+            const Read r = read_path(path, name, file_seconds);
             if (r.kind == Kind::Seaglider) dives.push_back({path, r.dive});
             if (r.kind == Kind::Ngdac) profiles.push_back(r.profile);
         } catch (const miscli::Fatal& e) {
@@ -190,14 +211,13 @@ void read_folder(const std::string& folder, DiveTable& t) {
     }
 }
 
-void read_file(const std::string& path, DiveTable& t) {
-    const nc::File f = nc::File::open(path);
-    fill_one(f, fs::path(path).filename().string(), t);
+void read_file(const std::string& path, DiveTable& t, double file_seconds) {
+    fill_one(read_path(path, fs::path(path).filename().string(), file_seconds), path, t);
 }
 
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t) {
     const nc::File f = nc::File::open_memory(name, bytes);
-    fill_one(f, name, t);
+    fill_one(read_one(f, name), f.name(), t);
 }
 
 }  // namespace track::glider

@@ -16,14 +16,20 @@
 
 namespace track::glider {
 
+// Processor time, in seconds, for reading one netCDF-4 file: such a file is
+// read in a child process (see nc_isolate.h), stopped when this is spent.
+// Any sane file takes milliseconds.
+inline constexpr double kFileSeconds = 5.0;
+
 // Reads every usable file of the folder into the table (reset first). A
-// file that cannot be read is reported on the console with one line and
-// left out; throws miscli::Fatal when no file is usable, and with the
-// science reader's capacity message above MXPR dives.
-void read_folder(const std::string& folder, DiveTable& t);
+// file that cannot be read (also one on which the netCDF library crashes
+// or does not finish) is reported on the console with one line and left
+// out; throws miscli::Fatal when no file is usable, and with the science
+// reader's capacity message above MXPR dives.
+void read_folder(const std::string& folder, DiveTable& t, double file_seconds = kFileSeconds);
 
 // One file on disk; any failure throws miscli::Fatal naming it.
-void read_file(const std::string& path, DiveTable& t);
+void read_file(const std::string& path, DiveTable& t, double file_seconds = kFileSeconds);
 
 // One file from bytes in memory; name stands for the file's name.
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t);

@@ -15,25 +15,44 @@
 
 namespace track::nc {
 
+namespace {
+
+bool classic_signature(std::span<const unsigned char> head) {
+    return head.size() >= 4 && head[0] == 'C' && head[1] == 'D' && head[2] == 'F' &&
+           (head[3] == 1 || head[3] == 2 || head[3] == 5);
+}
+
+// The first bytes (up to 8) of a regular file; none for anything else.
+std::size_t file_head(const std::string& path, std::array<unsigned char, 8>& head) {
+    // Only a regular file can be one. Opening a pipe to look would take its
+    // first bytes from the text reader (or wait for a writer).
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    const std::size_t n = std::fread(head.data(), 1, head.size(), f);
+    std::fclose(f);
+    return n;
+}
+
+}  // namespace
+
 bool has_signature(std::span<const unsigned char> head) {
-    if (head.size() >= 4 && head[0] == 'C' && head[1] == 'D' && head[2] == 'F' &&
-        (head[3] == 1 || head[3] == 2 || head[3] == 5))
-        return true;
+    if (classic_signature(head)) return true;
     static constexpr std::array<unsigned char, 8> hdf5{0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
     return head.size() >= hdf5.size() && std::equal(hdf5.begin(), hdf5.end(), head.begin());
 }
 
 bool is_netcdf_file(const std::string& path) {
-    // Only a regular file can be one. Opening a pipe to look would take its
-    // first bytes from the text reader (or wait for a writer).
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
     std::array<unsigned char, 8> head{};
-    const std::size_t n = std::fread(head.data(), 1, head.size(), f);
-    std::fclose(f);
+    const std::size_t n = file_head(path, head);
     return has_signature(std::span(head.data(), n));
+}
+
+bool is_classic_file(const std::string& path) {
+    std::array<unsigned char, 8> head{};
+    const std::size_t n = file_head(path, head);
+    return classic_signature(std::span(head.data(), n));
 }
 
 namespace {

@@ -17,6 +17,9 @@ bool has_signature(std::span<const unsigned char> head);
 // The same for the first bytes of a regular file; false for anything else
 // (folders, devices, pipes) and for a file that cannot be read.
 bool is_netcdf_file(const std::string& path);
+// True for a regular file that starts with a classic signature (CDF-1, 2
+// or 5): the one kind whose header is walked before the library opens it.
+bool is_classic_file(const std::string& path);
 
 // An open netCDF file, closed when it goes. A failure to open throws
 // miscli::Fatal with " Cannot read <name>: <library's reason>".

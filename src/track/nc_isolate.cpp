@@ -1,17 +1,20 @@
 #include "track/nc_isolate.h"
 
+#include <netcdf.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include "miscli/fatal.h"
 #include "track/nc_bathy.h"
@@ -20,14 +23,15 @@ namespace track {
 
 namespace {
 
-// The reply: kind, text length, the text (console lines, or the Fatal
-// line), and for a block its window and nj rows of ni depths.
-enum : std::int32_t { kBlock = 0, kRefused = 1 };
+// The reply: kind and text length, the text (console lines, or the Fatal
+// line), then for a finished read what the work sends.
+enum : std::int32_t { kDone = 0, kRefused = 1 };
 struct Head {
     std::int32_t kind;
     std::uint32_t text_len;
-    BathyWindow window;
 };
+constexpr std::uint32_t kMaxText = 1u << 20;
+constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
 
 bool write_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
@@ -59,17 +63,10 @@ std::string console_text(int mfd) {
     std::string text;
     char buf[4096];
     if (::lseek(mfd, 0, SEEK_SET) != 0) return text;
-    for (ssize_t r; (r = ::read(mfd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(r));
+    for (ssize_t r; (r = ::read(mfd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(r));
     return text;
 }
-
-// A damaged file can also make the libraries loop for ever: the child
-// gets a budget of processor time, a few seconds to open the file (any
-// sane file's header takes milliseconds) and then more by the size of its
-// block, and the system stops it when that is spent.
-constexpr double kOpenSeconds = 5.0;
-constexpr double kReadSeconds = 10.0;
-constexpr double kSecondsPerCell = 1e-6;  // far beyond inflating and converting a value
 
 double cpu_used() {
     rusage ru{};
@@ -78,10 +75,93 @@ double cpu_used() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-void cpu_budget(double seconds) {
-    const rlimit lim{static_cast<rlim_t>(cpu_used() + seconds) + 1, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_CPU, &lim);
+// In the child, after its read: sends the result down the pipe (fd).
+using Send = std::function<bool(int fd)>;
+// In the program: takes that result from the pipe; false when it is not
+// all there or not sane.
+using Receive = std::function<bool(int fd)>;
+
+[[noreturn]] void child(int out, const std::string& name, double seconds,
+                        const std::function<Send()>& work) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no reader left behind if the program goes
+    const int mfd = ::memfd_create("track-console", 0);
+    if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
+    Head head{};
+    std::string text;
+    Send send;
+    try {
+        child_budget(seconds);
+        send = work();
+        head.kind = kDone;
+        text = console_text(mfd);
+    } catch (const miscli::Fatal& f) {
+        head.kind = kRefused;
+        text = f.line();
+    } catch (const std::exception& e) {  // no memory for the read's buffers
+        head.kind = kRefused;
+        text = " Cannot read " + name + ": " + e.what();
+    }
+    head.text_len = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kMaxText));
+    bool ok = write_all(out, &head, sizeof head) && write_all(out, text.data(), head.text_len);
+    if (ok && head.kind == kDone && send) ok = send(out);
+    ::_exit(ok ? 0 : 4);
 }
+
+[[noreturn]] void died(const std::string& name, int status) {
+    std::string why = "the netCDF library failed on this file";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        why = "the netCDF library did not finish reading this file in its time";
+    else if (WIFSIGNALED(status))
+        why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
+    throw miscli::Fatal(" Cannot read " + name + ": " + why);
+}
+
+// Runs work in a child under a budget of `seconds` of processor time; work
+// reads and returns what sends its result, which receive takes here.
+void run_child(const std::string& name, double seconds, const std::function<Send()>& work,
+               const Receive& receive) {
+    // The libraries start once, here: a child would otherwise start them
+    // again (look for their settings, set up HDF5) for every file.
+    nc_initialize();
+    int fds[2];
+    if (::pipe(fds) != 0) throw miscli::Fatal(" Cannot read " + name + ": " + std::strerror(errno));
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw miscli::Fatal(" Cannot read " + name + ": " + std::strerror(errno));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        child(fds[1], name, seconds, work);
+    }
+    ::close(fds[1]);
+    Head head{};
+    std::string text;
+    bool ok = read_all(fds[0], &head, sizeof head) && head.text_len <= kMaxText;
+    if (ok) {
+        text.resize(head.text_len);
+        ok = read_all(fds[0], text.data(), text.size());
+    }
+    if (ok && head.kind == kDone) ok = receive(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) died(name, status);
+    if (head.kind != kDone) throw miscli::Fatal(text);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// A damaged file can also make the libraries loop for ever: the grid's
+// child gets a few seconds to open the file (any sane file's header takes
+// milliseconds) and then more by the size of its block, and the system
+// stops it when that is spent.
+constexpr double kOpenSeconds = 5.0;
+constexpr double kReadSeconds = 10.0;
+constexpr double kSecondsPerCell = 1e-6;  // far beyond inflating and converting a value
 
 // The cells the block's reads go through: rows times the file columns
 // they span.
@@ -91,81 +171,57 @@ double cells_read(const BlockPlan& p) {
     return static_cast<double>(p.lat.src.size()) * span;
 }
 
-[[noreturn]] void child(int out, const std::string& path, const MapLimits& limits, BathyGrid& grid) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no reader left behind if the program goes
-    const int mfd = ::memfd_create("track-console", 0);
-    if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
-    Head head{};
-    std::string text;
-    try {
-        cpu_budget(kOpenSeconds);
-        NcBathy b = open_nc_bathy(path);
-        cpu_budget(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits)));
-        head.window = read_nc_block(b, limits, grid);
-        head.kind = kBlock;
-        text = console_text(mfd);
-    } catch (const miscli::Fatal& f) {
-        head.kind = kRefused;
-        text = f.line();
-    } catch (const std::exception& e) {  // no memory for the block's buffers
-        head.kind = kRefused;
-        text = " Cannot read " + path + ": " + e.what();
-    }
-    head.text_len = static_cast<std::uint32_t>(text.size());
-    bool ok = write_all(out, &head, sizeof head) && write_all(out, text.data(), text.size());
-    if (ok && head.kind == kBlock)
-        for (int k = 1; ok && k <= head.window.nj; ++k)
-            ok = write_all(out, &grid.at(1, k), static_cast<std::size_t>(head.window.ni) * sizeof(float));
-    ::_exit(ok ? 0 : 4);
-}
-
-[[noreturn]] void died(const std::string& path, int status) {
-    std::string why = "the netCDF library failed on this file";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        why = "the netCDF library did not finish reading this file in its time";
-    else if (WIFSIGNALED(status))
-        why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-    throw miscli::Fatal(" Cannot read " + path + ": " + why);
-}
-
 }  // namespace
 
+void child_budget(double seconds) {
+    const rlimit lim{static_cast<rlim_t>(cpu_used() + seconds) + 1, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CPU, &lim);
+}
+
+std::string run_nc_isolated(const std::string& name, double seconds,
+                            const std::function<std::string()>& work) {
+    std::string bytes;
+    run_child(
+        name, seconds,
+        [&]() -> Send {
+            return [result = work()](int fd) {
+                const std::uint64_t n = result.size();
+                return write_all(fd, &n, sizeof n) && write_all(fd, result.data(), result.size());
+            };
+        },
+        [&](int fd) {
+            std::uint64_t n = 0;
+            if (!read_all(fd, &n, sizeof n) || n > kMaxBytes) return false;
+            bytes.resize(static_cast<std::size_t>(n));
+            return read_all(fd, bytes.data(), bytes.size());
+        });
+    return bytes;
+}
+
+// The grid's result: its window, then nj rows of ni depths.
 BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, BathyGrid& grid) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw miscli::Fatal(" Cannot read " + path + ": " + std::strerror(errno));
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw miscli::Fatal(" Cannot read " + path + ": " + std::strerror(errno));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-        child(fds[1], path, limits, grid);
-    }
-    ::close(fds[1]);
-    Head head{};
-    std::string text;
-    bool ok = read_all(fds[0], &head, sizeof head) && head.text_len <= (1u << 20);
-    if (ok) {
-        text.resize(head.text_len);
-        ok = read_all(fds[0], text.data(), text.size());
-    }
-    const BathyWindow& w = head.window;
-    if (ok && head.kind == kBlock) {
-        ok = w.ni >= 0 && w.ni <= MXGRID && w.nj >= 0 && w.nj <= MXGRID;
-        for (int k = 1; ok && k <= w.nj; ++k)
-            ok = read_all(fds[0], &grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) died(path, status);
-    if (head.kind != kBlock) throw miscli::Fatal(text);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    BathyWindow w{};
+    run_child(
+        path, kOpenSeconds,
+        [&]() -> Send {
+            NcBathy b = open_nc_bathy(path);
+            child_budget(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits)));
+            const BathyWindow got = read_nc_block(b, limits, grid);
+            return [got, &grid](int fd) {
+                bool ok = write_all(fd, &got, sizeof got);
+                for (int k = 1; ok && k <= got.nj; ++k)
+                    ok = write_all(fd, &grid.at(1, k),
+                                   static_cast<std::size_t>(got.ni) * sizeof(float));
+                return ok;
+            };
+        },
+        [&](int fd) {
+            bool ok = read_all(fd, &w, sizeof w) && w.ni >= 0 && w.ni <= MXGRID && w.nj >= 0 &&
+                      w.nj <= MXGRID;
+            for (int k = 1; ok && k <= w.nj; ++k)
+                ok = read_all(fd, &grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
+            return ok;
+        });
     grid.nx = w.ni;
     grid.ny = w.nj;
     grid.lon0 = w.lon0;
