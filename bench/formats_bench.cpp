@@ -84,9 +84,7 @@ Child run_track(const path& binary, const path& work, const std::vector<std::str
 int main(int argc, char** argv) {
     bench::Setup setup;
     if (!bench::parse_setup(argc, argv, setup)) return 2;
-    const path& binary = setup.binary;
-    const path& work = setup.work;
-    const int rounds = setup.rounds;
+    const auto& [binary, work, rounds] = setup;
 
     const bench::SharedInputs inputs = bench::make_shared_inputs(work);
     const path& worst_grid = inputs.worst_grid;

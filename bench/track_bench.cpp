@@ -375,9 +375,7 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 int main(int argc, char** argv) {
     bench::Setup setup;
     if (!bench::parse_setup(argc, argv, setup)) return 2;
-    const path& binary = setup.binary;
-    const path& work = setup.work;
-    const int rounds = setup.rounds;
+    const auto& [binary, work, rounds] = setup;
     const std::string load_before = load_average();
 
     // The inputs: each is written once and kept for later runs in the same folder.

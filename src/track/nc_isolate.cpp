@@ -222,12 +222,7 @@ BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, B
                 ok = read_all(fd, &grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
             return ok;
         });
-    grid.nx = w.ni;
-    grid.ny = w.nj;
-    grid.lon0 = w.lon0;
-    grid.lat0 = w.lat0;
-    grid.dlon = w.dlon;
-    grid.dlat = w.dlat;
+    set_grid_geometry(grid, w);
     return w;
 }
 
