@@ -121,21 +121,7 @@ int main(int argc, char** argv) {
     const int worst_rounds = std::min(rounds, 3);
     std::fprintf(stderr, "worst-case shading, %d rounds\n", worst_rounds);
     auto grid = std::make_unique<track::BathyGrid>();
-    {
-        const int saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        track::rdxymap(worst_grid.string(), *grid);
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(null);
-        close(saved);
-    }
-    const track::MapLimits m{grid->lon0, grid->lon0 + static_cast<float>(grid->nx - 1) * grid->dlon, grid->lat0,
-                             grid->lat0 + static_cast<float>(grid->ny - 1) * grid->dlat};
-    char orient = '\0';
-    const qpl::MapFrame f = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
-    const track::BathyWindow w = track::cut_window(*grid, m);
+    const bench::ShadingCase sc = bench::whole_grid_shading(worst_grid, *grid);
     static const float levels[] = {0.0f, 200.0f, 1500.0f};
     std::vector<double> worst[4], worst_rss[4];
     double worst_size[4] = {};
@@ -144,8 +130,8 @@ int main(int argc, char** argv) {
             const path out = work / (std::string("worst.") + kFormats[k]);
             const Child c = in_child([&] {
                 try {
-                    qpl::plopen_file(out.string(), orient, 1058, 894);
-                    track::pix_cnt(*grid, w, levels, f, m);
+                    qpl::plopen_file(out.string(), sc.orient, 1058, 894);
+                    track::pix_cnt(*grid, sc.window, levels, sc.frame, sc.limits);
                     qpl::plclosnow();
                 } catch (...) {
                     return 1;

@@ -14,6 +14,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "track/bathy_reader.h"
+
 namespace bench {
 
 namespace {
@@ -263,6 +265,34 @@ SharedInputs make_shared_inputs(const fs::path& work) {
     in.worst_grid = make_once(work, "worst.bathy", [](const fs::path& p) { write_grid(p, worst_grid()); });
     in.coast_grid = make_once(work, "coast.bathy", [](const fs::path& p) { write_grid(p, coast_grid()); });
     return in;
+}
+
+Quiet::Quiet() {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::close(null);
+}
+
+Quiet::~Quiet() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+}
+
+ShadingCase whole_grid_shading(const fs::path& grid_file, track::BathyGrid& grid) {
+    {
+        Quiet q;
+        track::rdxymap(grid_file.string(), grid);
+    }
+    ShadingCase c;
+    c.limits = {grid.lon0, grid.lon0 + static_cast<float>(grid.nx - 1) * grid.dlon, grid.lat0,
+                grid.lat0 + static_cast<float>(grid.ny - 1) * grid.dlat};
+    const track::MapLimits& m = c.limits;
+    c.frame = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, c.orient);
+    c.window = track::cut_window(grid, m);
+    return c;
 }
 
 }  // namespace bench

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "qpl/frame/mapframe.h"
+#include "track/grid.h"
+#include "track/map_prep.h"
+
 namespace bench {
 
 namespace fs = std::filesystem;
@@ -79,6 +83,30 @@ struct SharedInputs {
     fs::path big_grid, big_mission, worst_grid, coast_grid;
 };
 SharedInputs make_shared_inputs(const fs::path& work);
+
+// Standard output goes to /dev/null while one of these lives (the readers
+// echo titles).
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    int saved_;
+};
+
+// The shading of a whole grid file: the grid read (quietly) into grid, the
+// map limits its corner cells give, the frame and orientation map_size
+// chooses for them, and the window over all of it.
+struct ShadingCase {
+    track::MapLimits limits;
+    qpl::MapFrame frame;
+    track::BathyWindow window;
+    char orient = '\0';
+};
+ShadingCase whole_grid_shading(const fs::path& grid_file, track::BathyGrid& grid);
 
 // Processor time of this process, and a monotonic wall clock, in seconds.
 double cpu_seconds();

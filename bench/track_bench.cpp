@@ -50,29 +50,6 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// Standard output sent to /dev/null for a while: the readers' title echo
-// and the " Open" line would go between the figures.
-class Quiet {
-public:
-    Quiet() {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~Quiet() {
-        std::fflush(stdout);
-        ::dup2(saved_, 1);
-        ::close(saved_);
-    }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    int saved_;
-};
-
 // --- The real program, driven through its dialogue --------------------------
 
 struct Answer {
@@ -403,7 +380,7 @@ int main(int argc, char** argv) {
         bare_cpu.push_back(bench::cpu_seconds() - c0);
         bare_wall.push_back(wall_seconds() - w0);
         {
-            Quiet q;
+            bench::Quiet q;
             c0 = bench::cpu_seconds();
             track::rdxymap(big.string(), *grid);
             parse_cpu.push_back(bench::cpu_seconds() - c0);
@@ -428,24 +405,16 @@ int main(int argc, char** argv) {
         bench::fs::create_directories(dir);
         const path old = bench::fs::current_path();
         bench::fs::current_path(dir);
-        {
-            Quiet q;
-            track::rdxymap(worst.string(), *grid);
-        }
-        const track::MapLimits m{grid->lon0, grid->lon0 + static_cast<float>(grid->nx - 1) * grid->dlon, grid->lat0,
-                                 grid->lat0 + static_cast<float>(grid->ny - 1) * grid->dlat};
-        char orient = '\0';
-        const qpl::MapFrame f = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
-        const track::BathyWindow w = track::cut_window(*grid, m);
+        const bench::ShadingCase sc = bench::whole_grid_shading(worst, *grid);
         static const float levels[] = {0.0f, 200.0f, 1500.0f};
         for (int r = 0; r < std::min(rounds, 3); ++r) {
             bench::fs::remove("OUT01.EPS");
             double t0;
             {
-                Quiet q;
+                bench::Quiet q;
                 t0 = wall_seconds();
-                if (!qpl::plopen('H', orient)) throw std::runtime_error("no hard copy");
-                track::pix_cnt(*grid, w, levels, f, m);
+                if (!qpl::plopen('H', sc.orient)) throw std::runtime_error("no hard copy");
+                track::pix_cnt(*grid, sc.window, levels, sc.frame, sc.limits);
                 qpl::plclosnow();
             }
             worst_wall.push_back(wall_seconds() - t0);
