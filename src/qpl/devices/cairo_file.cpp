@@ -103,12 +103,7 @@ public:
                 [this](const unsigned char* data, std::size_t size) {
                     return put(this, data, static_cast<unsigned int>(size)) == CAIRO_STATUS_SUCCESS;
                 });
-            if (!err.empty()) {
-                drain();  // a write error is the better reason
-                release();
-                std::unique_ptr<miscli::AtomicFile> file = std::move(file_);
-                file->fail("write", err);
-            }
+            if (!err.empty()) fail(err);
         } else {
             cairo_show_page(cr_);
             cairo_surface_finish(surf_);
@@ -297,13 +292,13 @@ private:
         }
     }
 
-    [[noreturn]] void fail(cairo_status_t st) {
+    [[noreturn]] void fail(const std::string& reason) {
         drain();  // a write error is the better reason
-        const std::string reason = cairo_status_to_string(st);
         release();
         std::unique_ptr<miscli::AtomicFile> file = std::move(file_);
         file->fail("write", reason);
     }
+    [[noreturn]] void fail(cairo_status_t st) { fail(std::string(cairo_status_to_string(st))); }
 
     void check() {
         const cairo_status_t st = cr_ ? cairo_status(cr_) : cairo_surface_status(surf_);
