@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "inputs.h"
-#include "track/dives.h"
-#include "track/science_source.h"
+#include "track/model/dives.h"
+#include "track/sources/science_source.h"
 
 extern char** environ;
 

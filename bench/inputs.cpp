@@ -14,7 +14,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "track/bathy_reader.h"
+#include "track/io/text/bathy_reader.h"
 
 namespace bench {
 

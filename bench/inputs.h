@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "qpl/frame/mapframe.h"
-#include "track/grid.h"
-#include "track/map_prep.h"
+#include "track/model/grid.h"
+#include "track/map/map_prep.h"
 
 namespace bench {
 

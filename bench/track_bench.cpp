@@ -31,10 +31,10 @@
 #include "inputs.h"
 #include "qpl/frame/mapframe.h"
 #include "qpl/plot.h"
-#include "track/bathy_reader.h"
-#include "track/grid.h"
-#include "track/map_prep.h"
-#include "track/shading.h"
+#include "track/io/text/bathy_reader.h"
+#include "track/model/grid.h"
+#include "track/map/map_prep.h"
+#include "track/map/shading.h"
 
 extern char** environ;
 

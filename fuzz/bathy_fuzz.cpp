@@ -4,7 +4,7 @@
 
 #include "fuzz_input.h"
 #include "miscli/fatal.h"
-#include "track/bathy_reader.h"
+#include "track/io/text/bathy_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();

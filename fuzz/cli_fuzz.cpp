@@ -6,7 +6,7 @@
 
 #include "fuzz_input.h"
 #include "qpl/devices/registry.h"
-#include "track/cli.h"
+#include "track/app/cli.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "track/fixed_fields.h"
+#include "track/io/text/fixed_fields.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz_input.h"
 #include "miscli/fatal.h"
-#include "track/glider_mission.h"
+#include "track/io/glider/glider_mission.h"
 
 namespace fuzz {
 

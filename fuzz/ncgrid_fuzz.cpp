@@ -9,7 +9,7 @@
 
 #include "fuzz_input.h"
 #include "miscli/fatal.h"
-#include "track/nc_bathy.h"
+#include "track/io/ncgrid/nc_bathy.h"
 
 // The HDF5 library under netCDF-4 keeps a small block of each damaged
 // file it fails to open (56 bytes), and the netCDF library the file's

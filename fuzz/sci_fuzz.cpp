@@ -3,7 +3,7 @@
 
 #include "fuzz_input.h"
 #include "miscli/fatal.h"
-#include "track/sci_reader.h"
+#include "track/io/text/sci_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_stdout();

@@ -1,0 +1,183 @@
+#include "track/app/cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+
+#include "miscli/freeform.h"
+#include "qpl/devices/registry.h"
+
+#ifndef TRACK_VERSION
+#define TRACK_VERSION "unknown"
+#endif
+
+namespace track {
+
+namespace {
+
+constexpr int kMaxSmooth = 10000;
+constexpr int kMaxPixels = 10000;
+
+struct Usage {
+    std::string line;
+};
+
+int int_of(const std::string& option, const std::string& text) {
+    int v = 0;
+    if (!miscli::parse_int(text, v)) throw Usage{option + ": \"" + text + "\" is not an integer"};
+    return v;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+void take_dives(Request& r, const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+        throw Usage{"--dives: \"" + text + "\" is not FIRST,LAST"};
+    r.first = int_of("--dives", text.substr(0, comma));
+    r.last = int_of("--dives", text.substr(comma + 1));
+    r.all_dives = false;
+}
+
+void take_size(Request& r, const std::string& text) {
+    const std::size_t x = lower(text).find('x');
+    if (x == std::string::npos) throw Usage{"--size: \"" + text + "\" is not WIDTHxHEIGHT"};
+    r.width_px = int_of("--size", text.substr(0, x));
+    r.height_px = int_of("--size", text.substr(x + 1));
+    if (r.width_px < 1 || r.width_px > kMaxPixels || r.height_px < 1 || r.height_px > kMaxPixels)
+        throw Usage{"--size: each side must be 1 to " + std::to_string(kMaxPixels) + " pixels"};
+}
+
+// A usage error is one line, whatever bytes the arguments it quotes hold.
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return s;
+}
+
+std::string formats() {
+    std::string s;
+    for (const qpl::DeviceEntry& e : qpl::device_table()) {
+        if (e.extension.empty()) continue;
+        if (!s.empty()) s += ", ";
+        s += std::string(e.extension);
+    }
+    return s;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine cl;
+    if (args.empty()) return cl;
+
+    CLI::App app{"Draws the map of a glider mission from its science file (*.SCI) and a bathymetry grid.\n"
+                 "Without arguments track asks its questions at the console instead.",
+                 "track"};
+    app.set_help_flag();
+    bool help = false, version = false;
+    app.add_flag("-h,--help", help, "Print this help and exit");
+    app.add_flag("--version", version, "Print the version and exit");
+    std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
+    std::string orientation = "auto", output, size = "1058x894";
+    app.add_option("SCIFILE", sci,
+                   "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
+        ->required();
+    app.add_option("BATHYFILE", bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
+    app.add_option("--dives", dives, "First and last dive to plot (default: all dives of the file)")
+        ->type_name("F,L");
+    app.add_option("--scale", scale, "Inches per m/s for the current arrows (default 2)")->type_name("INCHES_PER_M_S");
+    app.add_option("--skip", skip, "Dives skipped between two current arrows (default 0)")->type_name("N");
+    app.add_option("--label-every", per_label, "Current arrows per dive number; 0 or less: none (default 5)")
+        ->type_name("N");
+    app.add_option("--smooth", smooth,
+                   "Smoothing passes over the currents before drawing, 0 to " + std::to_string(kMaxSmooth) +
+                       " (default 0)")
+        ->type_name("N");
+    app.add_option("--orientation", orientation, "Page: auto, portrait or landscape (default auto: by the map's shape)")
+        ->type_name("auto|portrait|landscape");
+    app.add_option("-o,--output", output,
+                   "Write the map to FILE, in the format its extension names (" + formats() +
+                       ", any case), and end; nothing is asked and no window opens (default: show the map "
+                       "in the window)")
+        ->type_name("FILE");
+    app.add_option("--size", size, "PNG picture size in pixels (default 1058x894)")->type_name("WxH");
+
+    // An option given twice: the last one counts, as scripts that add to a
+    // base command line expect.
+    for (CLI::Option* opt : app.get_options())
+        if (opt->get_expected_min() > 0) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    std::vector<const char*> argv{"track"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::Error& e) {
+        // The help and version flags alone make any other fault moot.
+        if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+            std::find(args.begin(), args.end(), "-h") != args.end()) {
+            cl.action = CommandLine::Action::help;
+            cl.text = app.help();
+            return cl;
+        }
+        if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+            cl.action = CommandLine::Action::version;
+            cl.text = std::string("track ") + TRACK_VERSION + "\n";
+            return cl;
+        }
+        cl.action = CommandLine::Action::usage_error;
+        cl.text = one_line(e.what());
+        return cl;
+    }
+    if (help) {
+        cl.action = CommandLine::Action::help;
+        cl.text = app.help();
+        return cl;
+    }
+    if (version) {
+        cl.action = CommandLine::Action::version;
+        cl.text = std::string("track ") + TRACK_VERSION + "\n";
+        return cl;
+    }
+
+    try {
+        Request& r = cl.request;
+        r.sci_name = sci;
+        r.bathy_name = bathy;
+        if (app.count("--dives")) take_dives(r, dives);
+        if (!miscli::parse_real(scale, r.inches_per_ms))
+            throw Usage{"--scale: \"" + scale + "\" is not a number"};
+        r.skip = int_of("--skip", skip);
+        r.per_label = int_of("--label-every", per_label);
+        r.smooth = int_of("--smooth", smooth);
+        if (r.smooth < 0 || r.smooth > kMaxSmooth)
+            throw Usage{"--smooth: N must be 0 to " + std::to_string(kMaxSmooth)};
+        const std::string o = lower(orientation);
+        if (o == "auto")
+            r.orient = '\0';
+        else if (o == "portrait")
+            r.orient = 'Y';
+        else if (o == "landscape")
+            r.orient = 'X';
+        else
+            throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
+        if (app.count("--output")) {
+            if (!qpl::device_for_file(output))
+                throw Usage{"--output: \"" + output + "\" does not end in one of " + formats()};
+            r.output = output;
+        }
+        take_size(r, size);
+    } catch (const Usage& u) {
+        cl.action = CommandLine::Action::usage_error;
+        cl.text = one_line(u.line);
+        return cl;
+    }
+    cl.action = CommandLine::Action::run;
+    return cl;
+}
+
+}  // namespace track

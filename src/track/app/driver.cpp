@@ -1,0 +1,295 @@
+#include "track/app/driver.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <span>
+#include <memory>
+#include <string>
+
+#include "miscli/conout.h"
+#include "miscli/fatal.h"
+#include "miscli/freeform.h"
+#include "miscli/strutil.h"
+#include "qpl/colour.h"
+#include "qpl/frame/mapframe.h"
+#include "qpl/pen.h"
+#include "qpl/plot.h"
+#include "qpl/prompt.h"
+#include "qpl/font/text.h"
+#include "track/sources/bathy_source.h"
+#include "track/model/dives.h"
+#include "track/model/gapfill.h"
+#include "track/model/grid.h"
+#include "track/map/map_prep.h"
+#include "track/model/geo.h"
+#include "track/model/map_limits.h"
+#include "track/map/overlay.h"
+#include "track/sources/science_source.h"
+#include "track/map/shading.h"
+#include "track/model/smooth.h"
+
+namespace track {
+
+namespace {
+
+constexpr std::size_t kNameLen = 40;
+
+// Everything the program keeps for the whole run, set up once.
+struct Session {
+    std::string sci_name;    // 40-character name fields, blank padded (whole from the command line)
+    std::string bathy_name;
+    DiveTable dives;
+    std::array<int, MXPR> day{};
+    int first = 0, last = 0;
+    float inches_per_ms = 0.0f;
+    float fac = 0.0f;        // inches per cm/s
+    int skip = 0;            // vectors skipped between two plotted ones
+    int per_label = 0;       // plotted vectors per dive label
+    BathyGrid grid;
+    PreparedMap map;
+    char orient = '\0';      // no choice until the first map is sized
+    char device = 'S';
+};
+
+void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
+
+std::string read_name(std::string_view what) {
+    return miscli::fixlen(miscli::console_in().read_line(what), kNameLen);
+}
+
+std::string ask_name(std::string_view question, std::string_view what) {
+    prompt(question);
+    return read_name(what);
+}
+
+bool range_has_position(const DiveTable& t, int first, int last) {
+    for (int d = first; d <= last; ++d) {
+        const int i = d - 1;
+        if (pos_present(t.lon1[i], t.lat1[i]) || pos_present(t.lon2[i], t.lat2[i])) return true;
+    }
+    return false;
+}
+
+// Lowers a last dive beyond the file's count; returns "" for a range that
+// can be drawn, else the console line that refuses it.
+std::string check_range(Session& s) {
+    if (s.last > s.dives.ndive) s.last = s.dives.ndive;
+    if (s.first < 1) return (miscli::ConLine() << "First dive must be 1 or more").str();
+    if (s.first > s.last)
+        return (miscli::ConLine() << "First dive must not come after the last dive" << s.last).str();
+    if (!range_has_position(s.dives, s.first, s.last))
+        return (miscli::ConLine() << "No position in dives" << s.first << " to" << s.last << "; give another range")
+            .str();
+    return "";
+}
+
+// A negative skip is 0; any skip past the table behaves alike (only the
+// first dive), so it is kept from overflowing the loop steps.
+int skip_of(int answer) { return std::clamp(answer, 0, MXPR); }
+
+// Asks for the first and last dive until the range is one that can be
+// drawn; a range that cannot be drawn is refused with one line and asked
+// again.
+void ask_range(Session& s) {
+    auto& in = miscli::console_in();
+    for (;;) {
+        (miscli::ConLine() << "Of" << s.dives.ndive << " give first,last dive to plot from "
+                           << s.sci_name).put();
+        s.first = in.read_int("the first dive (an integer)");
+        s.last = in.read_int("the last dive (an integer)");
+        in.end_read();
+        const std::string refusal = check_range(s);
+        if (refusal.empty()) return;
+        std::fwrite(refusal.data(), 1, refusal.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+// The answers of a request, with the dialogue's checks: a range the
+// dialogue would ask again ends the run with the same line.
+void take_answers(Session& s, const Request& r) {
+    s.first = r.all_dives ? 1 : r.first;
+    s.last = r.all_dives ? s.dives.ndive : r.last;
+    const std::string refusal = check_range(s);
+    if (!refusal.empty()) throw miscli::Fatal(refusal);
+    s.inches_per_ms = r.inches_per_ms;
+    s.fac = 0.01f * s.inches_per_ms;
+    s.skip = skip_of(r.skip);
+    s.per_label = r.per_label;
+}
+
+// Reads the science file (again after a restart); the dive range and the
+// three plotting numbers are asked, or taken from a request; then the gaps
+// in the currents are closed.
+void read_dives(Session& s, const Request* given = nullptr) {
+    const std::string report = read_science(s.sci_name, s.dives);
+    if (report.rfind(" No file ", 0) == 0) {
+        // Asking for a range of a file that cannot be read could never
+        // succeed: end here, after the reader's own line.
+        throw miscli::Fatal(" Cannot plot without the science file " + std::string(miscli::trim_right(s.sci_name)));
+    }
+    if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
+        throw miscli::Fatal(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
+    }
+    if (given) {
+        take_answers(s, *given);
+        fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+        return;
+    }
+    ask_range(s);
+    auto& in = miscli::console_in();
+    prompt("Give inches per m/s for velocity scale ");
+    s.inches_per_ms = in.read_real("inches per m/s (a number)");
+    in.end_read();
+    s.fac = 0.01f * s.inches_per_ms;
+    prompt("Give number of vectors to skip between plots ");
+    s.skip = in.read_int("the number of vectors to skip (an integer)");
+    in.end_read();
+    s.skip = skip_of(s.skip);
+    prompt("Give number of velocity vectors per dive label ");
+    s.per_label = in.read_int("the number of vectors per label (an integer)");
+    in.end_read();
+    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+}
+
+// Brings the longitudes into -180..180, takes each dive's day for the track
+// colour, and sizes the map over its bathymetry.
+void prepare(Session& s) {
+    normalize_longitudes(s.dives);
+    const int n = stored_dives(s.dives);
+    for (int i = 0; i < n; ++i) {
+        // Whole part toward zero; a time beyond any day number is pinned
+        // rather than overflowing the conversion.
+        const float t = std::clamp(s.dives.t1[static_cast<std::size_t>(i)], -1.0e9f, 1.0e9f);
+        s.day[static_cast<std::size_t>(i)] = static_cast<int>(t);
+    }
+    const auto limits = data_limits(s.dives, s.first, s.last);
+    if (!limits) {  // ask_range accepts only ranges with a position
+        throw miscli::Fatal(" No position in dives " + std::to_string(s.first) + " to " +
+                            std::to_string(s.last));
+    }
+    // The map is sized first (it does not depend on the grid); then only
+    // the grid's cells under it are kept.
+    const MapPlacement placed = place_map(s.dives, s.first, s.last, s.fac, *limits, s.orient);
+    s.map.limits = placed.limits;
+    s.map.frame = placed.frame;
+    s.map.window = read_bathy(s.bathy_name, placed.limits, s.grid);
+}
+
+// The caption: the shading levels right-aligned in 5 columns each.
+std::string caption_text(std::span<const float> levels) {
+    std::string text;
+    for (float level : levels) {
+        const std::string num = std::to_string(std::lround(level));
+        text += std::string(num.size() < 5 ? 5 - num.size() : 0, ' ') + num;
+    }
+    return miscli::fixlen(text, 80);
+}
+
+constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
+
+// The picture, on the device of the open plot: shading, frame, caption,
+// scale arrow, vectors, track and dive labels, in this order.
+void draw_map(Session& s) {
+    const auto& f = s.map.frame;
+    const auto& m = s.map.limits;
+    qpl::defcol(6);
+    qpl::linwid(15);
+    pix_cnt(s.grid, s.map.window, kLevels, f, m);
+    qpl::color(0);
+    qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
+    qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
+    // The scale arrow keeps the black selected before the frame.
+    draw_scale_arrow(f, s.fac);
+    const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
+    qpl::color(5);
+    qpl::linwid(10);
+    draw_vectors(s.dives, sel, f, m);
+    qpl::linwid(20);
+    qpl::color(1);
+    draw_track(s.dives, s.day, sel, f, m);
+    qpl::color(0);
+    qpl::linwid(15);
+    draw_labels(s.dives, sel, f, m);
+}
+
+// One drawing pass on the device in s.device. Returns false when no
+// hard-copy file could be named.
+bool draw_pass(Session& s) {
+    if (!qpl::plopen(s.device, s.orient)) return false;
+    draw_map(s);
+    return true;
+}
+
+// The drawing passes and the command loop. Returns true when the operator
+// asks to restart.
+bool show(Session& s) {
+    s.device = 'S';
+    for (;;) {  // hard copy and smooth re-enter here
+        if (!draw_pass(s)) {
+            s.device = 'S';  // no free name: show the map again
+            continue;
+        }
+        if (s.device != 'S') {
+            qpl::plclose();
+            return false;
+        }
+        const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s.device));
+        qpl::plclosnow();
+        if (key == 'H') {
+            s.device = 'H';
+        } else if (key == 'S') {
+            smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+            s.device = 'S';
+        } else if (key == 'R') {
+            return true;
+        } else {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void run() {
+    // The session holds 36 MB of grid: allocate it once, off the stack.
+    auto s = std::make_unique<Session>();
+    prompt("Name *.SCI file to plot track ");
+    // The window's set-up (display, fonts) is done while the operator types,
+    // so that the first picture follows the last answer quickly.
+    qpl::plprepare();
+    s->sci_name = read_name("the science file name");
+    s->bathy_name = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
+                             "the bathymetry file name");
+    for (;;) {  // restart re-enters here
+        read_dives(*s);
+        prepare(*s);
+        if (!show(*s)) return;
+    }
+}
+
+void run(const Request& r) {
+    auto s = std::make_unique<Session>();
+    s->sci_name = r.sci_name;
+    s->bathy_name = r.bathy_name;
+    if (r.output.empty()) qpl::plprepare();
+    s->orient = r.orient;
+    read_dives(*s, &r);
+    prepare(*s);
+    for (int i = 0; i < r.smooth; ++i) smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
+    if (!r.output.empty()) {
+        qpl::plopen_file(r.output, s->orient, r.width_px, r.height_px);
+        draw_map(*s);
+        qpl::plclosnow();
+        return;
+    }
+    while (show(*s)) {
+        read_dives(*s);
+        prepare(*s);
+    }
+}
+
+}  // namespace track

@@ -1,0 +1,300 @@
+#include "track/io/glider/glider_files.h"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "miscli/fatal.h"
+
+namespace track::glider {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A profile longer than this is not a profile: refusing it keeps a damaged
+// or hostile file from walking through billions of fill values.
+constexpr std::size_t kMaxSamples = 1000000;
+
+[[noreturn]] void fail(const nc::File& f, const std::string& reason) {
+    throw miscli::Fatal(" Cannot read " + f.name() + ": " + reason);
+}
+
+int need(const nc::File& f, const char* name) {
+    const int id = f.var(name);
+    if (id < 0) fail(f, std::string("no variable ") + name);
+    return id;
+}
+
+std::size_t count_of(const std::vector<std::size_t>& shape) {
+    std::size_t n = 1;
+    for (std::size_t len : shape) {
+        if (len != 0 && n > std::numeric_limits<std::size_t>::max() / len)
+            return std::numeric_limits<std::size_t>::max();
+        n *= len;
+    }
+    return n;
+}
+
+// The marks a writer uses for "no value" in one variable.
+struct Marks {
+    std::optional<double> fill, missing;
+    bool absent(double x) const {
+        return !std::isfinite(x) || (fill && x == *fill) || (missing && x == *missing);
+    }
+};
+
+Marks marks_of(const nc::File& f, int id) {
+    return {f.num_att1(id, "_FillValue"), f.num_att1(id, "missing_value")};
+}
+
+// The one value of a scalar (or one-element) numeric variable; NaN when it
+// holds a fill value.
+double single(const nc::File& f, int id, const char* name) {
+    const auto shape = f.shape(id);
+    const std::size_t n = count_of(shape);
+    if (n != 1) fail(f, std::string(name) + " holds " + std::to_string(n) + " values, not one");
+    const std::vector<std::size_t> start(shape.size(), 0), count(shape.size(), 1);
+    double x = kNaN;
+    f.check(nc_get_vara_double(f.id(), id, start.data(), count.data(), &x), name);
+    return marks_of(f, id).absent(x) ? kNaN : x;
+}
+
+// A quality flag 0..9, or 0 (no QC performed) when there is none to read.
+int qc_value(const nc::File& f, const char* name) {
+    const int id = f.var(name);
+    if (id < 0) return 0;
+    const auto shape = f.shape(id);
+    if (count_of(shape) == 0) return 0;
+    const std::vector<std::size_t> start(shape.size(), 0), count(shape.size(), 1);
+    nc_type type = NC_NAT;
+    f.check(nc_inq_vartype(f.id(), id, &type), name);
+    char c = '0';
+    if (type == NC_CHAR) {
+        f.check(nc_get_vara_text(f.id(), id, start.data(), count.data(), &c), name);
+    } else if (type == NC_STRING) {
+        char* s = nullptr;
+        f.check(nc_get_vara_string(f.id(), id, start.data(), count.data(), &s), name);
+        c = s ? s[0] : '0';
+        nc_free_string(1, &s);
+    } else {
+        double x = kNaN;
+        f.check(nc_get_vara_double(f.id(), id, start.data(), count.data(), &x), name);
+        if (marks_of(f, id).absent(x)) return 0;
+        return x >= 0.0 && x <= 9.0 ? static_cast<int>(x) : 0;
+    }
+    return c >= '0' && c <= '9' ? c - '0' : 0;
+}
+
+bool qc_bad(int qc) { return qc == 3 || qc == 4; }
+
+// A current component in m/s as cm/s, or the missing mark. Anything faster
+// than 100 m/s is no ocean current but a damaged value.
+float cm_per_s(double ms) {
+    if (!std::isfinite(ms) || std::fabs(ms) > 100.0) return kMissingValue;
+    return static_cast<float>(ms * 100.0);
+}
+
+bool lat_ok(double lat) { return std::isfinite(lat) && lat >= -90.0 && lat <= 90.0; }
+bool lon_ok(double lon) { return std::isfinite(lon) && lon >= -360.0 && lon <= 360.0; }
+
+// The first `want` values of a one-dimensional variable of at least that
+// many, fill values as NaN.
+std::vector<double> leading(const nc::File& f, const char* name, std::size_t want) {
+    const int id = need(f, name);
+    const auto shape = f.shape(id);
+    if (shape.size() != 1 || shape[0] < want)
+        fail(f, std::string(name) + " does not hold " + std::to_string(want) + " values");
+    std::vector<double> out(want);
+    const std::size_t start = 0;
+    f.check(nc_get_vara_double(f.id(), id, &start, &want, out.data()), name);
+    const Marks m = marks_of(f, id);
+    for (double& x : out)
+        if (m.absent(x)) x = kNaN;
+    return out;
+}
+
+// The digits at the end of a name's stem (p6640042.nc gives 42 from 0042).
+std::optional<long long> number_from_name(std::string_view file_name) {
+    const std::size_t dot = file_name.rfind('.');
+    const std::string_view stem = file_name.substr(0, dot);
+    if (stem.size() < 4) return std::nullopt;
+    long long n = 0;
+    for (char c : stem.substr(stem.size() - 4)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+bool seaglider_name(std::string_view n) {
+    if (n.size() != 11 || n[0] != 'p' || n.substr(8) != ".nc") return false;
+    return std::all_of(n.begin() + 1, n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Kind kind_of(const nc::File& f, std::string_view file_name) {
+    const auto format = f.text_att(NC_GLOBAL, "format_version");
+    if ((format && format->rfind("IOOS_Glider_NetCDF", 0) == 0) || f.var("time_uv") >= 0)
+        return Kind::Ngdac;
+    if (f.var("log_gps_time") >= 0 || f.num_att1(NC_GLOBAL, "dive_number") ||
+        seaglider_name(file_name))
+        return Kind::Seaglider;
+    return Kind::Other;
+}
+
+SeagliderDive read_seaglider(const nc::File& f, std::string_view file_name) {
+    SeagliderDive d;
+    if (const auto att = f.num_att1(NC_GLOBAL, "dive_number")) {
+        if (!(*att >= -1.0e9 && *att <= 1.0e9) || *att != std::floor(*att))
+            fail(f, "dive_number is not a whole number");
+        d.number = static_cast<long long>(*att);
+    } else if (const auto n = number_from_name(file_name)) {
+        d.number = *n;
+    } else {
+        fail(f, "no dive_number and no dive number at the end of the file name");
+    }
+
+    // Fixes: 0 the surfacing before, 1 the start of this dive, 2 its end.
+    const auto t = leading(f, "log_gps_time", 3);
+    const auto lat = leading(f, "log_gps_lat", 3);
+    const auto lon = leading(f, "log_gps_lon", 3);
+    const auto fix = [&](std::size_t i) {
+        Fix x;
+        x.t = day_of_year(t[i]);
+        if (lat_ok(lat[i]) && lon_ok(lon[i])) {
+            x.lat = static_cast<float>(lat[i]);
+            x.lon = static_cast<float>(lon[i]);
+        }
+        return x;
+    };
+    d.start = fix(1);
+    d.end = fix(2);
+
+    d.current.u = cm_per_s(single(f, need(f, "depth_avg_curr_east"), "depth_avg_curr_east"));
+    d.current.v = cm_per_s(single(f, need(f, "depth_avg_curr_north"), "depth_avg_curr_north"));
+    d.current.bad = qc_bad(qc_value(f, "depth_avg_curr_qc"));
+    return d;
+}
+
+namespace {
+
+// One-dimensional sample variables of a profile, read a block at a time.
+class Samples {
+public:
+    Samples(const nc::File& f, const char* name, std::size_t n, bool required)
+        : f_(f), name_(name) {
+        id_ = required ? need(f, name) : f.var(name);
+        if (id_ < 0) return;
+        const auto shape = f.shape(id_);
+        if (shape.size() != 1 || shape[0] != n) {
+            if (required) fail(f, std::string(name) + " does not run along time");
+            id_ = -1;  // a quality array of another shape says nothing here
+            return;
+        }
+        marks_ = marks_of(f, id_);
+    }
+    bool there() const { return id_ >= 0; }
+    void read(std::size_t start, std::size_t count, double* out) const {
+        f_.check(nc_get_vara_double(f_.id(), id_, &start, &count, out), name_);
+        for (std::size_t i = 0; i < count; ++i)
+            if (marks_.absent(out[i])) out[i] = kNaN;
+    }
+
+private:
+    const nc::File& f_;
+    const char* name_;
+    int id_ = -1;
+    Marks marks_;
+};
+
+constexpr std::size_t kBlock = 1024;
+
+// A quality flag that rules a sample out: bad but correctable, bad, missing.
+bool qc_rejects(double qc) { return qc == 3.0 || qc == 4.0 || qc == 9.0; }
+
+struct Block {
+    std::array<double, kBlock> t, lat, lon, tq, latq, lonq;
+};
+
+}  // namespace
+
+Profile read_ngdac(const nc::File& f) {
+    Profile p;
+    const int time_id = need(f, "time");
+    const auto shape = f.shape(time_id);
+    if (shape.size() != 1) fail(f, "time is not a list of times");
+    const std::size_t n = shape[0];
+    if (n > kMaxSamples)
+        fail(f, "time holds " + std::to_string(n) + " samples, more than a profile has");
+    const Samples time(f, "time", n, true), lat(f, "lat", n, true), lon(f, "lon", n, true);
+    const Samples time_qc(f, "time_qc", n, false), lat_qc(f, "lat_qc", n, false),
+        lon_qc(f, "lon_qc", n, false);
+
+    const auto load = [&](Block& b, std::size_t start, std::size_t count) {
+        time.read(start, count, b.t.data());
+        lat.read(start, count, b.lat.data());
+        lon.read(start, count, b.lon.data());
+        b.tq.fill(0.0);
+        b.latq.fill(0.0);
+        b.lonq.fill(0.0);
+        if (time_qc.there()) time_qc.read(start, count, b.tq.data());
+        if (lat_qc.there()) lat_qc.read(start, count, b.latq.data());
+        if (lon_qc.there()) lon_qc.read(start, count, b.lonq.data());
+    };
+    const auto valid = [](const Block& b, std::size_t i) {
+        return day_of_year(b.t[i]) != kMissingTime && lat_ok(b.lat[i]) && lon_ok(b.lon[i]) &&
+               !qc_rejects(b.tq[i]) && !qc_rejects(b.latq[i]) && !qc_rejects(b.lonq[i]);
+    };
+    const auto fix = [](const Block& b, std::size_t i) {
+        return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i])};
+    };
+
+    auto b = std::make_unique<Block>();
+    double first_time = kNaN;
+    // Forward to the first valid fix, then backward to the last.
+    for (std::size_t s = 0; s < n && !p.has_fix; s += kBlock) {
+        const std::size_t c = std::min(kBlock, n - s);
+        load(*b, s, c);
+        for (std::size_t i = 0; i < c; ++i) {
+            if (valid(*b, i)) {
+                p.has_fix = true;
+                p.first = fix(*b, i);
+                first_time = b->t[i];
+                break;
+            }
+        }
+    }
+    for (std::size_t e = n; e > 0 && p.has_fix;) {
+        const std::size_t c = std::min(kBlock, e);
+        e -= c;
+        load(*b, e, c);
+        bool found = false;
+        for (std::size_t i = c; i-- > 0;) {
+            if (valid(*b, i)) {
+                p.last = fix(*b, i);
+                found = true;
+                break;
+            }
+        }
+        if (found) break;
+    }
+
+    p.time_uv = single(f, need(f, "time_uv"), "time_uv");
+    p.order = std::isfinite(first_time) ? first_time : p.time_uv;
+    const double u = single(f, need(f, "u"), "u");
+    const double v = single(f, need(f, "v"), "v");
+    p.current.u = cm_per_s(u);
+    p.current.v = cm_per_s(v);
+    p.current.bad = qc_bad(qc_value(f, "u_qc")) || qc_bad(qc_value(f, "v_qc"));
+    return p;
+}
+
+}  // namespace track::glider

@@ -1,0 +1,225 @@
+#include "track/io/glider/glider_mission.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <type_traits>
+
+#include "miscli/conout.h"
+#include "miscli/fatal.h"
+#include "track/io/netcdf/nc_file.h"
+#include "track/isolate/child.h"
+
+namespace track::glider {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void over_capacity() {
+    throw miscli::Fatal((miscli::ConLine() << "Increase MXPR for RD_SCI").str());
+}
+
+void put_line(const std::string& line) {
+    // Lines arrive with their leading blank.
+    (miscli::ConLine() << std::string_view(line).substr(line.empty() ? 0 : 1)).put();
+}
+
+std::string cannot_read(const std::string& name, const std::string& reason) {
+    return " Cannot read " + name + ": " + reason;
+}
+
+void set_entry(DiveTable& t, std::size_t e, const Fix& a, const Fix& b, const Current& c) {
+    t.t1[e] = a.t;
+    t.lon1[e] = a.lon;
+    t.lat1[e] = a.lat;
+    t.t2[e] = b.t;
+    t.lon2[e] = b.lon;
+    t.lat2[e] = b.lat;
+    t.u[e] = c.u;
+    t.v[e] = c.v;
+    // The science file's meaning: 0 usable (a missing current with flag 0
+    // is filled from its neighbours), anything else not.
+    t.flag[e] = c.bad ? kFlagMissing : kFlagUsable;
+}
+
+bool ends_with_nc(const std::string& name) {
+    if (name.size() < 3) return false;
+    const std::string tail = name.substr(name.size() - 3);
+    return tail == ".nc" || tail == ".NC" || tail == ".Nc" || tail == ".nC";
+}
+
+// One file's contribution, whatever its kind.
+struct Read {
+    Kind kind = Kind::Other;
+    SeagliderDive dive;
+    Profile profile;
+};
+
+Read read_one(const nc::File& f, std::string_view file_name) {
+    Read r;
+    r.kind = kind_of(f, file_name);
+    if (r.kind == Kind::Seaglider) r.dive = read_seaglider(f, file_name);
+    if (r.kind == Kind::Ngdac) r.profile = read_ngdac(f);
+    return r;
+}
+
+// A file on disk. A classic file is read here (its header is walked before
+// the library opens it); any other goes to the HDF5 library, which can
+// crash or loop for ever on a damaged file, so a child reads it and sends
+// back its contribution (a plain copy of the record: the child is this
+// very program).
+Read read_path(const std::string& path, std::string_view file_name, double seconds) {
+    if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
+    static_assert(std::is_trivially_copyable_v<Read>);
+    // The libraries start once, here: a child would otherwise start them
+    // again (look for their settings, set up HDF5) for every file.
+    nc::initialize();
+    const std::string bytes = isolate::run_isolated(path, seconds, [&] {
+        const Read r = read_one(nc::File::open(path), file_name);
+        return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+    });
+    Read r;
+    if (bytes.size() != sizeof r)
+        throw miscli::Fatal(cannot_read(path, "the netCDF library failed on this file"));
+    std::memcpy(&r, bytes.data(), sizeof r);
+    return r;
+}
+
+// A single file: one dive, and every failure is the end.
+void fill_one(const Read& r, const std::string& name, DiveTable& t) {
+    if (r.kind == Kind::Seaglider) {
+        // The one file is the whole mission: what would skip it ends the run.
+        fill_dives({NamedDive{name, r.dive}}, t,
+                   [](const std::string& n, const std::string& reason) {
+                       throw miscli::Fatal(cannot_read(n, reason));
+                   });
+    } else if (r.kind == Kind::Ngdac) {
+        fill_segments({r.profile}, t);
+    } else {
+        throw miscli::Fatal(" Cannot read " + name +
+                            ": neither a Seaglider dive file nor an IOOS glider profile file");
+    }
+}
+
+}  // namespace
+
+void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report) {
+    reset_dives(t);
+    t.head_int = 0;
+    t.ndive = 0;
+    for (const auto& d : dives)
+        if (d.dive.number > MXPR) over_capacity();
+    std::stable_sort(dives.begin(), dives.end(), [](const NamedDive& a, const NamedDive& b) {
+        return a.dive.number < b.dive.number;
+    });
+    const NamedDive* previous = nullptr;
+    for (const auto& d : dives) {
+        if (d.dive.number < 1) {
+            report(d.name, "dive number " + std::to_string(d.dive.number) + " is below 1");
+            continue;
+        }
+        if (previous && previous->dive.number == d.dive.number) {
+            report(d.name,
+                   "dive " + std::to_string(d.dive.number) + " is also in " + previous->name);
+            continue;
+        }
+        previous = &d;
+        const auto e = static_cast<std::size_t>(d.dive.number - 1);
+        set_entry(t, e, d.dive.start, d.dive.end, d.dive.current);
+        t.ndive = static_cast<int>(d.dive.number);
+    }
+}
+
+void fill_segments(std::vector<Profile> profiles, DiveTable& t) {
+    reset_dives(t);
+    t.head_int = 0;
+    t.ndive = 0;
+    // Time order; a profile without any time goes last, in the order given.
+    std::stable_sort(profiles.begin(), profiles.end(), [](const Profile& a, const Profile& b) {
+        if (std::isnan(a.order)) return false;
+        if (std::isnan(b.order)) return true;
+        return a.order < b.order;
+    });
+    std::size_t i = 0;
+    int dive = 0;
+    while (i < profiles.size()) {
+        std::size_t j = i + 1;
+        const double uv = profiles[i].time_uv;
+        while (j < profiles.size() && std::isfinite(uv) && profiles[j].time_uv == uv) ++j;
+        if (++dive > MXPR) over_capacity();
+
+        // The current of the segment: the first profile that holds both
+        // components; bad when any profile's quality control says so.
+        Current c;
+        bool any_bad = false;
+        bool have = false;
+        for (std::size_t k = i; k < j; ++k) {
+            const Current& pk = profiles[k].current;
+            any_bad = any_bad || pk.bad;
+            if (!have && !vel_missing(pk.u) && !vel_missing(pk.v)) {
+                c = pk;
+                have = true;
+            }
+        }
+        c.bad = any_bad;
+        const Fix start = profiles[i].has_fix ? profiles[i].first : Fix{};
+        const Fix end = profiles[j - 1].has_fix ? profiles[j - 1].last : Fix{};
+        set_entry(t, static_cast<std::size_t>(dive - 1), start, end, c);
+        i = j;
+    }
+    t.ndive = dive;
+}
+
+void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code ec2;
+        std::string name = it->path().filename().string();
+        // Hidden files, such as the "._" companions some copying tools
+        // leave beside each file, are no part of the mission.
+        if (it->is_regular_file(ec2) && name.front() != '.') names.push_back(std::move(name));
+    }
+    if (ec) throw miscli::Fatal(" Cannot read " + folder + ": " + ec.message());
+    std::sort(names.begin(), names.end());
+
+    std::vector<NamedDive> dives;
+    std::vector<Profile> profiles;
+    for (const auto& name : names) {
+        const std::string path = (fs::path(folder) / name).string();
+        if (!ends_with_nc(name) && !nc::is_netcdf_file(path)) continue;
+        try {
+            const Read r = read_path(path, name, file_seconds);
+            if (r.kind == Kind::Seaglider) dives.push_back({path, r.dive});
+            if (r.kind == Kind::Ngdac) profiles.push_back(r.profile);
+        } catch (const miscli::Fatal& e) {
+            put_line(std::string(e.line()) + "; skipped");
+        }
+    }
+    // A folder holds one kind; a few files of the other kind are left out.
+    if (!dives.empty() && dives.size() >= profiles.size()) {
+        fill_dives(std::move(dives), t, [](const std::string& name, const std::string& reason) {
+            put_line(cannot_read(name, reason) + "; skipped");
+        });
+    } else if (!profiles.empty()) {
+        fill_segments(std::move(profiles), t);
+    } else {
+        throw miscli::Fatal(" No Seaglider dive file or IOOS glider profile file to read in " +
+                            folder);
+    }
+}
+
+void read_file(const std::string& path, DiveTable& t, double file_seconds) {
+    fill_one(read_path(path, fs::path(path).filename().string(), file_seconds), path, t);
+}
+
+void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t) {
+    const nc::File f = nc::File::open_memory(name, bytes);
+    fill_one(read_one(f, name), f.name(), t);
+}
+
+}  // namespace track::glider

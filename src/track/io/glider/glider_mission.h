@@ -1,0 +1,53 @@
+// A glider mission in netCDF into the per-dive table: a folder of Seaglider
+// per-dive files or of IOOS glider DAC profile files, or one such file.
+// Seaglider dives keep their own numbers; profile files are joined into
+// dives (the profiles of one underwater segment share time_uv) numbered
+// 1, 2, ... in time order.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "track/model/dives.h"
+#include "track/io/glider/glider_files.h"
+
+namespace track::glider {
+
+// Processor time, in seconds, for reading one netCDF-4 file: such a file is
+// read in a child process (see nc_isolate.h), stopped when this is spent.
+// Any sane file takes milliseconds.
+inline constexpr double kFileSeconds = 5.0;
+
+// Reads every usable file of the folder into the table (reset first). A
+// file that cannot be read (also one on which the netCDF library crashes
+// or does not finish) is reported on the console with one line and left
+// out; throws miscli::Fatal when no file is usable, and with the science
+// reader's capacity message above MXPR dives.
+void read_folder(const std::string& folder, DiveTable& t, double file_seconds = kFileSeconds);
+
+// One file on disk; any failure throws miscli::Fatal naming it.
+void read_file(const std::string& path, DiveTable& t, double file_seconds = kFileSeconds);
+
+// One file from bytes in memory; name stands for the file's name.
+void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t);
+
+// What the assembling steps say about a file they leave out: its name and
+// the reason.
+using Report = std::function<void(const std::string& name, const std::string& reason)>;
+
+struct NamedDive {
+    std::string name;
+    SeagliderDive dive;
+};
+
+// Seaglider dives into their numbered entries; ndive is the highest dive
+// number. A dive numbered below 1 or given twice is reported and left out.
+void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report);
+
+// Profiles (in any order) into dives 1, 2, ...; ndive is their count.
+void fill_segments(std::vector<Profile> profiles, DiveTable& t);
+
+}  // namespace track::glider

@@ -1,0 +1,16 @@
+// A netCDF grid's block read in a child process (see isolate/child.h): the
+// HDF5 library can crash or loop for ever on a damaged file.
+#pragma once
+
+#include <string>
+
+#include "track/model/grid.h"
+#include "track/model/map_limits.h"
+
+namespace track {
+
+// As open_nc_bathy followed by read_nc_block on path, with their console
+// lines written only when the block arrives whole.
+BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, BathyGrid& grid);
+
+}  // namespace track

@@ -1,0 +1,47 @@
+// The glider's own data drawn over the map: the scale arrow with its legend,
+// the current arrows, the track coloured by day and the dive labels.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "qpl/frame/mapframe.h"
+#include "track/model/dives.h"
+#include "track/map/us2in.h"
+
+namespace track {
+
+// What the operator chose for one drawing.
+struct Selection {
+    int first = 1, last = 1;  // dive range, 1-based
+    float fac = 0.0f;         // inches per cm/s
+    int skip = 0;             // never negative
+    int per_label = 0;        // vectors per dive label
+};
+
+// The tail, tip and legend of the 25 cm/s arrow above the map.
+void draw_scale_arrow(const qpl::MapFrame& frame, float fac);
+// One arrow per (skip + 1)-th dive with a usable velocity.
+void draw_vectors(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
+                  const MapLimits& limits);
+// One segment per drawable dive, colours 1 and 3 alternating with the day.
+void draw_track(const DiveTable& dives, std::span<const int> day, const Selection& sel,
+                const qpl::MapFrame& frame, const MapLimits& limits);
+// Dive numbers at the tips of every label step's arrow.
+void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
+                 const MapLimits& limits);
+
+// Where a dive label starts: at the tip when the arrow points right,
+// otherwise ending at the tip (text is the label's first n characters).
+PagePoint label_origin(PagePoint base, PagePoint tip, std::string_view text);
+
+// The 8-character label of a dive: its number right-aligned in 3 columns
+// ("***" above 999) and 5 blanks.
+std::string label_text(int dive);
+
+// Number of dives the label loop visits (0 when the step is not positive
+// and the range holds more than one dive).
+int label_visits(int first, int last, int step);
+
+}  // namespace track

@@ -1,0 +1,19 @@
+#include "track/model/dives.h"
+
+namespace track {
+
+void reset_dives(DiveTable& t) {
+    t.hdr_int.fill(kMissingHeader);
+    t.t1.fill(kMissingTime);
+    t.lon1.fill(kMissingLon);
+    t.lat1.fill(kMissingLat);
+    t.t2.fill(kMissingTime);
+    t.lon2.fill(kMissingLon);
+    t.lat2.fill(kMissingLat);
+    t.line2_val.fill(kMissingValue);
+    t.u.fill(kMissingValue);
+    t.v.fill(kMissingValue);
+    t.flag.fill(kFlagMissing);
+}
+
+}  // namespace track
