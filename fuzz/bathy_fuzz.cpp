@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/text/bathy_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       "counts within the storage");
         fuzz::require(grid.dlon > 0.0f && std::isfinite(grid.dlon) && grid.dlat > 0.0f && std::isfinite(grid.dlat),
                       "spacings finite and above 0");
-    } catch (const miscli::Fatal&) {
+    } catch (const miscli::Error&) {
     }
     return 0;
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "miscli/freeform.h"
 
 namespace {
@@ -84,7 +84,7 @@ std::vector<std::string> run(std::string_view script, std::string_view text, std
                     break;
             }
         }
-    } catch (const miscli::Fatal& e) {
+    } catch (const miscli::Error& e) {
         const std::string_view line = e.line();
         fuzz::require(line.starts_with(" Input error in FUZZ: "), "one input-error line");
         log.push_back("F" + std::string(line));

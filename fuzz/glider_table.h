@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/glider/glider_mission.h"
 
 namespace fuzz {
@@ -37,7 +37,7 @@ inline void read_glider(const std::uint8_t* data, std::size_t size) {
                     "a latitude or the missing one");
             require(std::isfinite(table.u[k]) && std::isfinite(table.v[k]), "finite currents");
         }
-    } catch (const miscli::Fatal&) {
+    } catch (const miscli::Error&) {
     }
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "fuzz_input.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/ncgrid/nc_bathy.h"
 
 // The HDF5 library under netCDF-4 keeps a small block of each damaged
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_block(track::read_nc_block(b, inside, grid), grid);
         const track::MapLimits zero{-10.0f, 10.0f, inside.latmin, inside.latmax};
         check_block(track::read_nc_block(b, zero, grid), grid);
-    } catch (const miscli::Fatal&) {
+    } catch (const miscli::Error&) {
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/text/sci_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         track::rd_sci(f.get(), "FUZZ.SCI", table);
         fuzz::require(table.ndive <= track::MXPR, "no more dives than the table holds");
-    } catch (const miscli::Fatal&) {
+    } catch (const miscli::Error&) {
     }
     return 0;
 }

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace miscli {
 
@@ -97,13 +97,7 @@ void AtomicFile::fail(const char* what, int err) { fail(what, std::string(std::s
 
 void AtomicFile::fail(const char* what, const std::string& reason) {
     abandon();
-    std::string line = " Cannot ";
-    line += what;
-    line += ' ';
-    line += path_;
-    line += ": ";
-    line += reason;
-    throw Fatal(line);
+    throw Error(Failure::system, path_, reason, what);
 }
 
 int AtomicFile::write_some(const char* data, std::size_t size) {

@@ -14,7 +14,7 @@ namespace miscli {
 class AtomicFile {
 public:
     // Creates the temporary file ".NAME.XXXXXX" next to path. Throws
-    // miscli::Fatal " Cannot create PATH: reason" when the folder takes no
+    // miscli::Error " Cannot create PATH: reason" when the folder takes no
     // file.
     explicit AtomicFile(std::string path);
     // Not committed: the temporary file goes.

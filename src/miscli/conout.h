@@ -9,6 +9,14 @@
 
 namespace miscli {
 
+// Writes a line made elsewhere (leading blank included) and its line end
+// to standard output.
+inline void put_line(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
 class ConLine {
 public:
     ConLine() : text_(" ") {}
@@ -24,11 +32,7 @@ public:
     ConLine& operator<<(int n) { return *this << static_cast<long long>(n); }
     const std::string& str() const { return text_; }
     // Writes the line and its line end to standard output.
-    void put() const {
-        std::fwrite(text_.data(), 1, text_.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
+    void put() const { put_line(text_); }
 
 private:
     std::string text_;

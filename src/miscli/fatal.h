@@ -1,17 +1,11 @@
-// The one way a fatal condition leaves the program: the console line that
-// explains it travels up to main(), which prints it and exits with status 1.
+// The plot library's name for a failure that ends the program (see
+// error.h); kept while its callers move to the typed error.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "miscli/error.h"
 
 namespace miscli {
 
-class Fatal : public std::runtime_error {
-public:
-    explicit Fatal(const std::string& line) : std::runtime_error(line) {}
-    // The console line, exactly as it is to be printed.
-    const char* line() const noexcept { return what(); }
-};
+using Fatal = Error;
 
 }  // namespace miscli

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace miscli {
 
@@ -332,28 +332,17 @@ float FreeReader::read_real(std::string_view what) {
 }
 
 void FreeReader::fail_token(std::string_view what, std::string_view token) const {
-    std::string line = " Input error";
-    if (!source_.empty()) line += " in " + source_;
-    line += ": expected ";
-    line += what;
-    line += ", found \"" + shown(token) + "\"";
-    throw Fatal(line);
+    throw Error(Failure::input, source_, "expected " + std::string(what) + ", found \"" + shown(token) + "\"");
 }
 
 void FreeReader::fail_end(std::string_view what) const {
-    std::string line = " Input error";
-    if (!source_.empty()) line += " in " + source_;
-    line += ": end of input while reading ";
-    line += what;
-    throw Fatal(line);
+    throw Error(Failure::input, source_, "end of input while reading " + std::string(what));
 }
 
 void FreeReader::fail_long(std::string_view what) const {
-    std::string line = " Input error";
-    if (!source_.empty()) line += " in " + source_;
-    line += ": a line longer than " + std::to_string(kLongestLine) + " characters while reading ";
-    line += what;
-    throw Fatal(line);
+    throw Error(Failure::input, source_,
+                "a line longer than " + std::to_string(kLongestLine) + " characters while reading " +
+                    std::string(what));
 }
 
 FreeReader& console_in() {

@@ -6,7 +6,7 @@
 // needed; end_read() then drops the rest of its last line, so the next
 // statement starts on a fresh line. A line ending in CR LF reads like one
 // ending in LF. Reals may carry an E or a D exponent. Anything that is not
-// the expected number, and the end of input, throw miscli::Fatal with one
+// the expected number, and the end of input, throw miscli::Error with one
 // input-error line naming what was expected.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
     std::string fatal_line(const std::string& name) {
         try {
             read(name);
-        } catch (const miscli::Fatal& e) {
+        } catch (const miscli::Error& e) {
             return e.line();
         }
         return "<no error>";
@@ -118,9 +118,10 @@ TEST_F(BathyReader, RefusalsAndInputErrorsGiveOneLine) {
         {"counts_real.bathy",
          " Input error in counts_real.bathy: expected the column count nx, found \"2.5\""},
         {"empty.bathy", " Input error in empty.bathy: end of input while reading the title line"},
-        // The name in a field of 40 characters, padded; a longer name whole
-        // (the dialogue cuts its answers to 40, the command line does not).
-        {"no_such.bathy", " Could not open XYMAP file no_such.bathy                           "},
+        // The name as given: the dialogue's field of 40 characters, padded;
+        // a name from the command line as typed, short or long.
+        {"no_such.bathy                           ", " Could not open XYMAP file no_such.bathy                           "},
+        {"no_such.bathy", " Could not open XYMAP file no_such.bathy"},
         {"no_such_file_whose_name_runs_past_forty_characters.bathy",
          " Could not open XYMAP file no_such_file_whose_name_runs_past_forty_characters.bathy"},
     };
@@ -139,7 +140,7 @@ TEST_F(BathyReader, RefusedGridLeavesTheStorageAlone) {
     g().at(1, 1) = 77.0f;
     g().nx = 5;
     for (const char* file : {"nx_above.bathy", "lat_reversed.bathy"}) {
-        EXPECT_THROW(read(file), miscli::Fatal) << file;
+        EXPECT_THROW(read(file), miscli::Error) << file;
         EXPECT_EQ(g().at(1, 1), 77.0f) << file;
         EXPECT_EQ(g().nx, 5) << file;
     }
@@ -217,8 +218,8 @@ TEST_F(BathyReader, OpenStreamWithAnyBuffer) {
         QuietStdout quiet;
         track::rdxymap(f, pad("GRID.DAT", 40), g());
         ADD_FAILURE() << "no error";
-    } catch (const miscli::Fatal& e) {
-        EXPECT_STREQ(e.line(), " Input error in GRID.DAT: expected a column longitude, found \"x\"");
+    } catch (const miscli::Error& e) {
+        EXPECT_EQ(e.line(), " Input error in GRID.DAT: expected a column longitude, found \"x\"");
     }
     std::fclose(f);
 }

@@ -59,7 +59,7 @@ Outcome capture(const std::function<void()>& fn) {
     qpltest::StdoutCapture cap;
     try {
         fn();
-    } catch (const miscli::Fatal& e) {
+    } catch (const miscli::Error& e) {
         o.fatal = e.line();
     }
     o.out = cap.text();
@@ -370,11 +370,11 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
         fs::remove(c.name);
     }
 
-    // Above the table's capacity: the science reader's own message.
+    // Above the table's capacity: the mission's limit in a user's words.
     ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3001 ;\n" + sg_data + "}",
                "p6643001.nc");
     EXPECT_EQ(capture([&] { track::glider::read_file("p6643001.nc", t); }).fatal,
-              " Increase MXPR for RD_SCI");
+              " More than 3000 dives in p6643001.nc");
     ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3000 ;\n" + sg_data + "}",
                "p6643000.nc");
     EXPECT_EQ(capture([&] { track::glider::read_file("p6643000.nc", t); }).fatal, "");
@@ -473,7 +473,7 @@ TEST(Segments, ConsecutiveProfilesSharingTimeUvInTimeOrder) {
             profile(600, nan, 6.0f, 6.1f, 1.0f, 2.0f),         // ... and this one too
             profile(nan, nan, 9.0f, 9.1f, 3.0f, 4.0f),         // no time at all: last
         },
-        *t);
+        "mission", *t);
     EXPECT_EQ(t->ndive, 5);
     const struct {
         float lat1, lat2, u, v;
@@ -496,11 +496,11 @@ TEST(Segments, ConsecutiveProfilesSharingTimeUvInTimeOrder) {
     // Capacity: 3000 dives fit, one more is the science reader's message.
     std::vector<Profile> many;
     for (int k = 0; k < track::MXPR; ++k) many.push_back(profile(k, k, 1.0f, 1.0f, 1.0f, 1.0f));
-    track::glider::fill_segments(many, *t);
+    track::glider::fill_segments(many, "mission", *t);
     EXPECT_EQ(t->ndive, track::MXPR);
     many.push_back(profile(1e6, 1e6, 1.0f, 1.0f, 1.0f, 1.0f));
-    EXPECT_EQ(qpltest::fatal_line([&] { track::glider::fill_segments(many, *t); }),
-              " Increase MXPR for RD_SCI");
+    EXPECT_EQ(qpltest::fatal_line([&] { track::glider::fill_segments(many, "mission", *t); }),
+              " More than 3000 dives in mission");
 }
 
 // ---------------------------------------------------------------- the science answer
@@ -530,7 +530,7 @@ TEST_F(GliderFiles, ScienceAnswerNamesAFolderAFileOrAScienceFile) {
     for (const auto& c : cases) {
         t.ndive = -1;
         std::string report;
-        const Outcome o = capture([&] { report = track::read_science(c.name, t); });
+        const Outcome o = capture([&] { report = qpltest::reported(track::read_science(c.name, t)); });
         EXPECT_EQ(o.fatal, "") << c.name;
         EXPECT_EQ(report, c.report) << c.name;
         EXPECT_EQ(t.ndive, c.ndive) << c.name;

@@ -86,12 +86,12 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
         std::fopen((kSource / "data/sample.SCI").c_str(), "rb"), std::fclose);
     ASSERT_TRUE(f);
-    ASSERT_EQ(track::rd_sci(f.get(), "sample.SCI", *sci), "");
+    ASSERT_EQ(qpltest::reported(track::rd_sci(f.get(), "sample.SCI", *sci)), "");
 
     for (const auto& folder : kFolders) {
         ASSERT_NO_FATAL_FAILURE(generate(folder));
         auto nc = std::make_unique<track::DiveTable>();
-        ASSERT_EQ(track::read_science((*work_ / folder.name).string(), *nc), "");
+        ASSERT_EQ(qpltest::reported(track::read_science((*work_ / folder.name).string(), *nc)), "");
         ASSERT_EQ(nc->ndive, sci->ndive) << folder.name;
         for (std::size_t i = 0; i < static_cast<std::size_t>(sci->ndive); ++i) {
             SCOPED_TRACE(std::string(folder.name) + " dive " + std::to_string(i + 1));

@@ -175,7 +175,7 @@ TEST_F(NcBathy, ConsoleLinesAndRefusals) {
         try {
             auto b = track::open_nc_bathy(track::nc::File::open("F.nc"));
             track::read_nc_block(b, c.map, grid());
-        } catch (const miscli::Fatal& e) {
+        } catch (const miscli::Error& e) {
             fatal = e.line();
         }
         const std::string console = out.text();

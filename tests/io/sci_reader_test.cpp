@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
+#include "qpl_support.h"
 #include "miscli/strutil.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string fixture(const std::string& name) {
 std::string read_fixture(const std::string& name, track::DiveTable& t) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fixture(name).c_str(), "rb"), std::fclose);
     if (!f) throw std::runtime_error("no fixture " + name);
-    return track::rd_sci(f.get(), name, t);
+    return qpltest::reported(track::rd_sci(f.get(), name, t));
 }
 
 // Line builders in the file's columns.
@@ -104,8 +105,8 @@ protected:
         Outcome o;
         ::testing::internal::CaptureStdout();
         try {
-            o.line = track::rd_sci(name40, t);
-        } catch (const miscli::Fatal& f) {
+            o.line = qpltest::reported(track::rd_sci(name40, t));
+        } catch (const miscli::Error& f) {
             o.line = f.line();
             o.stopped = true;
         }
@@ -402,7 +403,7 @@ TEST(SampleData, ScienceFileReadsWhole) {
     ASSERT_NE(f, nullptr);
     track::DiveTable t;
     std::string line;
-    EXPECT_NO_THROW(line = track::rd_sci(f, "sample.SCI", t));
+    EXPECT_NO_THROW(line = qpltest::reported(track::rd_sci(f, "sample.SCI", t)));
     std::fclose(f);
     EXPECT_EQ(line, "");
     ASSERT_EQ(t.ndive, 150);

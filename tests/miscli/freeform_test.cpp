@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "qpl_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "miscli/freeform.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
@@ -52,9 +52,9 @@ ChildRun run_child(const std::string& input, const std::function<void()>& body, 
         int status = 0;
         try {
             body();
-        } catch (const miscli::Fatal& f) {
+        } catch (const miscli::Error& f) {
             std::fflush(stdout);
-            std::puts(f.line());
+            std::puts(f.line().c_str());
             status = 1;
         }
         std::fflush(stdout);

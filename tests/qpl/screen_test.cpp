@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "qpl/capture.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
@@ -127,8 +127,8 @@ TEST_F(Screen, TooManyVerticesCloseTheWindowFirst) {
     try {
         qpl::shade(x, x);
         ADD_FAILURE() << "no Fatal";
-    } catch (const miscli::Fatal& f) {
-        EXPECT_STREQ(f.line(), " Increase MXPQ of SHADE 2001");
+    } catch (const miscli::Error& f) {
+        EXPECT_EQ(f.line(), " Increase MXPQ of SHADE 2001");
     }
     EXPECT_EQ(take(), Calls{"close_window"});
 }

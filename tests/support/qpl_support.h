@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace qpltest {
 
@@ -73,10 +74,14 @@ inline void expect_gs_renders(const std::string& eps) {
     std::filesystem::remove(name);
 }
 
+// The console line of what a reader reported without ending the run; ""
+// when it reported nothing.
+inline std::string reported(const std::optional<miscli::Error>& e) { return e ? e->line() : ""; }
+
 inline std::string fatal_line(const std::function<void()>& fn) {
     try {
         fn();
-    } catch (const miscli::Fatal& e) {
+    } catch (const miscli::Error& e) {
         return e.line();
     }
     return "<no error>";

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "miscli/conout.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "miscli/freeform.h"
 #include "miscli/strutil.h"
 #include "qpl/colour.h"
@@ -114,7 +114,7 @@ void take_answers(Session& s, const Request& r) {
     s.first = r.all_dives ? 1 : r.first;
     s.last = r.all_dives ? s.dives.ndive : r.last;
     const std::string refusal = check_range(s);
-    if (!refusal.empty()) throw miscli::Fatal(refusal);
+    if (!refusal.empty()) throw miscli::Error(refusal);
     s.inches_per_ms = r.inches_per_ms;
     s.fac = 0.01f * s.inches_per_ms;
     s.skip = skip_of(r.skip);
@@ -125,14 +125,14 @@ void take_answers(Session& s, const Request& r) {
 // three plotting numbers are asked, or taken from a request; then the gaps
 // in the currents are closed.
 void read_dives(Session& s, const Request* given = nullptr) {
-    const std::string report = read_science(s.sci_name, s.dives);
-    if (report.rfind(" No file ", 0) == 0) {
+    const auto report = read_science(s.sci_name, s.dives);
+    if (report && report->failure() == miscli::Failure::no_file) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.
-        throw miscli::Fatal(" Cannot plot without the science file " + std::string(miscli::trim_right(s.sci_name)));
+        throw miscli::Error(" Cannot plot without the science file " + std::string(miscli::trim_right(s.sci_name)));
     }
     if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
-        throw miscli::Fatal(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
+        throw miscli::Error(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
     }
     if (given) {
         take_answers(s, *given);
@@ -168,7 +168,7 @@ void prepare(Session& s) {
     }
     const auto limits = data_limits(s.dives, s.first, s.last);
     if (!limits) {  // ask_range accepts only ranges with a position
-        throw miscli::Fatal(" No position in dives " + std::to_string(s.first) + " to " +
+        throw miscli::Error(" No position in dives " + std::to_string(s.first) + " to " +
                             std::to_string(s.last));
     }
     // The map is sized first (it does not depend on the grid); then only

@@ -25,14 +25,14 @@ struct Request {
 };
 
 // Runs the whole program through the dialogue; returns normally on a
-// normal end and throws miscli::Fatal on a fatal condition.
+// normal end and throws miscli::Error on a fatal condition.
 void run();
 
 // Runs it with the answers of r. With an output file the map is written
 // there and the run ends; without, the map is shown and the command keys
 // work as after the dialogue (R asks the range and numbers at the
 // console). Values the dialogue would refuse and ask again throw
-// miscli::Fatal with the dialogue's line.
+// miscli::Error with the dialogue's line.
 void run(const Request& r);
 
 }  // namespace track

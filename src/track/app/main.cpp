@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "miscli/fatal.h"
+#include "miscli/conout.h"
+#include "miscli/error.h"
 #include "track/app/cli.h"
 #include "track/app/driver.h"
 
@@ -32,10 +33,8 @@ int main(int argc, char** argv) {
             track::run(cl.request);
         else
             track::run();
-    } catch (const miscli::Fatal& f) {
-        std::fflush(stdout);
-        std::puts(f.line());
-        std::fflush(stdout);
+    } catch (const miscli::Error& f) {
+        miscli::put_line(f.line());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);

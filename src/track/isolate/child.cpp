@@ -15,14 +15,14 @@
 #include <exception>
 #include <functional>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace track::isolate {
 
 namespace {
 
-// The reply: kind and text length, the text (console lines, or the Fatal
-// line), then for a finished read what the work sends.
+// The reply: kind and text length, the text (console lines, or the error),
+// then for a finished read what the work sends.
 enum : std::int32_t { kDone = 0, kRefused = 1 };
 struct Head {
     std::int32_t kind;
@@ -30,6 +30,32 @@ struct Head {
 };
 constexpr std::uint32_t kMaxText = 1u << 20;
 constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
+
+// An error as the reply's text: its kind, then subject, reason and context
+// each ended by a NUL; and back.
+std::string encode(const miscli::Error& e) {
+    std::string s(1, static_cast<char>(e.failure()));
+    for (const std::string* part : {&e.subject(), &e.reason(), &e.context()}) {
+        s += *part;
+        s += '\0';
+    }
+    return s;
+}
+
+miscli::Error decode(const std::string& s, const std::string& name) {
+    std::string parts[3];
+    std::size_t at = 1, k = 0;
+    for (; k < 3 && at <= s.size(); ++k) {
+        const std::size_t end = s.find('\0', at);
+        if (end == std::string::npos) break;
+        parts[k] = s.substr(at, end - at);
+        at = end + 1;
+    }
+    const int failure = s.empty() ? -1 : static_cast<unsigned char>(s[0]);
+    if (k != 3 || failure > static_cast<int>(miscli::Failure::system))
+        return miscli::Error(miscli::Failure::system, name, "its reply was damaged", "run the reader process for");
+    return miscli::Error(static_cast<miscli::Failure>(failure), parts[0], parts[1], parts[2]);
+}
 
 }  // namespace
 
@@ -90,12 +116,12 @@ double cpu_used() {
         send = work();
         head.kind = kDone;
         text = console_text(mfd);
-    } catch (const miscli::Fatal& f) {
+    } catch (const miscli::Error& e) {
         head.kind = kRefused;
-        text = f.line();
+        text = encode(e);
     } catch (const std::exception& e) {  // no memory for the read's buffers
         head.kind = kRefused;
-        text = " Cannot read " + name + ": " + e.what();
+        text = encode(miscli::Error(miscli::Failure::system, name, e.what(), "find memory to read"));
     }
     head.text_len = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kMaxText));
     bool ok = write_all(out, &head, sizeof head) && write_all(out, text.data(), head.text_len);
@@ -104,12 +130,22 @@ double cpu_used() {
 }
 
 [[noreturn]] void died(const std::string& name, int status) {
+    // A child that ends by itself with a status of its own failed in our
+    // code (its console or its reply), not on the file.
+    if (WIFEXITED(status))
+        throw miscli::Error(miscli::Failure::system, name,
+                            "it ended with status " + std::to_string(WEXITSTATUS(status)),
+                            "run the reader process for");
     std::string why = "the netCDF library failed on this file";
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
         why = "the netCDF library did not finish reading this file in its time";
     else if (WIFSIGNALED(status))
         why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-    throw miscli::Fatal(" Cannot read " + name + ": " + why);
+    throw miscli::Error(miscli::Failure::unreadable, name, why);
+}
+
+[[noreturn]] void system_failure(const std::string& name, int err) {
+    throw miscli::Error(miscli::Failure::system, name, std::strerror(err), "start a reader process for");
 }
 
 }  // namespace
@@ -117,13 +153,14 @@ double cpu_used() {
 void run_child(const std::string& name, double seconds, const std::function<Send()>& work,
                const Receive& receive) {
     int fds[2];
-    if (::pipe(fds) != 0) throw miscli::Fatal(" Cannot read " + name + ": " + std::strerror(errno));
+    if (::pipe(fds) != 0) system_failure(name, errno);
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid < 0) {
+        const int err = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw miscli::Fatal(" Cannot read " + name + ": " + std::strerror(errno));
+        system_failure(name, err);
     }
     if (pid == 0) {
         ::close(fds[0]);
@@ -143,7 +180,7 @@ void run_child(const std::string& name, double seconds, const std::function<Send
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) died(name, status);
-    if (head.kind != kDone) throw miscli::Fatal(text);
+    if (head.kind != kDone) throw decode(text, name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

@@ -26,9 +26,9 @@ using Receive = std::function<bool(int fd)>;
 // Runs work in a child under a budget of `seconds` of processor time; work
 // reads and returns what sends its result, which receive takes here. What
 // the child writes on the console is written here when work returns. A
-// miscli::Fatal thrown by work is thrown here with its line, any other
+// miscli::Error thrown by work is thrown here with its line, any other
 // exception as " Cannot read <name>: <what>"; a child that dies or runs
-// out of time throws miscli::Fatal naming name.
+// out of time throws miscli::Error naming name.
 void run_child(const std::string& name, double seconds, const std::function<Send()>& work,
                const Receive& receive);
 

@@ -3,18 +3,19 @@
 // (*.SCI), read exactly as the science reader reads it.
 #pragma once
 
-#include <string>
+#include <optional>
 #include <string_view>
 
+#include "miscli/error.h"
 #include "track/model/dives.h"
 
 namespace track {
 
 // name is a 40-character dialogue field (trailing blanks are not part of
-// the name) or a whole name of any length. Returns the console line the
-// science reader wrote on a file it could not open or that ended early
-// (" No file ..." when there was no file), empty otherwise; every other
-// failure throws miscli::Fatal.
-std::string read_science(std::string_view name, DiveTable& t);
+// the name) or a whole name of any length, shown in messages as given.
+// Returns what the science reader reported on a file it could not open
+// (Failure::no_file) or that ended early, nullopt otherwise; every other
+// failure throws miscli::Error.
+std::optional<miscli::Error> read_science(std::string_view name, DiveTable& t);
 
 }  // namespace track

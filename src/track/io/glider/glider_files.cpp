@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace track::glider {
 
@@ -23,7 +23,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kMaxSamples = 1000000;
 
 [[noreturn]] void fail(const nc::File& f, const std::string& reason) {
-    throw miscli::Fatal(" Cannot read " + f.name() + ": " + reason);
+    throw miscli::Error(miscli::Failure::unreadable, f.name(), reason);
 }
 
 int need(const nc::File& f, const char* name) {

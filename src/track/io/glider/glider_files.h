@@ -43,7 +43,7 @@ struct SeagliderDive {
     Current current;
 };
 
-// Throws miscli::Fatal " Cannot read <name>: <reason>" for a file without
+// Throws miscli::Error " Cannot read <name>: <reason>" for a file without
 // what the table needs.
 SeagliderDive read_seaglider(const nc::File& f, std::string_view file_name);
 
@@ -55,7 +55,7 @@ struct Profile {
     Current current;
 };
 
-// Throws miscli::Fatal " Cannot read <name>: <reason>" for a file without
+// Throws miscli::Error " Cannot read <name>: <reason>" for a file without
 // what the table needs.
 Profile read_ngdac(const nc::File& f);
 

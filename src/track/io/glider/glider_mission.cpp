@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "miscli/conout.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/netcdf/nc_file.h"
 #include "track/isolate/child.h"
 
@@ -18,18 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void over_capacity() {
-    throw miscli::Fatal((miscli::ConLine() << "Increase MXPR for RD_SCI").str());
+[[noreturn]] void over_capacity(std::string_view source) {
+    throw miscli::Error(miscli::Failure::capacity, std::string(source), std::to_string(MXPR) + " dives");
 }
 
-void put_line(const std::string& line) {
-    // Lines arrive with their leading blank.
-    (miscli::ConLine() << std::string_view(line).substr(line.empty() ? 0 : 1)).put();
-}
-
-std::string cannot_read(const std::string& name, const std::string& reason) {
-    return " Cannot read " + name + ": " + reason;
-}
+// A file's own fault in a folder: said, and the file left out.
+void skipped(const miscli::Error& e) { miscli::put_line(e.line() + "; skipped"); }
 
 void set_entry(DiveTable& t, std::size_t e, const Fix& a, const Fix& b, const Current& c) {
     t.t1[e] = a.t;
@@ -83,7 +77,7 @@ Read read_path(const std::string& path, std::string_view file_name, double secon
     });
     Read r;
     if (bytes.size() != sizeof r)
-        throw miscli::Fatal(cannot_read(path, "the netCDF library failed on this file"));
+        throw miscli::Error(miscli::Failure::unreadable, path, "the netCDF library failed on this file");
     std::memcpy(&r, bytes.data(), sizeof r);
     return r;
 }
@@ -92,38 +86,36 @@ Read read_path(const std::string& path, std::string_view file_name, double secon
 void fill_one(const Read& r, const std::string& name, DiveTable& t) {
     if (r.kind == Kind::Seaglider) {
         // The one file is the whole mission: what would skip it ends the run.
-        fill_dives({NamedDive{name, r.dive}}, t,
-                   [](const std::string& n, const std::string& reason) {
-                       throw miscli::Fatal(cannot_read(n, reason));
-                   });
+        fill_dives({NamedDive{name, r.dive}}, name, t, [](const miscli::Error& e) { throw e; });
     } else if (r.kind == Kind::Ngdac) {
-        fill_segments({r.profile}, t);
+        fill_segments({r.profile}, name, t);
     } else {
-        throw miscli::Fatal(" Cannot read " + name +
-                            ": neither a Seaglider dive file nor an IOOS glider profile file");
+        throw miscli::Error(miscli::Failure::unreadable, name,
+                            "neither a Seaglider dive file nor an IOOS glider profile file");
     }
 }
 
 }  // namespace
 
-void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report) {
+void fill_dives(std::vector<NamedDive> dives, std::string_view source, DiveTable& t, const Report& report) {
     reset_dives(t);
     t.head_int = 0;
     t.ndive = 0;
     for (const auto& d : dives)
-        if (d.dive.number > MXPR) over_capacity();
+        if (d.dive.number > MXPR) over_capacity(source);
     std::stable_sort(dives.begin(), dives.end(), [](const NamedDive& a, const NamedDive& b) {
         return a.dive.number < b.dive.number;
     });
     const NamedDive* previous = nullptr;
     for (const auto& d : dives) {
         if (d.dive.number < 1) {
-            report(d.name, "dive number " + std::to_string(d.dive.number) + " is below 1");
+            report(miscli::Error(miscli::Failure::unreadable, d.name,
+                                 "dive number " + std::to_string(d.dive.number) + " is below 1"));
             continue;
         }
         if (previous && previous->dive.number == d.dive.number) {
-            report(d.name,
-                   "dive " + std::to_string(d.dive.number) + " is also in " + previous->name);
+            report(miscli::Error(miscli::Failure::unreadable, d.name,
+                                 "dive " + std::to_string(d.dive.number) + " is also in " + previous->name));
             continue;
         }
         previous = &d;
@@ -133,7 +125,7 @@ void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report
     }
 }
 
-void fill_segments(std::vector<Profile> profiles, DiveTable& t) {
+void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveTable& t) {
     reset_dives(t);
     t.head_int = 0;
     t.ndive = 0;
@@ -149,7 +141,7 @@ void fill_segments(std::vector<Profile> profiles, DiveTable& t) {
         std::size_t j = i + 1;
         const double uv = profiles[i].time_uv;
         while (j < profiles.size() && std::isfinite(uv) && profiles[j].time_uv == uv) ++j;
-        if (++dive > MXPR) over_capacity();
+        if (++dive > MXPR) over_capacity(source);
 
         // The current of the segment: the first profile that holds both
         // components; bad when any profile's quality control says so.
@@ -184,7 +176,7 @@ void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
         // leave beside each file, are no part of the mission.
         if (it->is_regular_file(ec2) && name.front() != '.') names.push_back(std::move(name));
     }
-    if (ec) throw miscli::Fatal(" Cannot read " + folder + ": " + ec.message());
+    if (ec) throw miscli::Error(miscli::Failure::unreadable, folder, ec.message());
     std::sort(names.begin(), names.end());
 
     std::vector<NamedDive> dives;
@@ -196,19 +188,20 @@ void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
             const Read r = read_path(path, name, file_seconds);
             if (r.kind == Kind::Seaglider) dives.push_back({path, r.dive});
             if (r.kind == Kind::Ngdac) profiles.push_back(r.profile);
-        } catch (const miscli::Fatal& e) {
-            put_line(std::string(e.line()) + "; skipped");
+        } catch (const miscli::Error& e) {
+            // Only a file's own fault is passed over; a failure of the
+            // system ends the run.
+            if (!e.file_fault()) throw;
+            skipped(e);
         }
     }
     // A folder holds one kind; a few files of the other kind are left out.
     if (!dives.empty() && dives.size() >= profiles.size()) {
-        fill_dives(std::move(dives), t, [](const std::string& name, const std::string& reason) {
-            put_line(cannot_read(name, reason) + "; skipped");
-        });
+        fill_dives(std::move(dives), folder, t, skipped);
     } else if (!profiles.empty()) {
-        fill_segments(std::move(profiles), t);
+        fill_segments(std::move(profiles), folder, t);
     } else {
-        throw miscli::Fatal(" No Seaglider dive file or IOOS glider profile file to read in " +
+        throw miscli::Error(" No Seaglider dive file or IOOS glider profile file to read in " +
                             folder);
     }
 }

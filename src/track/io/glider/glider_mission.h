@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "miscli/error.h"
 #include "track/model/dives.h"
 #include "track/io/glider/glider_files.h"
 
@@ -24,19 +25,19 @@ inline constexpr double kFileSeconds = 5.0;
 // Reads every usable file of the folder into the table (reset first). A
 // file that cannot be read (also one on which the netCDF library crashes
 // or does not finish) is reported on the console with one line and left
-// out; throws miscli::Fatal when no file is usable, and with the science
-// reader's capacity message above MXPR dives.
+// out; throws miscli::Error when no file is usable, above MXPR dives
+// (Failure::capacity) and on a failure of the system.
 void read_folder(const std::string& folder, DiveTable& t, double file_seconds = kFileSeconds);
 
-// One file on disk; any failure throws miscli::Fatal naming it.
+// One file on disk; any failure throws miscli::Error naming it.
 void read_file(const std::string& path, DiveTable& t, double file_seconds = kFileSeconds);
 
 // One file from bytes in memory; name stands for the file's name.
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t);
 
-// What the assembling steps say about a file they leave out: its name and
-// the reason.
-using Report = std::function<void(const std::string& name, const std::string& reason)>;
+// What the assembling steps say about a file they leave out (a
+// Failure::unreadable naming it).
+using Report = std::function<void(const miscli::Error&)>;
 
 struct NamedDive {
     std::string name;
@@ -45,9 +46,10 @@ struct NamedDive {
 
 // Seaglider dives into their numbered entries; ndive is the highest dive
 // number. A dive numbered below 1 or given twice is reported and left out.
-void fill_dives(std::vector<NamedDive> dives, DiveTable& t, const Report& report);
+// source (the folder or file) names the mission in the capacity message.
+void fill_dives(std::vector<NamedDive> dives, std::string_view source, DiveTable& t, const Report& report);
 
 // Profiles (in any order) into dives 1, 2, ...; ndive is their count.
-void fill_segments(std::vector<Profile> profiles, DiveTable& t);
+void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveTable& t);
 
 }  // namespace track::glider

@@ -24,7 +24,7 @@ struct NcBathy {
 
 // Finds the grid of an open file; then writes the title line and, when
 // several variables qualify, the line naming the one used. Throws
-// miscli::Fatal (and writes nothing) when the file has no usable grid.
+// miscli::Error (and writes nothing) when the file has no usable grid.
 NcBathy open_nc_bathy(nc::File file);
 
 // The same from a file or from bytes in memory (which must outlive the
@@ -45,7 +45,7 @@ void set_grid_geometry(BathyGrid& grid, const BathyWindow& w);
 // Reads the map's block into grid (cell (m, k) of the window at
 // grid.at(m, k)), sets grid's geometry to the window's and returns the
 // window; one console line when the map lies partly or wholly outside the
-// grid. A read the library refuses throws miscli::Fatal naming the file.
+// grid. A read the library refuses throws miscli::Error naming the file.
 BathyWindow read_nc_block(NcBathy& b, const MapLimits& limits, BathyGrid& grid);
 
 }  // namespace track

@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/ncgrid/grid_axis.h"
 
 namespace track::nc {
@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, 5> kDepthStandard{
 constexpr std::array<std::string_view, 5> kUsualNames{"elevation", "z", "topo", "depth", "bathymetry"};
 
 [[noreturn]] void no_grid(const File& f, const std::string& why) {
-    throw miscli::Fatal(" No usable grid in " + f.name() + ": " + why);
+    throw miscli::Error(miscli::Failure::no_grid, f.name(), why);
 }
 
 bool numeric(nc_type t) { return t >= NC_BYTE && t <= NC_UINT64 && t != NC_CHAR; }
@@ -263,7 +263,7 @@ GridVar find_grid(const File& f) {
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return preference(all[a].name) < preference(all[b].name); });
-    std::optional<miscli::Fatal> first_fault;
+    std::optional<miscli::Error> first_fault;
     for (std::size_t k : order) {
         const Candidate& c = all[k];
         try {
@@ -279,7 +279,7 @@ GridVar find_grid(const File& f) {
             for (const Candidate& o : all)
                 if (o.varid != c.varid) g.others.push_back(o.name);
             return g;
-        } catch (const miscli::Fatal& e) {
+        } catch (const miscli::Error& e) {
             if (!first_fault) first_fault = e;
         }
     }

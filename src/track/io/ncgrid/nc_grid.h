@@ -58,7 +58,7 @@ struct GridVar {
 inline constexpr std::size_t kMaxAxis = std::size_t{1} << 22;
 
 // The grid of the file: the 2-D variable over a longitude and a latitude
-// coordinate variable, the usual names first. Throws miscli::Fatal naming
+// coordinate variable, the usual names first. Throws miscli::Error naming
 // the file when there is none, or when its coordinates are too short, too
 // long or not in order.
 GridVar find_grid(const File& f);

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "track/io/netcdf/nc_header.h"
 
 namespace track::nc {
@@ -60,16 +60,7 @@ bool is_classic_file(const std::string& path) {
 namespace {
 
 [[noreturn]] void fail(std::string_view name, int status, std::string_view what) {
-    std::string line = " Cannot read ";
-    line += name;
-    if (!what.empty()) {
-        line += " (";
-        line += what;
-        line += ')';
-    }
-    line += ": ";
-    line += nc_strerror(status);
-    throw miscli::Fatal(line);
+    throw miscli::Error(miscli::Failure::unreadable, std::string(name), nc_strerror(status), std::string(what));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool is_classic_file(const std::string& path);
 void initialize();
 
 // An open netCDF file, closed when it goes. A failure to open throws
-// miscli::Fatal with " Cannot read <name>: <library's reason>".
+// miscli::Error with " Cannot read <name>: <library's reason>".
 class File {
 public:
     static File open(const std::string& path);
@@ -43,7 +43,7 @@ public:
     int id() const { return ncid_; }
     const std::string& name() const { return name_; }
 
-    // Throws miscli::Fatal " Cannot read <name>: <reason>" when status is
+    // Throws miscli::Error " Cannot read <name>: <reason>" when status is
     // not NC_NOERR; `what` (when given) says what was being read.
     void check(int status, std::string_view what = {}) const;
 

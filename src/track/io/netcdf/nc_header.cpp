@@ -4,7 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 
 namespace track::nc {
 
@@ -170,10 +170,7 @@ std::optional<std::string> classic_header_fault(ByteSource& src) {
 namespace {
 
 [[noreturn]] void refuse(std::string_view name, const std::string& fault) {
-    std::string line = " Cannot read ";
-    line += name;
-    line += ": damaged netCDF header (" + fault + ")";
-    throw miscli::Fatal(line);
+    throw miscli::Error(miscli::Failure::unreadable, std::string(name), "damaged netCDF header (" + fault + ")");
 }
 
 }  // namespace

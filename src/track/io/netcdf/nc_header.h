@@ -50,7 +50,7 @@ private:
 // library).
 std::optional<std::string> classic_header_fault(ByteSource& src);
 
-// Throws miscli::Fatal " Cannot read <name>: damaged netCDF header (<fault>)"
+// Throws miscli::Error " Cannot read <name>: damaged netCDF header (<fault>)"
 // when the file (or the bytes) has a classic header that does not walk
 // through. A file that cannot be opened is left for the library to report.
 void check_classic_header(const std::string& path);

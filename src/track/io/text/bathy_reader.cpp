@@ -6,7 +6,7 @@
 #include <span>
 
 #include "miscli/conout.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "miscli/freeform.h"
 #include "miscli/strutil.h"
 
@@ -14,15 +14,14 @@ namespace track {
 
 namespace {
 
-constexpr std::size_t kNameLength = 40;
 constexpr std::size_t kTitleLength = 80;
 
 void check_count(std::string_view name, int n) {
     if (n > MXGRID)
-        throw miscli::Fatal((miscli::ConLine() << "XYMAP grid " << name << " =" << n
+        throw miscli::Error((miscli::ConLine() << "XYMAP grid " << name << " =" << n
                                                << " is above the limit of" << MXGRID).str());
     if (n < 2)
-        throw miscli::Fatal((miscli::ConLine() << "XYMAP grid " << name << " =" << n
+        throw miscli::Error((miscli::ConLine() << "XYMAP grid " << name << " =" << n
                                                << " is below the minimum of" << 2).str());
 }
 
@@ -34,13 +33,10 @@ void check_spacing(std::string_view name, float spacing, std::string_view order)
     std::string line = (miscli::ConLine() << "XYMAP grid " << name << " spacing = " << value).str();
     line += std::isfinite(spacing) ? " is not above 0 (" + std::string(order) + ")"
                                    : " is not a finite number";
-    throw miscli::Fatal(line);
+    throw miscli::Error(line);
 }
 
-std::string trimmed_name(std::string_view fname) {
-    const std::string field = miscli::pad_right(fname, kNameLength);
-    return std::string(miscli::trim_right(field));
-}
+std::string trimmed_name(std::string_view fname) { return std::string(miscli::trim_right(fname)); }
 
 std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {
     const std::string title = miscli::fixlen(r.read_line("the title line", kTitleLength), kTitleLength);
@@ -92,8 +88,7 @@ std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {
 std::string rdxymap(std::string_view fname, BathyGrid& grid) {
     const auto in = miscli::FreeReader::open(trimmed_name(fname));
     if (!in)
-        throw miscli::Fatal(
-            (miscli::ConLine() << "Could not open XYMAP file " << miscli::pad_right(fname, kNameLength)).str());
+        throw miscli::Error((miscli::ConLine() << "Could not open XYMAP file " << fname).str());
     return read_grid(*in, grid);
 }
 

@@ -15,7 +15,7 @@ namespace track {
 // Reads the file named by fname (a 40-character field; trailing blanks are
 // not part of the name) into grid and its geometry, echoes the title to
 // standard output and returns it (80 characters, blank padded).
-// Throws miscli::Fatal when the file cannot be opened, cannot be read as
+// Throws miscli::Error when the file cannot be opened, cannot be read as
 // the layout asks, or holds a grid the storage cannot take (nx or ny not in
 // 2..MXGRID, a spacing that is not a finite number above 0); no cell
 // outside the nx by ny corner of the storage is written.

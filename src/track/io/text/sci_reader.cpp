@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "miscli/conout.h"
-#include "miscli/fatal.h"
 #include "miscli/strutil.h"
 #include "track/io/text/fixed_fields.h"
 
@@ -34,18 +33,18 @@ private:
     std::string_view line_;
 };
 
-[[noreturn]] void stop(const miscli::ConLine& line) { throw miscli::Fatal(line.str()); }
+[[noreturn]] void stop(const miscli::ConLine& line) { throw miscli::Error(line.str()); }
 
-std::string report(const miscli::ConLine& line) {
-    line.put();
-    return line.str();
+// A failure that does not end the read: written now, and returned.
+miscli::Error report(miscli::Error e) {
+    miscli::put_line(e.line());
+    return e;
 }
 
 }  // namespace
 
-std::string rd_sci(std::string_view fname40, DiveTable& t) {
-    const std::string field = miscli::pad_right(fname40, 40);
-    const std::string name(miscli::trim_right(field));
+std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
+    const std::string name(miscli::trim_right(fname));
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -54,14 +53,13 @@ std::string rd_sci(std::string_view fname40, DiveTable& t) {
         name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "rb") : nullptr);
     if (!f) {
         reset_dives(t);
-        return report(miscli::ConLine() << "No file " << field << " to read");
+        return report(miscli::Error(miscli::Failure::no_file, std::string(fname), {}));
     }
-    return rd_sci(f.get(), field, t);
+    return rd_sci(f.get(), fname, t);
 }
 
-std::string rd_sci(std::FILE* f, std::string_view fname40, DiveTable& t) {
+std::optional<miscli::Error> rd_sci(std::FILE* f, std::string_view field, DiveTable& t) {
     reset_dives(t);
-    const std::string field = miscli::pad_right(fname40, 40);
     const auto capacity = static_cast<int>(t.hdr_int.size());
     fixed::LineSource in(f);
 
@@ -79,7 +77,8 @@ std::string rd_sci(std::FILE* f, std::string_view fname40, DiveTable& t) {
         const auto e = static_cast<std::size_t>(d - 1);
         const Got got = in.next();
         if (got == Got::End)
-            return report(miscli::ConLine() << "KORVEN finished RD_SCI after dive" << d - 1 << " of" << ndive);
+            return report(
+                miscli::Error((miscli::ConLine() << "KORVEN finished RD_SCI after dive" << d - 1 << " of" << ndive).str()));
         Cols hdr(got == Got::Line ? in.line() : std::string_view{});
         const int label = hdr.i(1, 3);
         const int hdr_int = hdr.i(4, 5);
@@ -137,16 +136,13 @@ std::string rd_sci(std::FILE* f, std::string_view fname40, DiveTable& t) {
             const Got gots = in.next();
             if (gots == Got::Line) continue;
             // An input error report, like the free-form readers give.
-            const std::string_view name = miscli::trim_right(field);
-            std::string line = " Input error";
-            if (!name.empty()) line += " in " + std::string(name);
-            line += gots == Got::End ? ": end of input" : ": unreadable line";
-            line += " while reading skipped line " + std::to_string(k) + " of " + std::to_string(nskip) +
-                    " after dive " + std::to_string(d);
-            throw miscli::Fatal(line);
+            std::string why = gots == Got::End ? "end of input" : "unreadable line";
+            why += " while reading skipped line " + std::to_string(k) + " of " + std::to_string(nskip) +
+                   " after dive " + std::to_string(d);
+            throw miscli::Error(miscli::Failure::input, std::string(miscli::trim_right(field)), why);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace track

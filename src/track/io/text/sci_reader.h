@@ -3,22 +3,24 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
+#include <optional>
 #include <string_view>
 
+#include "miscli/error.h"
 #include "track/model/dives.h"
 
 namespace track {
 
-// Reads the file named by fname40, the 40-character blank-padded name field
-// (its trailing blanks are not part of the name; messages show the field).
-// The table is reset first. A file that cannot be opened, or that ends where
-// a dive header is due, is reported on the console and the call returns;
-// any other failure throws miscli::Fatal. Returns the console line written,
-// empty when there was none.
-std::string rd_sci(std::string_view fname40, DiveTable& t);
+// Reads the file named fname: the dialogue's 40-character blank-padded name
+// field, or a whole name from the command line. Its trailing blanks are not
+// part of the name; messages show fname as it is given. The table is reset
+// first. A file that cannot be opened (Failure::no_file), or that ends where
+// a dive header is due (the reader's own line), is reported on the console
+// and returned; any other failure throws miscli::Error. nullopt when the
+// whole file was read.
+std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t);
 
-// The same on a stream already open (left open); fname40 names it in messages.
-std::string rd_sci(std::FILE* f, std::string_view fname40, DiveTable& t);
+// The same on a stream already open (left open); fname names it in messages.
+std::optional<miscli::Error> rd_sci(std::FILE* f, std::string_view fname, DiveTable& t);
 
 }  // namespace track
