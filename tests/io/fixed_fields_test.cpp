@@ -122,7 +122,7 @@ std::vector<std::string> all_lines(const std::string& text) {
     Mem m(text);
     track::fixed::LineSource src(m.f);
     std::vector<std::string> out;
-    while (src.next() == track::fixed::LineSource::Got::Line) out.emplace_back(src.line());
+    while (src.next() == track::fixed::LineSource::Status::line) out.emplace_back(src.line());
     return out;
 }
 
@@ -158,8 +158,8 @@ TEST(LineSource, ALinePastTheLongestIsAnError) {
         std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
         ASSERT_NE(f, nullptr);
         track::fixed::LineSource src(f);
-        EXPECT_EQ(src.next(), track::fixed::LineSource::Got::Line);
-        EXPECT_EQ(src.next(), track::fixed::LineSource::Got::Error) << int{fill};
+        EXPECT_EQ(src.next(), track::fixed::LineSource::Status::line);
+        EXPECT_EQ(src.next(), track::fixed::LineSource::Status::error) << int{fill};
         std::fclose(f);
     }
 }
@@ -168,7 +168,7 @@ TEST(LineSource, ReadFailureIsReportedNotTakenForTheEnd) {
     std::FILE* dir = std::fopen("/", "rb");
     ASSERT_NE(dir, nullptr);
     track::fixed::LineSource src(dir);
-    EXPECT_EQ(src.next(), track::fixed::LineSource::Got::Error);
+    EXPECT_EQ(src.next(), track::fixed::LineSource::Status::error);
     std::fclose(dir);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace track::fixed {
@@ -67,85 +68,101 @@ bool parse_int(std::string_view field, int& value) {
     return true;
 }
 
-bool parse_real(std::string_view field, int d, float& value) {
-    Chars c(field);
-    if (c.done()) {
-        value = 0.0f;
-        return true;
-    }
-    const bool negative = take_sign(c);
-    std::string whole, frac;
-    take_digits(c, whole);
+namespace {
+
+// The parts of a real field as written, blanks left out.
+struct RealParts {
+    bool negative = false;
+    std::string whole, frac;  // digits before and after the point
     bool point = false;
-    if (!c.done() && c.peek() == '.') {
-        point = true;
-        c.take();
-        take_digits(c, frac);
-    }
-    if (whole.empty() && frac.empty()) return false;
-
-    std::string exp_digits;
     bool exp_negative = false;
-    if (!c.done()) {
-        const char e = c.peek();
-        if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
-            c.take();
-            exp_negative = take_sign(c);
-        } else if (e == '+' || e == '-') {
-            exp_negative = take_sign(c);
-        } else {
-            return false;
-        }
-        take_digits(c, exp_digits);
-        if (exp_digits.empty() || !c.done()) return false;
-    }
+    std::string exp_digits;   // empty without an exponent
+};
 
-    if (!point && d > 0) {
-        // No point: the last d digits are the fraction.
-        const auto nd = static_cast<std::size_t>(d);
-        if (whole.size() < nd) whole.insert(0, nd - whole.size(), '0');
-        frac = whole.substr(whole.size() - nd);
-        whole.resize(whole.size() - nd);
+// Splits a non-blank field into its parts; false when it is not of the form.
+bool split_real(Chars& c, RealParts& r) {
+    r.negative = take_sign(c);
+    take_digits(c, r.whole);
+    if (!c.done() && c.peek() == '.') {
+        r.point = true;
+        c.take();
+        take_digits(c, r.frac);
     }
-
-    // Decimal exponent of the leading non-zero digit, to tell an overflow
-    // from an underflow; the written exponent saturates well beyond both.
-    long long exp10 = 0;
-    for (char ch : exp_digits) {
-        exp10 = std::min(exp10 * 10 + (ch - '0'), 1000000LL);
-    }
-    if (exp_negative) exp10 = -exp10;
-    const std::size_t nz_whole = whole.find_first_not_of('0');
-    const std::size_t nz_frac = frac.find_first_not_of('0');
-    long long lead;
-    if (nz_whole != std::string::npos) {
-        lead = static_cast<long long>(whole.size() - nz_whole);
-    } else if (nz_frac != std::string::npos) {
-        lead = -static_cast<long long>(nz_frac);
+    if (r.whole.empty() && r.frac.empty()) return false;
+    if (c.done()) return true;
+    const char e = c.peek();
+    if (e == 'E' || e == 'e' || e == 'D' || e == 'd') {
+        c.take();
+        r.exp_negative = take_sign(c);
+    } else if (e == '+' || e == '-') {
+        r.exp_negative = take_sign(c);
     } else {
-        value = negative ? -0.0f : 0.0f;
+        return false;
+    }
+    take_digits(c, r.exp_digits);
+    return !r.exp_digits.empty() && c.done();
+}
+
+// Decimal exponent of the leading non-zero digit of whole.frac times the
+// written exponent, to tell an overflow from an underflow (the written
+// exponent saturates well beyond both); nullopt when every digit is zero.
+std::optional<long long> leading_exponent(const RealParts& r) {
+    long long exp10 = 0;
+    for (char ch : r.exp_digits) exp10 = std::min(exp10 * 10 + (ch - '0'), 1000000LL);
+    if (r.exp_negative) exp10 = -exp10;
+    const std::size_t nz_whole = r.whole.find_first_not_of('0');
+    if (nz_whole != std::string::npos) return exp10 + static_cast<long long>(r.whole.size() - nz_whole);
+    const std::size_t nz_frac = r.frac.find_first_not_of('0');
+    if (nz_frac != std::string::npos) return exp10 - static_cast<long long>(nz_frac);
+    return std::nullopt;
+}
+
+// The value of the parts, rounded once to a float.
+bool convert_real(const RealParts& r, float& value) {
+    const std::optional<long long> lead = leading_exponent(r);
+    if (!lead) {
+        value = r.negative ? -0.0f : 0.0f;
         return true;
     }
-
-    std::string text = whole.empty() ? "0" : whole;
+    std::string text = r.whole.empty() ? "0" : r.whole;
     text += '.';
-    text += frac;
-    if (!exp_digits.empty()) {
-        text += exp_negative ? "e-" : "e";
-        text += exp_digits;
+    text += r.frac;
+    if (!r.exp_digits.empty()) {
+        text += r.exp_negative ? "e-" : "e";
+        text += r.exp_digits;
     }
     const char* end = text.data() + text.size();
     float v = 0.0f;
     auto [ptr, ec] = std::from_chars(text.data(), end, v, std::chars_format::general);
     if (ptr != end) return false;
     if (ec == std::errc::result_out_of_range) {
-        if (exp10 + lead > 0) return false;  // too large for a float
-        v = 0.0f;                            // too small: reads as zero
+        if (*lead > 0) return false;  // too large for a float
+        v = 0.0f;                     // too small: reads as zero
     } else if (ec != std::errc()) {
         return false;
     }
-    value = negative ? -v : v;
+    value = r.negative ? -v : v;
     return true;
+}
+
+}  // namespace
+
+bool parse_real(std::string_view field, int d, float& value) {
+    Chars c(field);
+    if (c.done()) {
+        value = 0.0f;
+        return true;
+    }
+    RealParts r;
+    if (!split_real(c, r)) return false;
+    if (!r.point && d > 0) {
+        // No point: the last d digits are the fraction.
+        const auto nd = static_cast<std::size_t>(d);
+        if (r.whole.size() < nd) r.whole.insert(0, nd - r.whole.size(), '0');
+        r.frac = r.whole.substr(r.whole.size() - nd);
+        r.whole.resize(r.whole.size() - nd);
+    }
+    return convert_real(r, value);
 }
 
 std::string_view field(std::string_view line, int first, int width) {
@@ -160,15 +177,15 @@ bool LineSource::refill() {
     return end_ > 0;
 }
 
-LineSource::Got LineSource::next() {
+LineSource::Status LineSource::next() {
     len_ = 0;
     bool any = false;     // a byte of this line has been seen
     bool cut = false;     // the line is longer than the kept columns
     std::size_t scanned = 0;
     for (;;) {
         if (pos_ == end_ && !refill()) {
-            if (std::ferror(file_)) return Got::Error;
-            if (!any) return Got::End;
+            if (std::ferror(file_)) return Status::error;
+            if (!any) return Status::end;
             break;  // a last line without a line end
         }
         any = true;
@@ -182,7 +199,7 @@ LineSource::Got LineSource::next() {
         if (keep < n) cut = true;
         pos_ += n;
         scanned += n;
-        if (scanned > kLongestLine) return Got::Error;
+        if (scanned > kLongestLine) return Status::error;
         if (nl) {
             ++pos_;
             break;
@@ -190,7 +207,7 @@ LineSource::Got LineSource::next() {
     }
     // A CR past the kept columns lies beyond every field anyway.
     if (!cut && len_ > 0 && line_[len_ - 1] == '\r') --len_;
-    return Got::Line;
+    return Status::line;
 }
 
 }  // namespace track::fixed

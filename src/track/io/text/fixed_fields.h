@@ -36,7 +36,8 @@ class LineSource {
 public:
     static constexpr std::size_t kKeptColumns = 128;
     static constexpr std::size_t kLongestLine = std::size_t{1} << 20;
-    enum class Got { Line, End, Error };
+    // What next() found: a line, the end of the file, or a failure.
+    enum class Status { line, end, error };
 
     explicit LineSource(std::FILE* f) : file_(f) {}
     LineSource(const LineSource&) = delete;
@@ -44,7 +45,7 @@ public:
 
     // Reads the next line. End: no byte was left. Error: the stream failed,
     // or the line goes on past kLongestLine.
-    Got next();
+    Status next();
     // The kept columns of the line last read.
     std::string_view line() const { return {line_.data(), len_}; }
 

@@ -10,19 +10,19 @@ namespace track {
 
 namespace {
 
-using Got = fixed::LineSource::Got;
+using LineStatus = fixed::LineSource::Status;
 
 // Reads the fields of one line in turn; ok turns false at the first field
 // that does not read.
-class Cols {
+class FieldReader {
 public:
-    explicit Cols(std::string_view line) : line_(line) {}
-    int i(int first, int width) {
+    explicit FieldReader(std::string_view line) : line_(line) {}
+    int integer(int first, int width) {
         int v = 0;
         if (!fixed::parse_int(fixed::field(line_, first, width), v)) ok = false;
         return v;
     }
-    float r(int first, int width, int decimals) {
+    float real(int first, int width, int decimals) {
         float v = 0.0f;
         if (!fixed::parse_real(fixed::field(line_, first, width), decimals, v)) ok = false;
         return v;
@@ -39,6 +39,98 @@ private:
 miscli::Error report(miscli::Error e) {
     miscli::put_line(e.line());
     return e;
+}
+
+// The line just read, or nothing when there was none (its fields then
+// read as blanks and the caller refuses it by the status).
+std::string_view line_of(const fixed::LineSource& in, LineStatus status) {
+    return status == LineStatus::line ? in.line() : std::string_view{};
+}
+
+// Dive d's header line into entry e. False at the end of the file, where
+// a header is due.
+bool read_header(fixed::LineSource& in, int d, DiveTable& t) {
+    const auto e = static_cast<std::size_t>(d - 1);
+    const LineStatus status = in.next();
+    if (status == LineStatus::end) return false;
+    FieldReader hdr(line_of(in, status));
+    const int label = hdr.integer(1, 3);
+    const int hdr_int = hdr.integer(4, 5);
+    const float t1 = hdr.real(9, 8, 3);
+    const float lon1 = hdr.real(17, 11, 5);
+    const float lat1 = hdr.real(28, 10, 5);
+    const float t2 = hdr.real(38, 8, 3);
+    const float lon2 = hdr.real(46, 11, 5);
+    const float lat2 = hdr.real(57, 10, 5);
+    const float u = hdr.real(67, 6, 1);
+    const float v = hdr.real(73, 6, 1);
+    const int flag = hdr.integer(79, 2);
+    if (status == LineStatus::error || !hdr.ok)
+        stop(miscli::ConLine() << "KORVEN read err in RD_SCI header, dive " << d);
+    t.hdr_int[e] = hdr_int;
+    t.t1[e] = t1;
+    t.lon1[e] = lon1;
+    t.lat1[e] = lat1;
+    t.t2[e] = t2;
+    t.lon2[e] = lon2;
+    t.lat2[e] = lat2;
+    t.u[e] = u;
+    t.v[e] = v;
+    t.flag[e] = flag;
+    if (label != d) stop(miscli::ConLine() << "KORVEN finds dive " << d << " labeled " << label);
+    return true;
+}
+
+// The counts of a dive's profile lines and skipped lines.
+struct DiveBody {
+    int profiles = 0, skipped = 0;
+};
+
+// Dive d's second line: its value into entry d - 1, and the counts.
+DiveBody read_second_line(fixed::LineSource& in, int d, DiveTable& t) {
+    const LineStatus status = in.next();
+    FieldReader second(line_of(in, status));
+    const float line2_val = second.real(1, 6, 1);
+    DiveBody body;
+    body.profiles = second.integer(7, 4);
+    body.skipped = second.integer(39, 10);
+    if (status != LineStatus::line || !second.ok)
+        stop(miscli::ConLine() << "TALVERO read error RD_SCI. Line 2 of dive" << d);
+    t.line2_val[static_cast<std::size_t>(d - 1)] = line2_val;
+    return body;
+}
+
+// Profile values are only checked for form; the short layout of older
+// versions stops after column 28.
+void check_profiles(fixed::LineSource& in, int d, int count, int version) {
+    for (int k = 1; k <= count; ++k) {
+        const LineStatus status = in.next();
+        FieldReader prof(line_of(in, status));
+        prof.real(1, 6, 1);
+        prof.real(7, 9, 3);
+        prof.integer(16, 2);
+        prof.real(18, 9, 3);
+        prof.integer(27, 2);
+        if (version >= 4) {
+            prof.real(29, 9, 4);
+            prof.integer(38, 2);
+        }
+        if (status != LineStatus::line || !prof.ok)
+            stop(miscli::ConLine() << "TALVERO read error RD_SCI. Profile line" << k << " dive " << d);
+    }
+}
+
+// Lines passed over whole; one that is not there is an input error, as
+// the free-form readers give.
+void pass_skipped_lines(fixed::LineSource& in, int d, int count, std::string_view field) {
+    for (int k = 1; k <= count; ++k) {
+        const LineStatus status = in.next();
+        if (status == LineStatus::line) continue;
+        std::string why = status == LineStatus::end ? "end of input" : "unreadable line";
+        why += " while reading skipped line " + std::to_string(k) + " of " + std::to_string(count) +
+               " after dive " + std::to_string(d);
+        throw miscli::Error(miscli::Failure::input, std::string(miscli::trim_right(field)), why);
+    }
 }
 
 }  // namespace
@@ -60,87 +152,26 @@ std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
 
 std::optional<miscli::Error> rd_sci(std::FILE* f, std::string_view field, DiveTable& t) {
     reset_dives(t);
-    const auto capacity = static_cast<int>(t.hdr_int.size());
     fixed::LineSource in(f);
 
-    if (in.next() != Got::Line) stop(miscli::ConLine() << "Failed to read first line of " << field);
-    Cols first(in.line());
-    const int head_int = first.i(1, 4);
-    const int ndive = first.i(5, 4);
-    const int version = first.i(9, 2);
-    if (!first.ok) stop(miscli::ConLine() << "Failed to read first line of " << field);
+    const LineStatus status = in.next();
+    FieldReader first(line_of(in, status));
+    const int head_int = first.integer(1, 4);
+    const int ndive = first.integer(5, 4);
+    const int version = first.integer(9, 2);
+    if (status != LineStatus::line || !first.ok)
+        stop(miscli::ConLine() << "Failed to read first line of " << field);
     t.head_int = head_int;
     t.ndive = ndive;
-    if (ndive > capacity) stop(miscli::ConLine() << "Increase MXPR for RD_SCI");
+    if (ndive > MXPR) stop(miscli::ConLine() << "Increase MXPR for RD_SCI");
 
     for (int d = 1; d <= ndive; ++d) {
-        const auto e = static_cast<std::size_t>(d - 1);
-        const Got got = in.next();
-        if (got == Got::End)
-            return report(
-                miscli::Error((miscli::ConLine() << "KORVEN finished RD_SCI after dive" << d - 1 << " of" << ndive).str()));
-        Cols hdr(got == Got::Line ? in.line() : std::string_view{});
-        const int label = hdr.i(1, 3);
-        const int hdr_int = hdr.i(4, 5);
-        const float t1 = hdr.r(9, 8, 3);
-        const float lon1 = hdr.r(17, 11, 5);
-        const float lat1 = hdr.r(28, 10, 5);
-        const float t2 = hdr.r(38, 8, 3);
-        const float lon2 = hdr.r(46, 11, 5);
-        const float lat2 = hdr.r(57, 10, 5);
-        const float u = hdr.r(67, 6, 1);
-        const float v = hdr.r(73, 6, 1);
-        const int flag = hdr.i(79, 2);
-        if (got == Got::Error || !hdr.ok)
-            stop(miscli::ConLine() << "KORVEN read err in RD_SCI header, dive " << d);
-        t.hdr_int[e] = hdr_int;
-        t.t1[e] = t1;
-        t.lon1[e] = lon1;
-        t.lat1[e] = lat1;
-        t.t2[e] = t2;
-        t.lon2[e] = lon2;
-        t.lat2[e] = lat2;
-        t.u[e] = u;
-        t.v[e] = v;
-        t.flag[e] = flag;
-        if (label != d) stop(miscli::ConLine() << "KORVEN finds dive " << d << " labeled " << label);
-
-        const Got got2 = in.next();
-        Cols second(got2 == Got::Line ? in.line() : std::string_view{});
-        const float line2_val = second.r(1, 6, 1);
-        const int nprof = second.i(7, 4);
-        const int nskip = second.i(39, 10);
-        if (got2 != Got::Line || !second.ok)
-            stop(miscli::ConLine() << "TALVERO read error RD_SCI. Line 2 of dive" << d);
-        t.line2_val[e] = line2_val;
-
-        // Profile values are only checked for form; the short layout of
-        // older versions stops after column 28.
-        for (int k = 1; k <= nprof; ++k) {
-            const Got gotp = in.next();
-            Cols prof(gotp == Got::Line ? in.line() : std::string_view{});
-            prof.r(1, 6, 1);
-            prof.r(7, 9, 3);
-            prof.i(16, 2);
-            prof.r(18, 9, 3);
-            prof.i(27, 2);
-            if (version >= 4) {
-                prof.r(29, 9, 4);
-                prof.i(38, 2);
-            }
-            if (gotp != Got::Line || !prof.ok)
-                stop(miscli::ConLine() << "TALVERO read error RD_SCI. Profile line" << k << " dive " << d);
-        }
-
-        for (int k = 1; k <= nskip; ++k) {
-            const Got gots = in.next();
-            if (gots == Got::Line) continue;
-            // An input error report, like the free-form readers give.
-            std::string why = gots == Got::End ? "end of input" : "unreadable line";
-            why += " while reading skipped line " + std::to_string(k) + " of " + std::to_string(nskip) +
-                   " after dive " + std::to_string(d);
-            throw miscli::Error(miscli::Failure::input, std::string(miscli::trim_right(field)), why);
-        }
+        if (!read_header(in, d, t))
+            return report(miscli::Error(
+                (miscli::ConLine() << "KORVEN finished RD_SCI after dive" << d - 1 << " of" << ndive).str()));
+        const DiveBody body = read_second_line(in, d, t);
+        check_profiles(in, d, body.profiles, version);
+        pass_skipped_lines(in, d, body.skipped, field);
     }
     return std::nullopt;
 }
