@@ -193,10 +193,10 @@ TEST(Overlay, TrackColourChangesWithEachNewDay) {
 }
 
 TEST(Overlay, ScaleArrowLeavesTheBoxButKeepsItsLegend) {
-    for (float fac : {0.02f, 0.5f}) {  // 0.5 in per cm/s puts the tip far past 7.9 inch
+    for (float inches_per_cms : {0.02f, 0.5f}) {  // 0.5 in per cm/s puts the tip far past 7.9 inch
         track::p_vect_reset();
-        const std::string eps = capture('Y', [&] { track::draw_scale_arrow(kFrame, fac); });
-        EXPECT_EQ(qpltest::count(eps, "ufill"), fac < 0.1f ? 1 : 0) << fac;
+        const std::string eps = capture('Y', [&] { track::draw_scale_arrow(kFrame, inches_per_cms); });
+        EXPECT_EQ(qpltest::count(eps, "ufill"), inches_per_cms < 0.1f ? 1 : 0) << inches_per_cms;
         EXPECT_GT(qpltest::count(eps, " D\n"), 10) << "the legend is drawn";
     }
 }

@@ -69,112 +69,129 @@ std::string formats() {
     return s;
 }
 
-}  // namespace
-
-CommandLine parse_command_line(const std::vector<std::string>& args) {
-    CommandLine cl;
-    if (args.empty()) return cl;
-
-    CLI::App app{"Draws the map of a glider mission from its science file (*.SCI) and a bathymetry grid.\n"
-                 "Without arguments track asks its questions at the console instead.",
-                 "track"};
-    app.set_help_flag();
-    bool help = false, version = false;
-    app.add_flag("-h,--help", help, "Print this help and exit");
-    app.add_flag("--version", version, "Print the version and exit");
+// The options' texts as given, before they are checked.
+struct OptionTexts {
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
     std::string orientation = "auto", output, size = "1058x894";
-    app.add_option("SCIFILE", sci,
+    bool help = false, version = false;
+};
+
+void declare_options(CLI::App& app, OptionTexts& o) {
+    app.set_help_flag();
+    app.add_flag("-h,--help", o.help, "Print this help and exit");
+    app.add_flag("--version", o.version, "Print the version and exit");
+    app.add_option("SCIFILE", o.sci,
                    "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
         ->required();
-    app.add_option("BATHYFILE", bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
-    app.add_option("--dives", dives, "First and last dive to plot (default: all dives of the file)")
+    app.add_option("BATHYFILE", o.bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
+    app.add_option("--dives", o.dives, "First and last dive to plot (default: all dives of the file)")
         ->type_name("F,L");
-    app.add_option("--scale", scale, "Inches per m/s for the current arrows (default 2)")->type_name("INCHES_PER_M_S");
-    app.add_option("--skip", skip, "Dives skipped between two current arrows (default 0)")->type_name("N");
-    app.add_option("--label-every", per_label, "Current arrows per dive number; 0 or less: none (default 5)")
+    app.add_option("--scale", o.scale, "Inches per m/s for the current arrows (default 2)")
+        ->type_name("INCHES_PER_M_S");
+    app.add_option("--skip", o.skip, "Dives skipped between two current arrows (default 0)")->type_name("N");
+    app.add_option("--label-every", o.per_label, "Current arrows per dive number; 0 or less: none (default 5)")
         ->type_name("N");
-    app.add_option("--smooth", smooth,
+    app.add_option("--smooth", o.smooth,
                    "Smoothing passes over the currents before drawing, 0 to " + std::to_string(kMaxSmooth) +
                        " (default 0)")
         ->type_name("N");
-    app.add_option("--orientation", orientation, "Page: auto, portrait or landscape (default auto: by the map's shape)")
+    app.add_option("--orientation", o.orientation,
+                   "Page: auto, portrait or landscape (default auto: by the map's shape)")
         ->type_name("auto|portrait|landscape");
-    app.add_option("-o,--output", output,
+    app.add_option("-o,--output", o.output,
                    "Write the map to FILE, in the format its extension names (" + formats() +
                        ", any case), and end; nothing is asked and no window opens (default: show the map "
                        "in the window)")
         ->type_name("FILE");
-    app.add_option("--size", size, "PNG picture size in pixels (default 1058x894)")->type_name("WxH");
+    app.add_option("--size", o.size, "PNG picture size in pixels (default 1058x894)")->type_name("WxH");
 
     // An option given twice: the last one counts, as scripts that add to a
     // base command line expect.
     for (CLI::Option* opt : app.get_options())
         if (opt->get_expected_min() > 0) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
 
+CommandLine help_of(const CLI::App& app) {
+    CommandLine cl;
+    cl.action = CommandLine::Action::help;
+    cl.text = app.help();
+    return cl;
+}
+
+CommandLine version_text() {
+    CommandLine cl;
+    cl.action = CommandLine::Action::version;
+    cl.text = std::string("track ") + TRACK_VERSION + "\n";
+    return cl;
+}
+
+CommandLine usage_error(const std::string& line) {
+    CommandLine cl;
+    cl.action = CommandLine::Action::usage_error;
+    cl.text = one_line(line);
+    return cl;
+}
+
+char orient_of(const std::string& orientation) {
+    const std::string o = lower(orientation);
+    if (o == "auto") return '\0';
+    if (o == "portrait") return 'Y';
+    if (o == "landscape") return 'X';
+    throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
+}
+
+// The answers of checked option texts; throws Usage for the first that
+// is not what its option takes.
+Request request_of(const CLI::App& app, const OptionTexts& o) {
+    Request r;
+    r.sci_name = o.sci;
+    r.bathy_name = o.bathy;
+    if (app.count("--dives")) take_dives(r, o.dives);
+    if (!miscli::parse_real(o.scale, r.inches_per_ms)) throw Usage{"--scale: \"" + o.scale + "\" is not a number"};
+    r.skip = int_of("--skip", o.skip);
+    r.per_label = int_of("--label-every", o.per_label);
+    r.smooth = int_of("--smooth", o.smooth);
+    if (r.smooth < 0 || r.smooth > kMaxSmooth) throw Usage{"--smooth: N must be 0 to " + std::to_string(kMaxSmooth)};
+    r.orient = orient_of(o.orientation);
+    if (app.count("--output")) {
+        if (!qpl::device_for_file(o.output))
+            throw Usage{"--output: \"" + o.output + "\" does not end in one of " + formats()};
+        r.output = o.output;
+    }
+    take_size(r, o.size);
+    return r;
+}
+
+bool has(const std::vector<std::string>& args, const char* word) {
+    return std::find(args.begin(), args.end(), word) != args.end();
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    if (args.empty()) return {};
+    CLI::App app{"Draws the map of a glider mission from its science file (*.SCI) and a bathymetry grid.\n"
+                 "Without arguments track asks its questions at the console instead.",
+                 "track"};
+    OptionTexts texts;
+    declare_options(app, texts);
     std::vector<const char*> argv{"track"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::Error& e) {
         // The help and version flags alone make any other fault moot.
-        if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-            std::find(args.begin(), args.end(), "-h") != args.end()) {
-            cl.action = CommandLine::Action::help;
-            cl.text = app.help();
-            return cl;
-        }
-        if (std::find(args.begin(), args.end(), "--version") != args.end()) {
-            cl.action = CommandLine::Action::version;
-            cl.text = std::string("track ") + TRACK_VERSION + "\n";
-            return cl;
-        }
-        cl.action = CommandLine::Action::usage_error;
-        cl.text = one_line(e.what());
-        return cl;
+        if (has(args, "--help") || has(args, "-h")) return help_of(app);
+        if (has(args, "--version")) return version_text();
+        return usage_error(e.what());
     }
-    if (help) {
-        cl.action = CommandLine::Action::help;
-        cl.text = app.help();
-        return cl;
-    }
-    if (version) {
-        cl.action = CommandLine::Action::version;
-        cl.text = std::string("track ") + TRACK_VERSION + "\n";
-        return cl;
-    }
-
+    if (texts.help) return help_of(app);
+    if (texts.version) return version_text();
+    CommandLine cl;
     try {
-        Request& r = cl.request;
-        r.sci_name = sci;
-        r.bathy_name = bathy;
-        if (app.count("--dives")) take_dives(r, dives);
-        if (!miscli::parse_real(scale, r.inches_per_ms))
-            throw Usage{"--scale: \"" + scale + "\" is not a number"};
-        r.skip = int_of("--skip", skip);
-        r.per_label = int_of("--label-every", per_label);
-        r.smooth = int_of("--smooth", smooth);
-        if (r.smooth < 0 || r.smooth > kMaxSmooth)
-            throw Usage{"--smooth: N must be 0 to " + std::to_string(kMaxSmooth)};
-        const std::string o = lower(orientation);
-        if (o == "auto")
-            r.orient = '\0';
-        else if (o == "portrait")
-            r.orient = 'Y';
-        else if (o == "landscape")
-            r.orient = 'X';
-        else
-            throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
-        if (app.count("--output")) {
-            if (!qpl::device_for_file(output))
-                throw Usage{"--output: \"" + output + "\" does not end in one of " + formats()};
-            r.output = output;
-        }
-        take_size(r, size);
+        cl.request = request_of(app, texts);
     } catch (const Usage& u) {
-        cl.action = CommandLine::Action::usage_error;
-        cl.text = one_line(u.line);
-        return cl;
+        return usage_error(u.line);
     }
     cl.action = CommandLine::Action::run;
     return cl;

@@ -43,8 +43,7 @@ struct Session {
     DiveTable dives;
     std::array<int, MXPR> day{};
     int first = 0, last = 0;
-    float inches_per_ms = 0.0f;
-    float fac = 0.0f;        // inches per cm/s
+    float inches_per_cms = 0.0f;  // the vector scale
     int skip = 0;            // vectors skipped between two plotted ones
     int per_label = 0;       // plotted vectors per dive label
     BathyGrid grid;
@@ -85,6 +84,10 @@ std::string check_range(Session& s) {
     return "";
 }
 
+// The operator gives the vector scale in inches per m/s; the map draws
+// currents in cm/s.
+float per_cms(float inches_per_ms) { return 0.01f * inches_per_ms; }
+
 // A negative skip is 0; any skip past the table behaves alike (only the
 // first dive), so it is kept from overflowing the loop steps.
 int skip_of(int answer) { return std::clamp(answer, 0, MXPR); }
@@ -115,8 +118,7 @@ void take_answers(Session& s, const Request& r) {
     s.last = r.all_dives ? s.dives.ndive : r.last;
     const std::string refusal = check_range(s);
     if (!refusal.empty()) throw miscli::Error(refusal);
-    s.inches_per_ms = r.inches_per_ms;
-    s.fac = 0.01f * s.inches_per_ms;
+    s.inches_per_cms = per_cms(r.inches_per_ms);
     s.skip = skip_of(r.skip);
     s.per_label = r.per_label;
 }
@@ -142,9 +144,8 @@ void read_dives(Session& s, const Request* given = nullptr) {
     ask_range(s);
     auto& in = miscli::console_in();
     prompt("Give inches per m/s for velocity scale ");
-    s.inches_per_ms = in.read_real("inches per m/s (a number)");
+    s.inches_per_cms = per_cms(in.read_real("inches per m/s (a number)"));
     in.end_read();
-    s.fac = 0.01f * s.inches_per_ms;
     prompt("Give number of vectors to skip between plots ");
     s.skip = in.read_int("the number of vectors to skip (an integer)");
     in.end_read();
@@ -173,7 +174,7 @@ void prepare(Session& s) {
     }
     // The map is sized first (it does not depend on the grid); then only
     // the grid's cells under it are kept.
-    const MapPlacement placed = place_map(s.dives, s.first, s.last, s.fac, *limits, s.orient);
+    const MapPlacement placed = place_map(s.dives, s.first, s.last, s.inches_per_cms, *limits, s.orient);
     s.map.limits = placed.limits;
     s.map.frame = placed.frame;
     s.map.window = read_bathy(s.bathy_name, placed.limits, s.grid);
@@ -203,8 +204,8 @@ void draw_map(Session& s) {
     qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
     qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
     // The scale arrow keeps the black selected before the frame.
-    draw_scale_arrow(f, s.fac);
-    const Selection sel{s.first, s.last, s.fac, s.skip, s.per_label};
+    draw_scale_arrow(f, s.inches_per_cms);
+    const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
     qpl::color(5);
     qpl::linwid(10);
     draw_vectors(s.dives, sel, f, m);

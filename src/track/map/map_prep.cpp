@@ -12,7 +12,7 @@ constexpr float kFitHeight = 8.5f;
 
 }  // namespace
 
-void fit_vectors(const DiveTable& dives, int first, int last, float inch_per_cms, char orient,
+void fit_vectors(const DiveTable& dives, int first, int last, float inches_per_cms, char orient,
                  MapLimits& m, qpl::MapFrame& f) {
     float xlo = f.x1in, xhi = f.x2in, ylo = f.y1in, yhi = f.y2in;
     for (int d = std::max(first, 1); d <= std::min(last, MXPR); ++d) {
@@ -20,8 +20,8 @@ void fit_vectors(const DiveTable& dives, int first, int last, float inch_per_cms
         if (!pos_present(dives.lon2[k], dives.lat2[k])) continue;
         if (!usable_velocity(dives.flag[k], dives.u[k], dives.v[k])) continue;
         const PagePoint p = us2in(dives.lon2[k], dives.lat2[k], f, m);
-        const float x = p.x + inch_per_cms * dives.u[k];
-        const float y = p.y + inch_per_cms * dives.v[k];
+        const float x = p.x + inches_per_cms * dives.u[k];
+        const float y = p.y + inches_per_cms * dives.v[k];
         xlo = std::min(xlo, x);
         xhi = std::max(xhi, x);
         ylo = std::min(ylo, y);
@@ -40,10 +40,10 @@ void fit_vectors(const DiveTable& dives, int first, int last, float inch_per_cms
     f.y2in = f.y1in + (f.y2in - f.y1in) / fit;
 }
 
-MapPlacement place_map(const DiveTable& dives, int first, int last, float inch_per_cms,
+MapPlacement place_map(const DiveTable& dives, int first, int last, float inches_per_cms,
                        const MapLimits& limits, char& orient) {
     MapPlacement p{limits, qpl::map_size(limits.lonmin, limits.lonmax, limits.latmin, limits.latmax, orient)};
-    fit_vectors(dives, first, last, inch_per_cms, orient, p.limits, p.frame);
+    fit_vectors(dives, first, last, inches_per_cms, orient, p.limits, p.frame);
     return p;
 }
 

@@ -31,12 +31,12 @@ struct Arrow {
 };
 
 // Base at the midpoint of the dive's two positions, tip the current further.
-Arrow dive_arrow(const DiveTable& t, int i, float fac, const qpl::MapFrame& frame,
+Arrow dive_arrow(const DiveTable& t, int i, float inches_per_cms, const qpl::MapFrame& frame,
                  const MapLimits& limits) {
     const auto k = static_cast<std::size_t>(i);
     const PagePoint base =
         us2in((t.lon1[k] + t.lon2[k]) / 2.0f, (t.lat1[k] + t.lat2[k]) / 2.0f, frame, limits);
-    return {base, {base.x + fac * t.u[k], base.y + fac * t.v[k]}};
+    return {base, {base.x + inches_per_cms * t.u[k], base.y + inches_per_cms * t.v[k]}};
 }
 
 }  // namespace
@@ -61,10 +61,10 @@ PagePoint label_origin(PagePoint base, PagePoint tip, std::string_view text) {
     return {tip.x - s[2], tip.y > base.y ? tip.y : tip.y - 0.1f};
 }
 
-void draw_scale_arrow(const qpl::MapFrame& frame, float fac) {
+void draw_scale_arrow(const qpl::MapFrame& frame, float inches_per_cms) {
     const float tail_x = frame.x1in + 2.5f;
     const float tail_y = frame.y2in + 0.2f;
-    const float tip_x = tail_x + 25.0f * fac;
+    const float tip_x = tail_x + 25.0f * inches_per_cms;
     p_vect(tail_x, tail_y, tip_x, tail_y, kArrowStyle, 'Y');
     qpl::letter(tip_x + 0.05f, frame.y2in + 0.2f, 0.12f, 0.0f, "25 cm/s");
 }
@@ -73,7 +73,7 @@ void draw_vectors(const DiveTable& dives, const Selection& sel, const qpl::MapFr
                   const MapLimits& limits) {
     for (int d = sel.first; d <= sel.last; d += sel.skip + 1) {
         if (!carries_velocity(dives, d - 1)) continue;
-        const Arrow a = dive_arrow(dives, d - 1, sel.fac, frame, limits);
+        const Arrow a = dive_arrow(dives, d - 1, sel.inches_per_cms, frame, limits);
         p_vect(a.base.x, a.base.y, a.tip.x, a.tip.y, kArrowStyle, 'Y');
     }
 }
@@ -114,7 +114,7 @@ void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFra
     for (int v = 0; v < visits; ++v) {
         const int d = sel.first + v * step;
         if (!carries_velocity(dives, d - 1)) continue;
-        const Arrow a = dive_arrow(dives, d - 1, sel.fac, frame, limits);
+        const Arrow a = dive_arrow(dives, d - 1, sel.inches_per_cms, frame, limits);
         std::string text = label_text(d);
         const int n = miscli::ljustn(text);
         const PagePoint at =

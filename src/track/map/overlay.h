@@ -15,13 +15,13 @@ namespace track {
 // What the operator chose for one drawing.
 struct Selection {
     int first = 1, last = 1;  // dive range, 1-based
-    float fac = 0.0f;         // inches per cm/s
+    float inches_per_cms = 0.0f;  // the vector scale
     int skip = 0;             // never negative
     int per_label = 0;        // vectors per dive label
 };
 
 // The tail, tip and legend of the 25 cm/s arrow above the map.
-void draw_scale_arrow(const qpl::MapFrame& frame, float fac);
+void draw_scale_arrow(const qpl::MapFrame& frame, float inches_per_cms);
 // One arrow per (skip + 1)-th dive with a usable velocity.
 void draw_vectors(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                   const MapLimits& limits);
