@@ -27,71 +27,98 @@ void glyph(float x, float y, float size, int n) {
     }
 }
 
-void letter(float x, float y, float height, float angle, std::string_view text) {
-    const float s0 = height * 0.047619049f;  // nearest single to 1/21
-    if (s0 == 0.0f) return;
-    const float radians = angle * 0.017453292f;  // nearest single to pi/180
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
-    float cx = x < 999.0f ? x : end_x;
-    float cy = y < 999.0f ? y : end_y;
+namespace {
 
-    const int m = chrcod(text, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
+// The pen of one text: where the next character goes, along the text's
+// direction (c, s), at the present size and level. Each code kind is one
+// step; the arithmetic keeps the order in which it is written, as the
+// single-precision results depend on it.
+struct TextPen {
+    TextPen(float x, float y, float radians, float size_unit, float height)
+        : cx(x), cy(y), c(std::cos(radians)), s(std::sin(radians)), s0(size_unit), scale(size_unit), h(height) {}
 
-    float scale = s0;
-    float h = height;
+    float cx, cy, c, s, s0;
+    float scale, h;
     float offset = 0.0f;  // baseline offset of the open levels
     float last_advance = 0.0f;
     TextLevels levels;
     std::array<float, kMaxLevels> level_offset{};
 
-    auto advance = [&](float distance) {
+    void advance(float distance) {
         cx += distance * c;
         cy += distance * s;
         end_x = cx;
         end_y = cy;
-    };
+    }
+    void resize(int k) {  // k < 0: height -k hundredths of an inch
+        const float new_h = 0.01f * static_cast<float>(-k);
+        scale = scale * new_h / h;
+        h = new_h;
+    }
+    void blank() {
+        advance(20.0f * scale);
+        ploti(cx, cy, 3);
+    }
+    void marker(int k) {
+        const float along = 10.0f * scale;
+        glyph(cx + along * c - along * s, cy + along * s + along * c, 0.9f * 20.0f * scale, k - 2000);
+        advance(20.0f * scale);
+    }
+    void open_level(int k) {  // 1001 superscript, 1002 subscript
+        const float f = k == 1001 ? 0.5f : -0.5f;
+        if (!levels.open()) return;
+        const float o = f * h * scale / s0;
+        level_offset[static_cast<std::size_t>(levels.depth() - 1)] = o;
+        offset += o;
+        scale = scale * 0.9f;
+    }
+    void close_level() {
+        if (!levels.close()) return;
+        scale = scale * 1.1111112f;  // nearest single to 1/0.9
+        offset -= level_offset[static_cast<std::size_t>(levels.depth())];
+    }
+    void backspace() {
+        cx -= last_advance * c;
+        cy -= last_advance * s;
+        end_x = cx;
+        end_y = cy;
+    }
+    void character(int k) {
+        for (const StrokePoint p : glyph_points(k)) {
+            const float u = scale * static_cast<float>(p.x);
+            const float v = scale * static_cast<float>(p.y) + offset;
+            ploti(cx + c * u - s * v, cy + s * u + c * v, p.pen);
+        }
+        const float w = glyph_width(k);
+        advance(w * scale);
+        last_advance = w * scale;
+    }
+};
 
+}  // namespace
+
+void letter(float x, float y, float height, float angle, std::string_view text) {
+    const float s0 = height * 0.047619049f;  // nearest single to 1/21
+    if (s0 == 0.0f) return;
+    const float radians = angle * 0.017453292f;  // nearest single to pi/180
+    TextPen pen(x < 999.0f ? x : end_x, y < 999.0f ? y : end_y, radians, s0, height);
+
+    const int m = chrcod(text, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
     for (const int k : std::span(ajust.codes).first(static_cast<std::size_t>(m))) {
         if (k < 0) {
-            const float new_h = 0.01f * static_cast<float>(-k);
-            scale = scale * new_h / h;
-            h = new_h;
+            pen.resize(k);
         } else if (k == kBlankCode) {
-            advance(20.0f * scale);
-            ploti(cx, cy, 3);
+            pen.blank();
         } else if (k >= 2000 && k <= 2021) {
-            const float along = 10.0f * scale;
-            glyph(cx + along * c - along * s, cy + along * s + along * c, 0.9f * 20.0f * scale,
-                  k - 2000);
-            advance(20.0f * scale);
+            pen.marker(k);
         } else if (k == 1001 || k == 1002) {
-            const float f = k == 1001 ? 0.5f : -0.5f;
-            if (levels.open()) {
-                const float o = f * h * scale / s0;
-                level_offset[static_cast<std::size_t>(levels.depth() - 1)] = o;
-                offset += o;
-                scale = scale * 0.9f;
-            }
+            pen.open_level(k);
         } else if (k == 1003) {
-            if (levels.close()) {
-                scale = scale * 1.1111112f;  // nearest single to 1/0.9
-                offset -= level_offset[static_cast<std::size_t>(levels.depth())];
-            }
+            pen.close_level();
         } else if (k == 1004) {
-            cx -= last_advance * c;
-            cy -= last_advance * s;
-            end_x = cx;
-            end_y = cy;
+            pen.backspace();
         } else if (k >= 1 && k <= kGlyphCount) {
-            for (const StrokePoint p : glyph_points(k)) {
-                const float u = scale * static_cast<float>(p.x);
-                const float v = scale * static_cast<float>(p.y) + offset;
-                ploti(cx + c * u - s * v, cy + s * u + c * v, p.pen);
-            }
-            const float w = glyph_width(k);
-            advance(w * scale);
-            last_advance = w * scale;
+            pen.character(k);
         }
     }
 }

@@ -26,7 +26,7 @@ Labels label_interval(const Axis& axis, int band_k, float min_span) {
     // the two for ever; it ends on the coarser one, whose one label is
     // better than none or than labels crowded closer than min_span.
     bool went_finer = false;
-    Labels single{};
+    Labels one_label{};
     for (;;) {
         const float t = kIntervals[static_cast<std::size_t>(k)];
         long lo = nint(axis.min / t);
@@ -34,7 +34,7 @@ Labels label_interval(const Axis& axis, int band_k, float min_span) {
         long hi = nint(axis.max_wide / t);
         if (static_cast<float>(hi) * t > axis.max_wide) --hi;
         if (hi == lo && k < kFinest) {
-            single = {k, lo, hi};
+            one_label = {k, lo, hi};
             went_finer = true;
             ++k;
             continue;
@@ -42,7 +42,7 @@ Labels label_interval(const Axis& axis, int band_k, float min_span) {
         if (static_cast<float>(hi - lo) * t * axis.scale >= min_span || k == 0) {
             return {k, lo, hi};
         }
-        if (went_finer) return single;
+        if (went_finer) return one_label;
         --k;
     }
 }
