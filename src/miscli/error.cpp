@@ -24,7 +24,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::capacity:
         return " More than " + reason + " in " + subject;
     case Failure::system:
-        return " Cannot " + context + " " + subject + ": " + reason;
+        return " Cannot " + context + (subject.empty() ? "" : " " + subject) + ": " + reason;
     }
     return reason;
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
             track::run();
     } catch (const miscli::Error& f) {
         miscli::put_line(f.line());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        miscli::put_line(miscli::Error(miscli::Failure::system, {}, "out of memory", "go on").line());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
