@@ -38,9 +38,9 @@ struct Fault {
 };
 
 // Reads the header's big-endian fields in order.
-class Walk {
+class HeaderFields {
 public:
-    Walk(ByteSource& src, int version) : src_(src), wide_(version == 5), offset64_(version != 1) {}
+    HeaderFields(ByteSource& src, int version) : src_(src), wide_(version == 5), offset64_(version != 1) {}
 
     std::uint64_t u32() {
         unsigned char b[4];
@@ -67,11 +67,11 @@ public:
         return s;
     }
     void skip(std::uint64_t n) {
-        need(n, "the header ends early");
+        require_bytes(n, "the header ends early");
         at_ += n;
     }
     // Room for at least n more bytes.
-    void need(std::uint64_t n, const char* what) const {
+    void require_bytes(std::uint64_t n, const char* what) const {
         if (at_ > src_.size() || n > src_.size() - at_) throw Fault{what};
     }
     static std::uint64_t padded(std::uint64_t n) { return (n + 3) / 4 * 4; }
@@ -102,17 +102,17 @@ std::uint64_t type_size(std::uint64_t t, bool wide) {
 }
 
 // A list starts with its tag and count, or with two zeros when absent.
-std::uint64_t list_head(Walk& w, std::uint32_t tag, const char* what, std::uint64_t min_item) {
+std::uint64_t list_head(HeaderFields& w, std::uint32_t tag, const char* what, std::uint64_t min_item) {
     const std::uint64_t t = w.u32();
     const std::uint64_t n = w.count();
     if (t == 0 && n == 0) return 0;
     if (t != tag) throw Fault{std::string("no ") + what + " list where one is due"};
     // Every item takes some bytes: a count beyond them is damaged.
-    w.need(n > UINT64_MAX / min_item ? UINT64_MAX : n * min_item, "more items are counted than there are bytes");
+    w.require_bytes(n > UINT64_MAX / min_item ? UINT64_MAX : n * min_item, "more items are counted than there are bytes");
     return n;
 }
 
-void attributes(Walk& w, const char* owner) {
+void attributes(HeaderFields& w, const char* owner) {
     const std::uint64_t n = list_head(w, kAttribute, "attribute", 12);
     std::set<std::string> names;
     for (std::uint64_t k = 0; k < n; ++k) {
@@ -123,7 +123,7 @@ void attributes(Walk& w, const char* owner) {
         if (size == 0) throw Fault{"attribute " + name + " of unknown type " + std::to_string(type)};
         const std::uint64_t len = w.count();
         if (len > UINT64_MAX / 8) throw Fault{"attribute " + name + " longer than the file"};
-        w.skip(Walk::padded(len * size));
+        w.skip(HeaderFields::padded(len * size));
     }
 }
 
@@ -135,7 +135,7 @@ std::optional<std::string> classic_header_fault(ByteSource& src) {
     const int version = magic[3];
     if (version != 1 && version != 2 && version != 5) return std::nullopt;
     try {
-        Walk w(src, version);
+        HeaderFields w(src, version);
         w.count();  // the record count (any value; all ones while streaming)
 
         const std::uint64_t ndims = list_head(w, kDimension, "dimension", 8);
