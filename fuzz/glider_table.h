@@ -25,15 +25,15 @@ inline void read_glider(const std::uint8_t* data, std::size_t size) {
         require(table.ndive >= 0 && table.ndive <= track::MXPR, "dives within the table");
         for (int i = 0; i < table.ndive; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            require(table.flag[k] == 0 || table.flag[k] == 9, "flag 0 or 9");
-            require(missing_or(table.t1[k], -9.99f, 1.0f, 367.0f) &&
-                        missing_or(table.t2[k], -9.99f, 1.0f, 367.0f),
+            require(table.flag[k] == track::kFlagUsable || table.flag[k] == track::kFlagMissing, "flag 0 or 9");
+            require(missing_or(table.t1[k], track::kMissingTime, 1.0f, 367.0f) &&
+                        missing_or(table.t2[k], track::kMissingTime, 1.0f, 367.0f),
                     "a day of the year or the missing time");
-            require(missing_or(table.lon1[k], -999.0f, -360.0f, 360.0f) &&
-                        missing_or(table.lon2[k], -999.0f, -360.0f, 360.0f),
+            require(missing_or(table.lon1[k], track::kMissingLon, -360.0f, 360.0f) &&
+                        missing_or(table.lon2[k], track::kMissingLon, -360.0f, 360.0f),
                     "a longitude or the missing one");
-            require(missing_or(table.lat1[k], -99.9f, -90.0f, 90.0f) &&
-                        missing_or(table.lat2[k], -99.9f, -90.0f, 90.0f),
+            require(missing_or(table.lat1[k], track::kMissingLat, -90.0f, 90.0f) &&
+                        missing_or(table.lat2[k], track::kMissingLat, -90.0f, 90.0f),
                     "a latitude or the missing one");
             require(std::isfinite(table.u[k]) && std::isfinite(table.v[k]), "finite currents");
         }

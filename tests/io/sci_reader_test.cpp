@@ -121,17 +121,17 @@ void expect_reset(const track::DiveTable& t, int from, int to) {
     for (int d = from; d <= to; ++d) {
         const auto e = static_cast<std::size_t>(d - 1);
         SCOPED_TRACE("dive " + std::to_string(d));
-        EXPECT_EQ(t.hdr_int[e], -999);
-        EXPECT_EQ(t.t1[e], -9.99f);
-        EXPECT_EQ(t.lon1[e], -999.0f);
-        EXPECT_EQ(t.lat1[e], -99.9f);
-        EXPECT_EQ(t.t2[e], -9.99f);
-        EXPECT_EQ(t.lon2[e], -999.0f);
-        EXPECT_EQ(t.lat2[e], -99.9f);
-        EXPECT_EQ(t.line2_val[e], -99.9f);
-        EXPECT_EQ(t.u[e], -99.9f);
-        EXPECT_EQ(t.v[e], -99.9f);
-        EXPECT_EQ(t.flag[e], 9);
+        EXPECT_EQ(t.hdr_int[e], track::kMissingHeader);
+        EXPECT_EQ(t.t1[e], track::kMissingTime);
+        EXPECT_EQ(t.lon1[e], track::kMissingLon);
+        EXPECT_EQ(t.lat1[e], track::kMissingLat);
+        EXPECT_EQ(t.t2[e], track::kMissingTime);
+        EXPECT_EQ(t.lon2[e], track::kMissingLon);
+        EXPECT_EQ(t.lat2[e], track::kMissingLat);
+        EXPECT_EQ(t.line2_val[e], track::kMissingValue);
+        EXPECT_EQ(t.u[e], track::kMissingValue);
+        EXPECT_EQ(t.v[e], track::kMissingValue);
+        EXPECT_EQ(t.flag[e], track::kFlagMissing);
     }
 }
 
@@ -217,9 +217,9 @@ TEST_F(SciFiles, ReadsEveryFieldOfARecord) {
         EXPECT_EQ(t.line2_val[0], 35.2f);
         EXPECT_EQ(t.hdr_int[1], 1235);
         EXPECT_EQ(t.lon1[1], 10.725f);
-        EXPECT_EQ(t.u[1], -99.9f);
-        EXPECT_EQ(t.v[1], -99.9f);
-        EXPECT_EQ(t.flag[1], 9);
+        EXPECT_EQ(t.u[1], track::kMissingValue);
+        EXPECT_EQ(t.v[1], track::kMissingValue);
+        EXPECT_EQ(t.flag[1], track::kFlagMissing);
         EXPECT_EQ(t.line2_val[1], -1.0f);
         expect_reset(t, 3, track::MXPR);
     }

@@ -17,18 +17,18 @@ using track::MapLimits;
 std::unique_ptr<DiveTable> empty_table(int ndive) {
     auto t = std::make_unique<DiveTable>();
     t->ndive = ndive;
-    t->lon1.fill(-999.0f);
-    t->lon2.fill(-999.0f);
-    t->lat1.fill(-99.9f);
-    t->lat2.fill(-99.9f);
-    t->u.fill(-99.9f);
-    t->v.fill(-99.9f);
+    t->lon1.fill(track::kMissingLon);
+    t->lon2.fill(track::kMissingLon);
+    t->lat1.fill(track::kMissingLat);
+    t->lat2.fill(track::kMissingLat);
+    t->u.fill(track::kMissingValue);
+    t->v.fill(track::kMissingValue);
     t->flag.fill(9);
     return t;
 }
 
-void set_dive(DiveTable& t, int d, float lon1, float lat1, float lon2, float lat2, float u = -99.9f,
-              float v = -99.9f, int flag = 9) {
+void set_dive(DiveTable& t, int d, float lon1, float lat1, float lon2, float lat2, float u = track::kMissingValue,
+              float v = track::kMissingValue, int flag = track::kFlagMissing) {
     const auto k = static_cast<std::size_t>(d - 1);
     t.lon1[k] = lon1;
     t.lat1[k] = lat1;
@@ -52,13 +52,13 @@ TEST(NormalizeLon, IntoMinus180To180) {
 
 TEST(NormalizeLon, BothPositionsOfDeclaredDivesMissingMarkersKept) {
     auto t = empty_table(2);
-    set_dive(*t, 1, 190.0f, 1.0f, -999.0f, 1.0f);
-    set_dive(*t, 2, -999.0f, 1.0f, 540.0f, 1.0f);
+    set_dive(*t, 1, 190.0f, 1.0f, track::kMissingLon, 1.0f);
+    set_dive(*t, 2, track::kMissingLon, 1.0f, 540.0f, 1.0f);
     set_dive(*t, 3, 190.0f, 1.0f, 190.0f, 1.0f);  // beyond ndive
     track::normalize_longitudes(*t);
     EXPECT_EQ(t->lon1[0], -170.0f);
-    EXPECT_EQ(t->lon2[0], -999.0f);
-    EXPECT_EQ(t->lon1[1], -999.0f);
+    EXPECT_EQ(t->lon2[0], track::kMissingLon);
+    EXPECT_EQ(t->lon1[1], track::kMissingLon);
     EXPECT_EQ(t->lon2[1], 180.0f);
     EXPECT_EQ(t->lon1[2], 190.0f);
 }
@@ -72,9 +72,9 @@ TEST(DataLimits, MarginsOfATenthEachSideAndTheMinimumExtent) {
     auto t = empty_table(8);
     set_dive(*t, 1, 170.0f, 10.0f, -170.0f, 20.0f);
     set_dive(*t, 2, 1.0f, 10.0f, 2.0f, 12.0f);
-    set_dive(*t, 3, -999.0f, -99.9f, 3.0f, 11.0f);  // start missing
-    set_dive(*t, 4, -999.0f, 30.0f, 0.0f, -99.9f);  // coordinates count on their own
-    set_dive(*t, 5, -500.0f, -95.0f, -999.0f, -99.9f);  // present, if odd
+    set_dive(*t, 3, track::kMissingLon, track::kMissingLat, 3.0f, 11.0f);  // start missing
+    set_dive(*t, 4, track::kMissingLon, 30.0f, 0.0f, track::kMissingLat);  // coordinates count on their own
+    set_dive(*t, 5, -500.0f, -95.0f, track::kMissingLon, track::kMissingLat);  // present, if odd
     set_dive(*t, 6, 5.0f, 7.0f, 5.0f, 7.0f);            // one point
     set_dive(*t, 7, 5.0f, 7.0f, 5.0f, 8.0f);            // one meridian
     set_dive(*t, 8, -120.0f, 7.0f, -121.0f, 7.0f);      // one parallel
@@ -103,8 +103,8 @@ TEST(DataLimits, MarginsOfATenthEachSideAndTheMinimumExtent) {
 
 TEST(DataLimits, NoPresentCoordinateOrRangeOutsideTheTable) {
     auto t = empty_table(3);
-    set_dive(*t, 1, 5.0f, -99.9f, -999.0f, -99.9f);  // longitude only
-    set_dive(*t, 2, -999.0f, 7.0f, -999.0f, -99.9f);  // latitude only
+    set_dive(*t, 1, 5.0f, track::kMissingLat, track::kMissingLon, track::kMissingLat);  // longitude only
+    set_dive(*t, 2, track::kMissingLon, 7.0f, track::kMissingLon, track::kMissingLat);  // latitude only
     EXPECT_FALSE(track::data_limits(*t, 1, 1));
     EXPECT_FALSE(track::data_limits(*t, 2, 2));
     EXPECT_FALSE(track::data_limits(*t, 3, 3));
@@ -136,8 +136,8 @@ TEST(FitVectors, WidensForTipsAndShrinksToThePage) {
         // East and north stay; the frame shrinks so the tip fits.
         {"tip east of the frame", 1.0f, 0.5f, 10.0f, 0.0f, 0, 'Y',
          {0, 1, 0, 1}, 1.0f + 6.5f / f, 0.8f + 6.5f / f},
-        {"flag 0 but velocity missing", 0.0f, 0.5f, -99.9f, 0.0f, 0, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
-        {"end position missing", -999.0f, 0.5f, -10.0f, 0.0f, 0, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
+        {"flag 0 but velocity missing", 0.0f, 0.5f, track::kMissingValue, 0.0f, 0, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
+        {"end position missing", track::kMissingLon, 0.5f, -10.0f, 0.0f, 0, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
     };
     for (const Case& c : cases) {
         auto t = empty_table(1);

@@ -126,8 +126,8 @@ TEST(Overlay, VectorsAtEverySkipStepWithUsableVelocity) {
     // get no arrow.
     DiveTable t = dives_east(4, 5.0f, 5.0f);
     t.flag[0] = 9;
-    t.u[1] = -99.9f;  // flag stays 0: not a usable velocity
-    t.lat2[2] = -99.9f;
+    t.u[1] = track::kMissingValue;  // flag stays 0: not a usable velocity
+    t.lat2[2] = track::kMissingLat;
     track::p_vect_reset();
     const std::string eps =
         capture('Y', [&] { track::draw_vectors(t, {1, 4, 0.02f, 0, 1}, kFrame, kLimits); });
@@ -179,7 +179,7 @@ TEST(Overlay, TrackColourChangesWithEachNewDay) {
     // positions between them changes nothing.
     DiveTable t = dives_east(5, 0.0f, 0.0f);
     const std::array<int, 5> days{5, 5, 6, 9, 5};
-    t.lon1[3] = -999.0f;
+    t.lon1[3] = track::kMissingLon;
     std::array<int, track::MXPR> day{};
     for (std::size_t i = 0; i < days.size(); ++i) day[i] = days[i];
     const std::string eps = capture('Y', [&] {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float M = -99.9f;  // missing component
+constexpr float M = track::kMissingValue;  // missing component
 
 // One velocity series: u, v and flag per dive.
 struct Series {
