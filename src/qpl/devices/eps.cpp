@@ -16,6 +16,7 @@
 
 #include "miscli/atomic_file.h"
 #include "miscli/fatal.h"
+#include "miscli/write_all.h"
 #include "qpl/devices/clip.h"
 
 namespace qpl::eps {
@@ -83,18 +84,7 @@ void drain() {
             throw;
         }
     } else if (out.fd >= 0) {
-        const char* p = out.buf.get();
-        std::size_t left = out.len;
-        while (left > 0) {
-            const ssize_t n = ::write(out.fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail("write", errno);
-            }
-            if (n == 0) fail("write", ENOSPC);
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        if (const int err = miscli::write_all(out.fd, out.buf.get(), out.len)) fail("write", err);
     }
     out.len = 0;
 }
