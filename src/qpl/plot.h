@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qpl/devices/device.h"
+#include "qpl/devices/page.h"
 
 namespace qpl {
 
@@ -52,8 +53,8 @@ struct FramePoint {
 };
 // Inline: every vertex of every fill passes here.
 inline FramePoint page_to_frame(float x, float y) {
-    if (devcom.orient == 'X') return {x, y};
-    return {y, 8.0f - x};
+    const PlanePoint<float> f = page_to_frame(is_landscape(devcom.orient), x, y);
+    return {f.x, f.y};
 }
 
 }  // namespace qpl

@@ -20,6 +20,7 @@
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
 #include "qpl/devices/clip.h"
+#include "qpl/devices/page.h"
 #include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
 
@@ -46,9 +47,9 @@ public:
     bool open(const PlotTarget& target) override {
         finish_quietly();
         file_ = std::make_unique<miscli::AtomicFile>(target.path);
-        landscape_ = target.orient == 'X';
-        page_w_ = landscape_ ? 10.0 : 8.0;
-        page_h_ = landscape_ ? 8.0 : 10.0;
+        landscape_ = is_landscape(target.orient);
+        page_w_ = landscape_ ? kFrameWidth : kFrameHeight;
+        page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
         double scale = 72.0;  // points per inch
         double ox = 0.0, oy = 0.0;
         if (format_ == Format::png) {
@@ -79,7 +80,7 @@ public:
         width_ = 10;  // as the hard copy's prologue sets it
         // The hard copy's first current point: its paper origin.
         pen_x_ = 0.0;
-        pen_y_ = landscape_ ? 8.0 : 0.0;
+        pen_y_ = landscape_ ? kFrameHeight : 0.0;
         pen_known_ = true;
         lines_ = false;
         boxes_.clear();
@@ -313,16 +314,11 @@ private:
         return std::floor(h + 0.5) / 100.0;
     }
 
-    // Frame point to page inches, as the page lies on paper: a portrait
-    // page's frame is the page turned a quarter turn clockwise.
+    // Frame point to page inches, as the page lies on paper.
     void page_point(float xs, float ys, double& x, double& y) const {
-        if (landscape_) {
-            x = static_cast<double>(xs);
-            y = static_cast<double>(ys);
-        } else {
-            x = 8.0 - static_cast<double>(ys);
-            y = static_cast<double>(xs);
-        }
+        const PlanePoint<double> p = frame_to_page(landscape_, static_cast<double>(xs), static_cast<double>(ys));
+        x = p.x;
+        y = p.y;
     }
 
     // The same, held on the page as the hard copy holds fill vertices on

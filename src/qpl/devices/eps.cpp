@@ -18,6 +18,7 @@
 #include "miscli/fatal.h"
 #include "miscli/write_all.h"
 #include "qpl/devices/clip.h"
+#include "qpl/devices/page.h"
 
 namespace qpl::eps {
 
@@ -173,9 +174,17 @@ void put_component(float c) {
     put(std::string_view(s, 5));
 }
 
-// The two halves of to_paper: paper X from the frame's ys, Y from xs.
-inline float paper_x(float ys) { return nint((8.0f - ys) * 1000.0f); }
-inline float paper_y(float xs) { return nint(xs * 1000.0f); }
+
+}  // namespace
+
+// The paper is a portrait page whatever the plot's orientation: a landscape
+// plot's frame lies on it turned.
+PaperPoint to_paper(float xs, float ys) {
+    const PlanePoint<float> p = frame_to_page(false, xs, ys);
+    return {nint(p.x * 1000.0f), nint(p.y * 1000.0f)};
+}
+
+namespace {
 
 void start(bool capture) {
     if (!out.buf) out.buf = std::make_unique<char[]>(kBufSize);
@@ -321,7 +330,6 @@ void line_width(int width) {
     put(" setlinewidth\n");
 }
 
-PaperPoint to_paper(float xs, float ys) { return {paper_x(ys), paper_y(xs)}; }
 
 int field_width(int v, int lead) {
     // The logarithm is kept as a 32-bit float before the lead is added:
@@ -404,12 +412,12 @@ void polygon(std::span<const float> xs, std::span<const float> ys) {
         // The paper's X comes from the frame's ys, its Y from xs. Written
         // as "!(v >= 0)" so that a non-number lands on 0 as well.
         const Field& fx = xm.get(ys[i], [&](char* o) {
-            const float p = paper_x(ys[i]);
+            const float p = to_paper(xs[i], ys[i]).x;
             const int x = !(p >= 0.0f) ? 0 : p > 8000.0f ? 8000 : static_cast<int>(p);
             return format_field(o, x, width_of(x, 1));
         });
         const Field& fy = ym.get(xs[i], [&](char* o) {
-            const float p = paper_y(xs[i]);
+            const float p = to_paper(xs[i], ys[i]).y;
             const int y = !(p >= 0.0f) ? 0 : p > 10000.0f ? 10000 : static_cast<int>(p);
             return format_field(o, y, width_of(y, 2));
         });

@@ -18,6 +18,7 @@
 #include "miscli/large_block.h"
 #include "qpl/devices/clip.h"
 #include "qpl/devices/kit.h"
+#include "qpl/devices/page.h"
 
 namespace qpl {
 
@@ -284,8 +285,8 @@ private:
         apply(it);
     }
 
-    double px(float x) const { return static_cast<double>(x) * w_ / 10.0; }
-    double py(float y) const { return h_ - static_cast<double>(y) * h_ / 8.0; }
+    double px(float x) const { return static_cast<double>(x) * w_ / kFrameWidth; }
+    double py(float y) const { return h_ - static_cast<double>(y) * h_ / kFrameHeight; }
 
     void set_source() {
         cairo_set_source_rgb(cr_, (colour_ & 0xff) / 255.0, ((colour_ >> 8) & 0xff) / 255.0,
@@ -296,7 +297,7 @@ private:
         if (!path_pending_) return;
         set_source();
         // 0.001 inch of the 10 x 8 inch frame; never thinner than a pixel.
-        const double per_inch = std::fmin(w_ / 10.0, h_ / 8.0);
+        const double per_inch = std::fmin(w_ / double{kFrameWidth}, h_ / double{kFrameHeight});
         const double lw = std::fabs(width_) / 1000.0 * per_inch;
         cairo_set_line_width(cr_, lw < 1.0 ? 1.0 : lw);
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
