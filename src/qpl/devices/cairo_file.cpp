@@ -20,6 +20,7 @@
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
 #include "qpl/devices/clip.h"
+#include "qpl/devices/hundredths.h"
 #include "qpl/devices/page.h"
 #include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
@@ -306,13 +307,8 @@ private:
         if (st != CAIRO_STATUS_SUCCESS) fail(st);
     }
 
-    // A colour component as the hard copy writes it: 0..1, two decimals.
-    static double as_written(float c) {
-        double h = static_cast<double>(c) * 100.0;
-        if (!(h > 0.0)) h = 0.0;
-        if (h > 100.0) h = 100.0;
-        return std::floor(h + 0.5) / 100.0;
-    }
+    // A colour component as the hard copy writes it.
+    static double as_written(float c) { return hundredths(c) / 100.0; }
 
     // Frame point to page inches, as the page lies on paper.
     void page_point(float xs, float ys, double& x, double& y) const {

@@ -18,6 +18,7 @@
 #include "miscli/fatal.h"
 #include "miscli/write_all.h"
 #include "qpl/devices/clip.h"
+#include "qpl/devices/hundredths.h"
 #include "qpl/devices/page.h"
 
 namespace qpl::eps {
@@ -162,13 +163,9 @@ inline void put_two_digits(int v) {
 }
 
 // A colour component as a 5-character two-decimal field. Shown within
-// 0..1 (what setrgbcolor uses anyway), so the field never overflows; a
-// value exactly halfway between two hundredths goes up.
+// 0..1 (what setrgbcolor uses anyway), so the field never overflows.
 void put_component(float c) {
-    double h = static_cast<double>(c) * 100.0;  // exact: float times 100 fits a double
-    if (!(h > 0.0)) h = 0.0;
-    if (h > 100.0) h = 100.0;
-    const int v = static_cast<int>(std::floor(h + 0.5));
+    const int v = hundredths(c);
     const char s[5] = {' ', static_cast<char>('0' + v / 100), '.', static_cast<char>('0' + v / 10 % 10),
                        static_cast<char>('0' + v % 10)};
     put(std::string_view(s, 5));
