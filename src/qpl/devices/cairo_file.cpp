@@ -19,9 +19,9 @@
 
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
-#include "qpl/devices/clip.h"
 #include "qpl/devices/hundredths.h"
 #include "qpl/devices/page.h"
+#include "qpl/devices/pen_path.h"
 #include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
 
@@ -79,10 +79,11 @@ public:
         cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
         red_ = green_ = blue_ = 0.0;
         width_ = 10;  // as the hard copy's prologue sets it
-        // The hard copy's first current point: its paper origin.
-        pen_x_ = 0.0;
-        pen_y_ = landscape_ ? kFrameHeight : 0.0;
-        pen_known_ = true;
+        // The hard copy's first current point: its paper origin, the
+        // frame's top left.
+        double x0 = 0.0, y0 = 0.0;
+        page_point(0.0f, static_cast<float>(kFrameHeight), x0, y0);
+        pen_.reset(x0, y0, false);
         lines_ = false;
         boxes_.clear();
         column_.clear();
@@ -140,26 +141,12 @@ public:
         if (!cr_) return;
         double x = 0.0, y = 0.0;
         page_point(xs, ys, x, y);
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            pen_known_ = false;  // no point to go to: nothing is drawn from or to it
-            return;
+        const PenStep step = pen_.step(x, y, draw);
+        if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
+        if (step.line) {
+            cairo_line_to(cr_, step.at.x1, step.at.y1);
+            lines_ = true;
         }
-        if (draw && pen_known_) {
-            Segment s{pen_x_, pen_y_, x, y};
-            if (clip_segment(s, kPenLimitInches)) {
-                // A segment that goes on from the last one continues its
-                // line (a bevel join, as in the window); any other starts
-                // a line of its own.
-                if (!lines_ || s.x0 != end_x_ || s.y0 != end_y_) cairo_move_to(cr_, s.x0, s.y0);
-                cairo_line_to(cr_, s.x1, s.y1);
-                end_x_ = s.x1;
-                end_y_ = s.y1;
-                lines_ = true;
-            }
-        }
-        pen_x_ = x;
-        pen_y_ = y;
-        pen_known_ = true;
     }
 
     // Lines and fills are gathered until the colour or the width changes:
@@ -333,6 +320,7 @@ private:
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
             cairo_stroke(cr_);
             lines_ = false;
+            pen_.lift();
         }
         if (!boxes_.empty() || !poly_sizes_.empty()) {
             // One path, one fill: a vector surface keeps every fill of the
@@ -377,14 +365,15 @@ private:
     double page_w_ = 8.0, page_h_ = 10.0;
     double pixel_ = 1.0 / 72.0;  // inches of one pixel or point
     int width_ = 10;
-    double pen_x_ = 0.0, pen_y_ = 0.0;
-    bool pen_known_ = true;
+    // The pen in page inches. A line that starts where the last one
+    // ended continues it (a bevel join, as in the window), whatever moves
+    // came between; any other starts a line of its own.
+    PenPath pen_{{kPenLimitInches, PenPath::Moves::before_lines, PenPath::GoOn::from_line_end}};
     bool lines_ = false;  // lines gathered in cairo's path
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     std::vector<double> poly_;               // the polygon at hand, page inches
     std::vector<double> polys_;              // gathered convex polygons
     std::vector<std::size_t> poly_sizes_;
-    double end_x_ = 0.0, end_y_ = 0.0;  // where the line being gathered ends
     std::vector<Box> boxes_;
     std::unordered_map<std::pair<double, double>, std::size_t, SpanHash> column_;
 };

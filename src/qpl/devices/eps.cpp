@@ -17,9 +17,9 @@
 #include "miscli/atomic_file.h"
 #include "miscli/fatal.h"
 #include "miscli/write_all.h"
-#include "qpl/devices/clip.h"
 #include "qpl/devices/hundredths.h"
 #include "qpl/devices/page.h"
+#include "qpl/devices/pen_path.h"
 
 namespace qpl::eps {
 
@@ -39,11 +39,10 @@ struct Output {
     std::size_t len = 0;
     std::string captured;
     std::bitset<100> rgb_defined, gry_defined;
-    // The pen as the caller placed it (paper units) and whether the file's
-    // current point is that point (not so after a cut or a non-number).
-    double pen_x = 0.0, pen_y = 0.0;
-    bool pen_known = true;
-    bool file_at_pen = true;
+    // The pen in paper units. Every move inside the box is a line of the
+    // file; a line follows from the file's current point only while that
+    // is the pen.
+    PenPath pen{{kPenLimit, PenPath::Moves::each, PenPath::GoOn::from_pen}};
 
     // A hard copy still open when the program ends was cut short by a
     // fatal condition: it is incomplete, so it goes.
@@ -190,16 +189,15 @@ void start(bool capture) {
     out.captured.clear();
     out.rgb_defined.reset();
     out.gry_defined.reset();
-    out.pen_x = out.pen_y = 0.0;  // the prologue's NEW makes (0, 0) current
-    out.pen_known = true;
-    out.file_at_pen = true;
+    out.pen.reset(0.0, 0.0, true);  // the prologue's NEW makes (0, 0) current
 }
 
 std::bitset<100>& names_of(Names n) { return n == Names::rgb ? out.rgb_defined : out.gry_defined; }
 
+// A pen line at the nearest paper unit (cut ends fall between units).
 void pen_line(double x, double y, const char* tail) {
-    const int ix = static_cast<int>(x);
-    const int iy = static_cast<int>(y);
+    const int ix = static_cast<int>(std::round(x));
+    const int iy = static_cast<int>(std::round(y));
     room();
     put_field(ix, width_of(ix, 1));
     put_field(iy, width_of(iy, 2));
@@ -339,29 +337,9 @@ int field_width(int v, int lead) {
 void pen(float xs, float ys, bool draw) {
     if (!is_open()) return;
     const PaperPoint p = to_paper(xs, ys);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-        out.pen_known = false;  // no point to go to: nothing is drawn from or to it
-        return;
-    }
-    const double x = static_cast<double>(p.x);
-    const double y = static_cast<double>(p.y);
-    const bool inside = std::fabs(x) <= kPenLimit && std::fabs(y) <= kPenLimit;
-    if (!draw || !out.pen_known) {
-        if (inside) pen_line(x, y, " M");
-        out.file_at_pen = inside;
-    } else if (inside && out.file_at_pen) {
-        pen_line(x, y, " D");
-    } else {
-        Segment s{out.pen_x, out.pen_y, x, y};
-        if (clip_segment(s, kPenLimit)) {
-            if (!out.file_at_pen) pen_line(std::round(s.x0), std::round(s.y0), " M");
-            pen_line(std::round(s.x1), std::round(s.y1), " D");
-        }
-        out.file_at_pen = inside;
-    }
-    out.pen_x = x;
-    out.pen_y = y;
-    out.pen_known = true;
+    const PenStep step = out.pen.step(static_cast<double>(p.x), static_cast<double>(p.y), draw);
+    if (step.move) pen_line(step.at.x0, step.at.y0, " M");
+    if (step.line) pen_line(step.at.x1, step.at.y1, " D");
 }
 
 namespace {

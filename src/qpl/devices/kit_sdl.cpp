@@ -16,9 +16,9 @@
 
 #include "miscli/fatal.h"
 #include "miscli/large_block.h"
-#include "qpl/devices/clip.h"
 #include "qpl/devices/kit.h"
 #include "qpl/devices/page.h"
+#include "qpl/devices/pen_path.h"
 
 namespace qpl {
 
@@ -338,12 +338,8 @@ private:
             width_ = it.a;
             break;
         case Op::move:
-            cur_x_ = it.x;
-            cur_y_ = it.y;
-            path_at_cur_ = false;
-            break;
         case Op::line:
-            line(it.x, it.y);
+            pen_to(it.x, it.y, it.op == Op::line);
             break;
         case Op::fill:
             fill(it);
@@ -363,22 +359,13 @@ private:
         }
     }
 
-    void line(float x, float y) {
-        Segment s{px(cur_x_), py(cur_y_), px(x), py(y)};
-        const bool start_kept = path_at_cur_;
-        cur_x_ = x;
-        cur_y_ = y;
-        path_at_cur_ = false;
-        if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1)) return;
-        const double x1 = s.x1;
-        const double y1 = s.y1;
-        const double x0 = s.x0;
-        const double y0 = s.y0;
-        if (!clip_segment(s, kPixelLimit)) return;
-        if (!start_kept || s.x0 != x0 || s.y0 != y0) cairo_move_to(cr_, s.x0, s.y0);
-        cairo_line_to(cr_, s.x1, s.y1);
-        path_pending_ = true;
-        path_at_cur_ = s.x1 == x1 && s.y1 == y1;
+    void pen_to(float x, float y, bool draw) {
+        const PenStep step = pen_.step(px(x), py(y), draw);
+        if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
+        if (step.line) {
+            cairo_line_to(cr_, step.at.x1, step.at.y1);
+            path_pending_ = true;
+        }
     }
 
     void fill(const Item& it) {
@@ -448,8 +435,7 @@ private:
         cairo_paint(cr_);
         colour_ = 0;
         width_ = 10;
-        cur_x_ = cur_y_ = 0.0f;
-        path_at_cur_ = false;
+        pen_.reset(px(0.0f), py(0.0f), false);
         path_pending_ = false;
         for (const Item& it : items_) apply(it);
         stroke_pending();
@@ -490,9 +476,10 @@ private:
 
     std::uint32_t colour_ = 0;
     int width_ = 10;
-    float cur_x_ = 0.0f, cur_y_ = 0.0f;
+    // The pen in pixels. Far-off points are cut at kPixelLimit; a line
+    // continues the path only while the path ends at the pen.
+    PenPath pen_{{kPixelLimit, PenPath::Moves::before_lines, PenPath::GoOn::from_pen}};
     bool path_pending_ = false;  // lines added to the path, not yet stroked
-    bool path_at_cur_ = false;   // the path ends at the current point
 };
 
 }  // namespace
