@@ -303,6 +303,9 @@ private:
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
         cairo_stroke(cr_);
         path_pending_ = false;
+        // The stroke took cairo's current point: a line that follows (after
+        // a colour or width change) starts with a move, as on paper.
+        pen_.lift();
     }
 
     // The prompt text: readable however small the window gets.
