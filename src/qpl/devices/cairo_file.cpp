@@ -19,11 +19,11 @@
 
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
+#include "qpl/devices/device.h"
 #include "qpl/devices/hundredths.h"
 #include "qpl/devices/page.h"
 #include "qpl/devices/pen_path.h"
 #include "qpl/devices/png_writer.h"
-#include "qpl/devices/registry.h"
 
 namespace qpl {
 
