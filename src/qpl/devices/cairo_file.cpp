@@ -81,9 +81,8 @@ public:
         width_ = 10;  // as the hard copy's prologue sets it
         // The hard copy's first current point: its paper origin, the
         // frame's top left.
-        double x0 = 0.0, y0 = 0.0;
-        page_point(0.0f, static_cast<float>(kFrameHeight), x0, y0);
-        pen_.reset(x0, y0, false);
+        const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
+        pen_.reset(origin.x, origin.y, false);
         lines_ = false;
         boxes_.clear();
         column_.clear();
@@ -139,9 +138,8 @@ public:
 
     void pen(float xs, float ys, bool draw) override {
         if (!cr_) return;
-        double x = 0.0, y = 0.0;
-        page_point(xs, ys, x, y);
-        const PenStep step = pen_.step(x, y, draw);
+        const PlanePoint<double> p = page_point(xs, ys);
+        const PenStep step = pen_.step(p.x, p.y, draw);
         if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
         if (step.line) {
             cairo_line_to(cr_, step.at.x1, step.at.y1);
@@ -298,18 +296,16 @@ private:
     static double as_written(float c) { return hundredths(c) / 100.0; }
 
     // Frame point to page inches, as the page lies on paper.
-    void page_point(float xs, float ys, double& x, double& y) const {
-        const PlanePoint<double> p = frame_to_page(landscape_, static_cast<double>(xs), static_cast<double>(ys));
-        x = p.x;
-        y = p.y;
+    PlanePoint<double> page_point(float xs, float ys) const {
+        return frame_to_page(landscape_, static_cast<double>(xs), static_cast<double>(ys));
     }
 
     // The same, held on the page as the hard copy holds fill vertices on
     // its paper (a non-number goes to 0).
     void clamped_point(float xs, float ys, double& x, double& y) const {
-        page_point(xs, ys, x, y);
-        x = !(x >= 0.0) ? 0.0 : x > page_w_ ? page_w_ : x;
-        y = !(y >= 0.0) ? 0.0 : y > page_h_ ? page_h_ : y;
+        const PlanePoint<double> p = page_point(xs, ys);
+        x = !(p.x >= 0.0) ? 0.0 : p.x > page_w_ ? page_w_ : p.x;
+        y = !(p.y >= 0.0) ? 0.0 : p.y > page_h_ ? page_h_ : p.y;
     }
 
     void flush() {

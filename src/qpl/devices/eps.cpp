@@ -170,18 +170,6 @@ void put_component(float c) {
     put(std::string_view(s, 5));
 }
 
-
-}  // namespace
-
-// The paper is a portrait page whatever the plot's orientation: a landscape
-// plot's frame lies on it turned.
-PaperPoint to_paper(float xs, float ys) {
-    const PlanePoint<float> p = frame_to_page(false, xs, ys);
-    return {nint(p.x * 1000.0f), nint(p.y * 1000.0f)};
-}
-
-namespace {
-
 void start(bool capture) {
     if (!out.buf) out.buf = std::make_unique<char[]>(kBufSize);
     out.capture = capture;
@@ -325,6 +313,12 @@ void line_width(int width) {
     put(" setlinewidth\n");
 }
 
+// The paper is a portrait page whatever the plot's orientation: a landscape
+// plot's frame lies on it turned.
+PaperPoint to_paper(float xs, float ys) {
+    const PlanePoint<float> p = frame_to_page(/*landscape=*/false, xs, ys);
+    return {nint(p.x * 1000.0f), nint(p.y * 1000.0f)};
+}
 
 int field_width(int v, int lead) {
     // The logarithm is kept as a 32-bit float before the lead is added:
