@@ -364,7 +364,9 @@ private:
     // The pen in page inches. A line that starts where the last one
     // ended continues it (a bevel join, as in the window), whatever moves
     // came between; any other starts a line of its own.
-    PenPath pen_{{kPenLimitInches, PenPath::Moves::before_lines, PenPath::GoOn::from_line_end}};
+    PenPath pen_{{.limit = kPenLimitInches,
+                  .moves = PenPath::Moves::before_lines,
+                  .go_on = PenPath::GoOn::from_line_end}};
     bool lines_ = false;  // lines gathered in cairo's path
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     std::vector<double> poly_;               // the polygon at hand, page inches

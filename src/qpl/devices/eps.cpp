@@ -42,7 +42,7 @@ struct Output {
     // The pen in paper units. Every move inside the box is a line of the
     // file; a line follows from the file's current point only while that
     // is the pen.
-    PenPath pen{{kPenLimit, PenPath::Moves::each, PenPath::GoOn::from_pen}};
+    PenPath pen{{.limit = kPenLimit, .moves = PenPath::Moves::each, .go_on = PenPath::GoOn::from_pen}};
 
     // A hard copy still open when the program ends was cut short by a
     // fatal condition: it is incomplete, so it goes.

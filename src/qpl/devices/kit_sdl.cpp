@@ -481,7 +481,9 @@ private:
     int width_ = 10;
     // The pen in pixels. Far-off points are cut at kPixelLimit; a line
     // continues the path only while the path ends at the pen.
-    PenPath pen_{{kPixelLimit, PenPath::Moves::before_lines, PenPath::GoOn::from_pen}};
+    PenPath pen_{{.limit = kPixelLimit,
+                  .moves = PenPath::Moves::before_lines,
+                  .go_on = PenPath::GoOn::from_pen}};
     bool path_pending_ = false;  // lines added to the path, not yet stroked
 };
 
