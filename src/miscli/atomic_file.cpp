@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "miscli/error.h"
+#include "miscli/write_all.h"
 
 namespace miscli {
 
@@ -102,17 +103,7 @@ void AtomicFile::fail(const char* what, const std::string& reason) {
 
 int AtomicFile::write_some(const char* data, std::size_t size) {
     if (fd_ < 0) return EBADF;
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return ENOSPC;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    return write_all(fd_, data, size);
 }
 
 void AtomicFile::write(const char* data, std::size_t size) {

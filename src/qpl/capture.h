@@ -6,7 +6,7 @@
 
 namespace qpl {
 
-// Like plopen('H', orient), but into memory and without the "Open" line.
+// Like plopen(kHardCopyCode, orient), but into memory and without the "Open" line.
 void plopen_capture(char orient);
 // Like plclosnow on that plot; returns the whole text written, lines
 // ending in '\n'.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "miscli/conout.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "qpl/plot.h"
 
 namespace qpl {
@@ -76,7 +76,7 @@ void color(int ic) { current_device().select_colour(Palette::rgb, ic); }
 void defgray(int n, float g1, float g2) {
     if (n > static_cast<int>(qplcolor.graylev.size())) {
         plclosnow();
-        throw miscli::Fatal((miscli::ConLine() << "Too many grey levels for DEFGRAY:" << n << " (at most 32)").str());
+        throw miscli::Error((miscli::ConLine() << "Too many grey levels for DEFGRAY:" << n << " (at most 32)").str());
     }
     if (n < 0) n = 0;  // no levels, as for 0
     const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "miscli/conout.h"
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "qpl/plot.h"
 
 namespace qpl {
@@ -19,7 +19,7 @@ void shade(std::span<const float> x, std::span<const float> y) {
     const std::size_t n = x.size() < y.size() ? x.size() : y.size();
     if (n > static_cast<std::size_t>(MXPQ)) {
         plclosnow();
-        throw miscli::Fatal((miscli::ConLine() << "Increase MXPQ of SHADE " << static_cast<long long>(n)).str());
+        throw miscli::Error((miscli::ConLine() << "Increase MXPQ of SHADE " << static_cast<long long>(n)).str());
     }
     for (std::size_t i = 0; i < n; ++i) {
         const FramePoint f = page_to_frame(x[i], y[i]);

@@ -1,64 +1,57 @@
 #include "qpl/plot.h"
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "qpl/capture.h"
 #include "qpl/devices/eps.h"
 #include "qpl/devices/kit.h"
-#include "qpl/devices/registry.h"
 #include "qpl/prompt.h"
 
 namespace qpl {
 
 namespace {
 
-// The device of the last plot that was not on the screen.
-Device* paper = nullptr;
-
-Device& paper_device() { return paper ? *paper : eps_device(); }
+// The entry of a plot's device code; a code no device has is the hard
+// copy's.
+const DeviceEntry& entry_of(char code) {
+    const DeviceEntry* e = device_by_code(code);
+    return e ? *e : *device_by_code(kHardCopyCode);
+}
 
 void close_any() {
-    if (paper_device().is_open()) paper_device().finish();
-    if (screen_kit().is_open()) screen_kit().finish();
+    for (const DeviceEntry& e : device_table())
+        if (e.device().is_open()) e.device().finish();
 }
 
 }  // namespace
 
-Device& current_device() {
-    if (devcom.device == 'S') return screen_device();
-    return paper_device();
-}
+Device& current_device() { return entry_of(devcom.device).device(); }
 
 void plprepare() { screen_kit(); }
 
 bool plopen(char device, char orient) {
     close_any();
-    // The dialogue's devices: the window, and for any other code the hard copy.
-    const DeviceEntry& e = *device_by_code(device == 'S' ? 'S' : 'H');
+    // The dialogue's devices: a screen, or the hard copy for a device that
+    // cannot name its own file.
+    const DeviceEntry* e = &entry_of(device);
+    if (e->kind == DeviceKind::file) e = &entry_of(kHardCopyCode);
     PlotTarget target;
     target.orient = orient;
-    if (!e.device().open(target)) return false;
-    devcom = {e.code, orient};
-    if (e.code != 'S') paper = &e.device();
+    if (!e->device().open(target)) return false;
+    devcom = {e->code, orient};
     return true;
 }
 
 void plopen_file(const std::string& path, char orient, int width_px, int height_px) {
     const DeviceEntry* e = device_for_file(path);
-    if (!e) {
-        std::string line = " No output format for " + path + ": give a name ending in";
-        for (const DeviceEntry& d : device_table())
-            if (!d.extension.empty()) line += " " + std::string(d.extension);
-        throw miscli::Fatal(line);
-    }
+    if (!e) throw miscli::Error(" No output format for " + path + ": give a name ending in " + file_extensions(" "));
     close_any();
     PlotTarget target{orient, path, width_px, height_px};
-    if (!e->device().open(target)) throw miscli::Fatal(" Cannot create " + path);
+    if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
     devcom = {e->code, orient};
-    paper = &e->device();
 }
 
 void plclose() {
-    if (devcom.device == 'S' && screen_kit().is_open()) {
+    if (is_screen(devcom.device) && screen_kit().is_open()) {
         scrtxt("Close window to continue");
         WindowKit& kit = screen_kit();
         for (;;) {
@@ -73,8 +66,7 @@ void plclosnow() { current_device().finish(); }
 
 void plopen_capture(char orient) {
     close_any();
-    devcom = {'H', orient};
-    paper = &eps_device();
+    devcom = {kHardCopyCode, orient};
     eps::open_capture();
     eps::prologue();
     eps::standard_colours();

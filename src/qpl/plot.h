@@ -1,36 +1,41 @@
-// Plot lifecycle: a plot is opened on the screen window ("S"), as the
-// next free hard-copy file OUTnn.EPS ("H") or as a named picture file,
-// drawn into, and closed. The device and orientation codes live in devcom
-// and route every drawing call to the device (current_device).
+// Plot lifecycle: a plot is opened on the screen window (kScreenCode), as
+// the next free hard-copy file OUTnn.EPS (kHardCopyCode) or as a named
+// picture file, drawn into, and closed. The device and orientation codes
+// live in devcom and route every drawing call to the device
+// (current_device); what a code stands for is the device table's
+// (registry.h).
 #pragma once
 
 #include <string>
 
-#include "qpl/devices/device.h"
+#include "qpl/devices/page.h"
+#include "qpl/devices/registry.h"
 
 namespace qpl {
 
 // Shared state block: written only by plopen, read by every drawing call.
 struct Devcom {
-    char device = 'S';  // 'S' screen window, 'H' hard copy, or a file device's code (registry.h)
-    char orient = 'Y';  // 'X' landscape, anything else portrait
+    char device = kScreenCode;  // the code of the open plot's device (registry.h)
+    char orient = 'Y';          // 'X' landscape, anything else portrait
 };
 extern Devcom devcom;
 
-// Opens the window ("S") or the next free OUT01.EPS .. OUT99.EPS (any other
-// device code), writing " Open OUTnn.EPS" on the console. Returns false,
-// after one console line, when all 99 hard-copy names are taken: nothing is
-// opened then and devcom keeps the previous plot's codes. A plot still open
-// is ended first.
+// Opens a plot on the device of code: the window for a screen device's
+// code, else the next free OUT01.EPS .. OUT99.EPS (also for a code of no
+// device, or of one that writes only named files), writing " Open
+// OUTnn.EPS" on the console. Returns false, after one console line, when
+// all 99 hard-copy names are taken: nothing is opened then and devcom
+// keeps the previous plot's codes. A plot still open is ended first.
 bool plopen(char device, char orient);
 // Opens a plot that goes to the file path in the format its extension
 // names (registry.h: .eps, .pdf, .svg, .png, any case). The file is
 // written under a temporary name and appears under its own only when the
 // plot is closed complete. Nothing goes to the console. A name without a
-// known extension, or a file that cannot be made, throws miscli::Fatal.
+// known extension, or a file that cannot be made, throws miscli::Error.
 // width_px and height_px: the size of a picture (PNG) in pixels.
 void plopen_file(const std::string& path, char orient, int width_px, int height_px);
-// Screen: asks the operator to close the window and waits; then as plclosnow.
+// On the screen: asks the operator to close the window and waits; then as
+// plclosnow.
 void plclose();
 // Ends the plot at once: finishes and closes the hard copy, or the window.
 void plclosnow();
@@ -41,8 +46,8 @@ void plclosnow();
 // again does nothing.
 void plprepare();
 
-// The device every drawing call goes to: the window when devcom.device is
-// "S", else the device of the last plot opened elsewhere.
+// The device every drawing call goes to: the one devcom.device names (the
+// hard copy for a code no device has).
 Device& current_device();
 
 // Page inches to frame (landscape 10 x 8) coordinates, by devcom.orient.
@@ -52,8 +57,8 @@ struct FramePoint {
 };
 // Inline: every vertex of every fill passes here.
 inline FramePoint page_to_frame(float x, float y) {
-    if (devcom.orient == 'X') return {x, y};
-    return {y, 8.0f - x};
+    const PlanePoint<float> f = page_to_frame(is_landscape(devcom.orient), x, y);
+    return {f.x, f.y};
 }
 
 }  // namespace qpl

@@ -33,7 +33,7 @@ void scrtxt(std::string_view text) {
 }
 
 char getchar(std::string_view prompt, char answer) {
-    if (devcom.device != 'S') return answer;
+    if (!is_screen(devcom.device)) return answer;
     WindowKit& kit = screen_kit();
     kit.clear_area(0, 0, kStripRight, kStripBottom);
     std::string shown(visible(prompt));

@@ -51,7 +51,7 @@ void compile_folder(const fs::path& fixtures, const fs::path& dest) {
 
 struct Outcome {
     std::string out;    // console lines written
-    std::string fatal;  // the Fatal line, empty when none
+    std::string fatal;  // the error line, empty when none
 };
 
 Outcome capture(const std::function<void()>& fn) {

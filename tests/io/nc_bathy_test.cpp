@@ -126,7 +126,7 @@ TEST_F(NcBathy, ConsoleLinesAndRefusals) {
         std::string cdl;  // empty: the bytes below instead
         std::string bytes;
         track::MapLimits map;
-        std::string want;  // the console after the title line, or the Fatal line
+        std::string want;  // the console after the title line, or the error line
         bool fatal;
     } cases[] = {
         {"several grids: the usual name is taken and named",

@@ -97,7 +97,7 @@ protected:
     }
 
     struct Outcome {
-        std::string line;  // the console line, or the Fatal line
+        std::string line;  // the console line, or the error line
         bool stopped = false;
     };
     Outcome read(const std::string& text, track::DiveTable& t) { return read_name(write(text), t); }

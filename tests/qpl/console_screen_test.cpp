@@ -29,7 +29,7 @@ struct ChildRun {
 };
 
 // body runs in a child with the given input and DISPLAY (nullptr: unset);
-// a Fatal line is printed and gives status 1, as main does.
+// an error line is printed and gives status 1, as main does.
 ChildRun run_child(const std::string& input, const std::function<void()>& body, const char* display = nullptr) {
     char in_name[] = "/tmp/qpl_in_XXXXXX";
     char out_name[] = "/tmp/qpl_out_XXXXXX";

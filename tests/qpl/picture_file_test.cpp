@@ -39,6 +39,21 @@ TEST(DeviceTable, AFileNamePicksTheDeviceByItsExtension) {
     EXPECT_EQ(qpl::device_by_code('Z'), nullptr);
 }
 
+// What plopen, plclose, the prompts and the help texts take from the
+// table holds for every line of it.
+TEST(DeviceTable, EachKindHasWhatItNeeds) {
+    for (const qpl::DeviceEntry& e : qpl::device_table()) {
+        // A file device is chosen by its extension; the window has none.
+        EXPECT_EQ(e.extension.empty(), e.kind == qpl::DeviceKind::screen) << e.code;
+        EXPECT_EQ(qpl::is_screen(e.code), e.kind == qpl::DeviceKind::screen) << e.code;
+    }
+    EXPECT_TRUE(qpl::is_screen(qpl::kScreenCode));
+    EXPECT_FALSE(qpl::is_screen('Z'));
+    ASSERT_NE(qpl::device_by_code(qpl::kHardCopyCode), nullptr);
+    EXPECT_EQ(qpl::device_by_code(qpl::kHardCopyCode)->kind, qpl::DeviceKind::hard_copy);
+    EXPECT_EQ(qpl::file_extensions(", "), ".eps, .pdf, .svg, .png");
+}
+
 struct Rgb {
     int r, g, b;
     bool operator==(const Rgb&) const = default;

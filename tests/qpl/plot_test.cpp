@@ -175,7 +175,7 @@ TEST(HardCopyFile, AProgramEndingWithTheHardCopyOpenLeavesNoBrokenFile) {
         std::freopen("/dev/null", "w", stdout);
         qpl::plopen('H', 'Y');
         qpl::ploti(1.0f, 1.0f, 3);
-        std::exit(1);  // as main does after a Fatal line
+        std::exit(1);  // as main does after an error line
     }
     int status = 0;
     waitpid(pid, &status, 0);

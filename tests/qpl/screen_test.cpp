@@ -10,10 +10,10 @@
 #include "qpl/colour.h"
 #include "qpl/fill.h"
 #include "qpl/devices/kit.h"
-#include "qpl/devices/kit_scripted.h"
 #include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl/prompt.h"
+#include "kit_scripted.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
         kit.calls.clear();
         return c;
     }
-    qpl::ScriptedKit kit;
+    qpltest::ScriptedKit kit;
 };
 
 class LandscapeScreen : public Screen {
@@ -126,7 +126,7 @@ TEST_F(Screen, TooManyVerticesCloseTheWindowFirst) {
     const std::vector<float> x(2001, 1.0f);
     try {
         qpl::shade(x, x);
-        ADD_FAILURE() << "no Fatal";
+        ADD_FAILURE() << "no error";
     } catch (const miscli::Error& f) {
         EXPECT_EQ(f.line(), " Increase MXPQ of SHADE 2001");
     }
@@ -205,7 +205,7 @@ TEST_F(Screen, CloseWaitsForTheMainWindowsCloseRequestOnly) {
 }
 
 TEST(HardCopyPrompt, GetcharReturnsAtOnceWithTheAnswerUnchanged) {
-    qpl::ScriptedKit kit;
+    qpltest::ScriptedKit kit;
     qpl::install_kit(&kit);
     qpl::plopen_capture('Y');
     EXPECT_EQ(qpl::getchar(kPrompt, 'S'), 'S');
@@ -216,7 +216,7 @@ TEST(HardCopyPrompt, GetcharReturnsAtOnceWithTheAnswerUnchanged) {
 }
 
 TEST(ScreenPlot, EachPlotOpensAFreshWindow) {
-    qpl::ScriptedKit kit;
+    qpltest::ScriptedKit kit;
     qpl::install_kit(&kit);
     ASSERT_TRUE(qpl::plopen('S', 'Y'));
     qpl::plclosnow();

@@ -16,10 +16,10 @@
 #include "qpl/capture.h"
 #include "qpl/font/font.h"
 #include "qpl/devices/kit.h"
-#include "qpl/devices/kit_scripted.h"
 #include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl/font/text.h"
+#include "kit_scripted.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ TEST_F(TextDraw, Markers) {
 TEST_F(TextDraw, SamePenMovesOnTheScreen) {
     const char* text = "A\\sup{2}\\2003\\ \\IT\\x";
     const auto paper = drawn([&] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, text); });
-    qpl::ScriptedKit kit;
+    qpltest::ScriptedKit kit;
     qpl::install_kit(&kit);
     qpl::ofset.offset = 0;
     ASSERT_TRUE(qpl::plopen('S', 'Y'));

@@ -1,5 +1,5 @@
 // Helpers for the plot library tests: split output into lines, let
-// Ghostscript render an EPS text, catch a Fatal line, capture standard
+// Ghostscript render an EPS text, catch an error line, capture standard
 // output, and work in a scratch directory.
 #pragma once
 

@@ -19,9 +19,11 @@
 
 #include "miscli/atomic_file.h"
 #include "qpl/colour.h"
-#include "qpl/devices/clip.h"
+#include "qpl/devices/device.h"
+#include "qpl/devices/hundredths.h"
+#include "qpl/devices/page.h"
+#include "qpl/devices/pen_path.h"
 #include "qpl/devices/png_writer.h"
-#include "qpl/devices/registry.h"
 
 namespace qpl {
 
@@ -46,9 +48,9 @@ public:
     bool open(const PlotTarget& target) override {
         finish_quietly();
         file_ = std::make_unique<miscli::AtomicFile>(target.path);
-        landscape_ = target.orient == 'X';
-        page_w_ = landscape_ ? 10.0 : 8.0;
-        page_h_ = landscape_ ? 8.0 : 10.0;
+        landscape_ = is_landscape(target.orient);
+        page_w_ = landscape_ ? kFrameWidth : kFrameHeight;
+        page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
         double scale = 72.0;  // points per inch
         double ox = 0.0, oy = 0.0;
         if (format_ == Format::png) {
@@ -77,10 +79,10 @@ public:
         cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
         red_ = green_ = blue_ = 0.0;
         width_ = 10;  // as the hard copy's prologue sets it
-        // The hard copy's first current point: its paper origin.
-        pen_x_ = 0.0;
-        pen_y_ = landscape_ ? 8.0 : 0.0;
-        pen_known_ = true;
+        // The hard copy's first current point: its paper origin, the
+        // frame's top left.
+        const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
+        pen_.reset(origin.x, origin.y, false);
         lines_ = false;
         boxes_.clear();
         column_.clear();
@@ -136,28 +138,13 @@ public:
 
     void pen(float xs, float ys, bool draw) override {
         if (!cr_) return;
-        double x = 0.0, y = 0.0;
-        page_point(xs, ys, x, y);
-        if (!std::isfinite(x) || !std::isfinite(y)) {
-            pen_known_ = false;  // no point to go to: nothing is drawn from or to it
-            return;
+        const PlanePoint<double> p = page_point(xs, ys);
+        const PenStep step = pen_.step(p.x, p.y, draw);
+        if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
+        if (step.line) {
+            cairo_line_to(cr_, step.at.x1, step.at.y1);
+            lines_ = true;
         }
-        if (draw && pen_known_) {
-            Segment s{pen_x_, pen_y_, x, y};
-            if (clip_segment(s, kPenLimitInches)) {
-                // A segment that goes on from the last one continues its
-                // line (a bevel join, as in the window); any other starts
-                // a line of its own.
-                if (!lines_ || s.x0 != end_x_ || s.y0 != end_y_) cairo_move_to(cr_, s.x0, s.y0);
-                cairo_line_to(cr_, s.x1, s.y1);
-                end_x_ = s.x1;
-                end_y_ = s.y1;
-                lines_ = true;
-            }
-        }
-        pen_x_ = x;
-        pen_y_ = y;
-        pen_known_ = true;
     }
 
     // Lines and fills are gathered until the colour or the width changes:
@@ -305,32 +292,20 @@ private:
         if (st != CAIRO_STATUS_SUCCESS) fail(st);
     }
 
-    // A colour component as the hard copy writes it: 0..1, two decimals.
-    static double as_written(float c) {
-        double h = static_cast<double>(c) * 100.0;
-        if (!(h > 0.0)) h = 0.0;
-        if (h > 100.0) h = 100.0;
-        return std::floor(h + 0.5) / 100.0;
-    }
+    // A colour component as the hard copy writes it.
+    static double as_written(float c) { return hundredths(c) / 100.0; }
 
-    // Frame point to page inches, as the page lies on paper: a portrait
-    // page's frame is the page turned a quarter turn clockwise.
-    void page_point(float xs, float ys, double& x, double& y) const {
-        if (landscape_) {
-            x = static_cast<double>(xs);
-            y = static_cast<double>(ys);
-        } else {
-            x = 8.0 - static_cast<double>(ys);
-            y = static_cast<double>(xs);
-        }
+    // Frame point to page inches, as the page lies on paper.
+    PlanePoint<double> page_point(float xs, float ys) const {
+        return frame_to_page(landscape_, static_cast<double>(xs), static_cast<double>(ys));
     }
 
     // The same, held on the page as the hard copy holds fill vertices on
     // its paper (a non-number goes to 0).
     void clamped_point(float xs, float ys, double& x, double& y) const {
-        page_point(xs, ys, x, y);
-        x = !(x >= 0.0) ? 0.0 : x > page_w_ ? page_w_ : x;
-        y = !(y >= 0.0) ? 0.0 : y > page_h_ ? page_h_ : y;
+        const PlanePoint<double> p = page_point(xs, ys);
+        x = !(p.x >= 0.0) ? 0.0 : p.x > page_w_ ? page_w_ : p.x;
+        y = !(p.y >= 0.0) ? 0.0 : p.y > page_h_ ? page_h_ : p.y;
     }
 
     void flush() {
@@ -341,6 +316,7 @@ private:
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
             cairo_stroke(cr_);
             lines_ = false;
+            pen_.lift();
         }
         if (!boxes_.empty() || !poly_sizes_.empty()) {
             // One path, one fill: a vector surface keeps every fill of the
@@ -385,14 +361,17 @@ private:
     double page_w_ = 8.0, page_h_ = 10.0;
     double pixel_ = 1.0 / 72.0;  // inches of one pixel or point
     int width_ = 10;
-    double pen_x_ = 0.0, pen_y_ = 0.0;
-    bool pen_known_ = true;
+    // The pen in page inches. A line that starts where the last one
+    // ended continues it (a bevel join, as in the window), whatever moves
+    // came between; any other starts a line of its own.
+    PenPath pen_{{.limit = kPenLimitInches,
+                  .moves = PenPath::Moves::before_lines,
+                  .go_on = PenPath::GoOn::from_line_end}};
     bool lines_ = false;  // lines gathered in cairo's path
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     std::vector<double> poly_;               // the polygon at hand, page inches
     std::vector<double> polys_;              // gathered convex polygons
     std::vector<std::size_t> poly_sizes_;
-    double end_x_ = 0.0, end_y_ = 0.0;  // where the line being gathered ends
     std::vector<Box> boxes_;
     std::unordered_map<std::pair<double, double>, std::size_t, SpanHash> column_;
 };

@@ -27,7 +27,7 @@ public:
 
     // Starts a plot. Returns false, after one console line, when the device
     // has nowhere to put it; a failure that ends the program throws
-    // miscli::Fatal.
+    // miscli::Error.
     virtual bool open(const PlotTarget& target) = 0;
     virtual bool is_open() const = 0;
     // Ends the plot: a file is completed and in place, a window closed.

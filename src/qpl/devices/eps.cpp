@@ -15,8 +15,11 @@
 #include <unistd.h>
 
 #include "miscli/atomic_file.h"
-#include "miscli/fatal.h"
-#include "qpl/devices/clip.h"
+#include "miscli/error.h"
+#include "miscli/write_all.h"
+#include "qpl/devices/hundredths.h"
+#include "qpl/devices/page.h"
+#include "qpl/devices/pen_path.h"
 
 namespace qpl::eps {
 
@@ -36,11 +39,10 @@ struct Output {
     std::size_t len = 0;
     std::string captured;
     std::bitset<100> rgb_defined, gry_defined;
-    // The pen as the caller placed it (paper units) and whether the file's
-    // current point is that point (not so after a cut or a non-number).
-    double pen_x = 0.0, pen_y = 0.0;
-    bool pen_known = true;
-    bool file_at_pen = true;
+    // The pen in paper units. Every move inside the box is a line of the
+    // file; a line follows from the file's current point only while that
+    // is the pen.
+    PenPath pen{{.limit = kPenLimit, .moves = PenPath::Moves::each, .go_on = PenPath::GoOn::from_pen}};
 
     // A hard copy still open when the program ends was cut short by a
     // fatal condition: it is incomplete, so it goes.
@@ -54,12 +56,7 @@ struct Output {
 Output out;
 
 [[noreturn]] void fail(std::string_view what, int err) {
-    std::string line = " Cannot ";
-    line += what;
-    line += ' ';
-    line += out.name;
-    line += ": ";
-    line += std::strerror(err);
+    miscli::Error error(miscli::Failure::system, out.name, std::strerror(err), std::string(what));
     if (out.fd >= 0) {
         ::close(out.fd);
         // The file is ours and incomplete: leave no broken hard copy behind.
@@ -68,7 +65,7 @@ Output out;
     out.fd = -1;
     out.len = 0;
     out.capture = false;
-    throw miscli::Fatal(line);
+    throw error;
 }
 
 void drain() {
@@ -83,18 +80,7 @@ void drain() {
             throw;
         }
     } else if (out.fd >= 0) {
-        const char* p = out.buf.get();
-        std::size_t left = out.len;
-        while (left > 0) {
-            const ssize_t n = ::write(out.fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail("write", errno);
-            }
-            if (n == 0) fail("write", ENOSPC);
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        if (const int err = miscli::write_all(out.fd, out.buf.get(), out.len)) fail("write", err);
     }
     out.len = 0;
 }
@@ -171,21 +157,13 @@ inline void put_two_digits(int v) {
 }
 
 // A colour component as a 5-character two-decimal field. Shown within
-// 0..1 (what setrgbcolor uses anyway), so the field never overflows; a
-// value exactly halfway between two hundredths goes up.
+// 0..1 (what setrgbcolor uses anyway), so the field never overflows.
 void put_component(float c) {
-    double h = static_cast<double>(c) * 100.0;  // exact: float times 100 fits a double
-    if (!(h > 0.0)) h = 0.0;
-    if (h > 100.0) h = 100.0;
-    const int v = static_cast<int>(std::floor(h + 0.5));
+    const int v = hundredths(c);
     const char s[5] = {' ', static_cast<char>('0' + v / 100), '.', static_cast<char>('0' + v / 10 % 10),
                        static_cast<char>('0' + v % 10)};
     put(std::string_view(s, 5));
 }
-
-// The two halves of to_paper: paper X from the frame's ys, Y from xs.
-inline float paper_x(float ys) { return nint((8.0f - ys) * 1000.0f); }
-inline float paper_y(float xs) { return nint(xs * 1000.0f); }
 
 void start(bool capture) {
     if (!out.buf) out.buf = std::make_unique<char[]>(kBufSize);
@@ -194,16 +172,15 @@ void start(bool capture) {
     out.captured.clear();
     out.rgb_defined.reset();
     out.gry_defined.reset();
-    out.pen_x = out.pen_y = 0.0;  // the prologue's NEW makes (0, 0) current
-    out.pen_known = true;
-    out.file_at_pen = true;
+    out.pen.reset(0.0, 0.0, true);  // the prologue's NEW makes (0, 0) current
 }
 
 std::bitset<100>& names_of(Names n) { return n == Names::rgb ? out.rgb_defined : out.gry_defined; }
 
+// A pen line at the nearest paper unit (cut ends fall between units).
 void pen_line(double x, double y, const char* tail) {
-    const int ix = static_cast<int>(x);
-    const int iy = static_cast<int>(y);
+    const int ix = static_cast<int>(std::round(x));
+    const int iy = static_cast<int>(std::round(y));
     room();
     put_field(ix, width_of(ix, 1));
     put_field(iy, width_of(iy, 2));
@@ -331,7 +308,12 @@ void line_width(int width) {
     put(" setlinewidth\n");
 }
 
-PaperPoint to_paper(float xs, float ys) { return {paper_x(ys), paper_y(xs)}; }
+// The paper is a portrait page whatever the plot's orientation: a landscape
+// plot's frame lies on it turned.
+PaperPoint to_paper(float xs, float ys) {
+    const PlanePoint<float> p = frame_to_page(/*landscape=*/false, xs, ys);
+    return {nint(p.x * 1000.0f), nint(p.y * 1000.0f)};
+}
 
 int field_width(int v, int lead) {
     // The logarithm is kept as a 32-bit float before the lead is added:
@@ -344,29 +326,9 @@ int field_width(int v, int lead) {
 void pen(float xs, float ys, bool draw) {
     if (!is_open()) return;
     const PaperPoint p = to_paper(xs, ys);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-        out.pen_known = false;  // no point to go to: nothing is drawn from or to it
-        return;
-    }
-    const double x = static_cast<double>(p.x);
-    const double y = static_cast<double>(p.y);
-    const bool inside = std::fabs(x) <= kPenLimit && std::fabs(y) <= kPenLimit;
-    if (!draw || !out.pen_known) {
-        if (inside) pen_line(x, y, " M");
-        out.file_at_pen = inside;
-    } else if (inside && out.file_at_pen) {
-        pen_line(x, y, " D");
-    } else {
-        Segment s{out.pen_x, out.pen_y, x, y};
-        if (clip_segment(s, kPenLimit)) {
-            if (!out.file_at_pen) pen_line(std::round(s.x0), std::round(s.y0), " M");
-            pen_line(std::round(s.x1), std::round(s.y1), " D");
-        }
-        out.file_at_pen = inside;
-    }
-    out.pen_x = x;
-    out.pen_y = y;
-    out.pen_known = true;
+    const PenStep step = out.pen.step(static_cast<double>(p.x), static_cast<double>(p.y), draw);
+    if (step.move) pen_line(step.at.x0, step.at.y0, " M");
+    if (step.line) pen_line(step.at.x1, step.at.y1, " D");
 }
 
 namespace {
@@ -414,12 +376,12 @@ void polygon(std::span<const float> xs, std::span<const float> ys) {
         // The paper's X comes from the frame's ys, its Y from xs. Written
         // as "!(v >= 0)" so that a non-number lands on 0 as well.
         const Field& fx = xm.get(ys[i], [&](char* o) {
-            const float p = paper_x(ys[i]);
+            const float p = to_paper(xs[i], ys[i]).x;
             const int x = !(p >= 0.0f) ? 0 : p > 8000.0f ? 8000 : static_cast<int>(p);
             return format_field(o, x, width_of(x, 1));
         });
         const Field& fy = ym.get(xs[i], [&](char* o) {
-            const float p = paper_y(xs[i]);
+            const float p = to_paper(xs[i], ys[i]).y;
             const int y = !(p >= 0.0f) ? 0 : p > 10000.0f ? 10000 : static_cast<int>(p);
             return format_field(o, y, width_of(y, 2));
         });

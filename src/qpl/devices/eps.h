@@ -13,7 +13,7 @@ namespace qpl::eps {
 // Creates the first of OUT01.EPS .. OUT99.EPS that does not exist (never
 // replacing a file, even one that appears meanwhile) and makes it the
 // output. Returns its name, or "" when all 99 names exist. A file that
-// cannot be created throws miscli::Fatal naming it and the reason.
+// cannot be created throws miscli::Error naming it and the reason.
 std::string open_next_file();
 // Makes the file path the output, written under a temporary name and put
 // in place by close() (miscli::AtomicFile); creation errors throw.

@@ -3,8 +3,8 @@
 // when complete.
 #include "miscli/conout.h"
 #include "qpl/colour.h"
+#include "qpl/devices/device.h"
 #include "qpl/devices/eps.h"
-#include "qpl/devices/registry.h"
 
 namespace qpl {
 

@@ -14,10 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "miscli/fatal.h"
+#include "miscli/error.h"
 #include "miscli/large_block.h"
-#include "qpl/devices/clip.h"
 #include "qpl/devices/kit.h"
+#include "qpl/devices/page.h"
+#include "qpl/devices/pen_path.h"
 
 namespace qpl {
 
@@ -133,7 +134,7 @@ public:
         const int h = r.h * 4 / 5 > 80 ? r.h * 4 / 5 : 640;
         win_ = SDL_CreateWindow("QPL Graphics", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALWAYS_ON_TOP);
-        if (!win_) throw miscli::Fatal(std::string(" Cannot open the graphics window: ") + SDL_GetError());
+        if (!win_) throw miscli::Error(miscli::Failure::system, "the graphics window", SDL_GetError(), "open");
         id_ = SDL_GetWindowID(win_);
         // The list keeps its room from the last window: no allocation per pass
         // once the largest picture has been drawn.
@@ -284,8 +285,8 @@ private:
         apply(it);
     }
 
-    double px(float x) const { return static_cast<double>(x) * w_ / 10.0; }
-    double py(float y) const { return h_ - static_cast<double>(y) * h_ / 8.0; }
+    double px(float x) const { return static_cast<double>(x) * w_ / kFrameWidth; }
+    double py(float y) const { return h_ - static_cast<double>(y) * h_ / kFrameHeight; }
 
     void set_source() {
         cairo_set_source_rgb(cr_, (colour_ & 0xff) / 255.0, ((colour_ >> 8) & 0xff) / 255.0,
@@ -296,12 +297,15 @@ private:
         if (!path_pending_) return;
         set_source();
         // 0.001 inch of the 10 x 8 inch frame; never thinner than a pixel.
-        const double per_inch = std::fmin(w_ / 10.0, h_ / 8.0);
+        const double per_inch = std::fmin(w_ / double{kFrameWidth}, h_ / double{kFrameHeight});
         const double lw = std::fabs(width_) / 1000.0 * per_inch;
         cairo_set_line_width(cr_, lw < 1.0 ? 1.0 : lw);
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
         cairo_stroke(cr_);
         path_pending_ = false;
+        // The stroke took cairo's current point: a line that follows (after
+        // a colour or width change) starts with a move, as on paper.
+        pen_.lift();
     }
 
     // The prompt text: readable however small the window gets.
@@ -337,12 +341,8 @@ private:
             width_ = it.a;
             break;
         case Op::move:
-            cur_x_ = it.x;
-            cur_y_ = it.y;
-            path_at_cur_ = false;
-            break;
         case Op::line:
-            line(it.x, it.y);
+            pen_to(it.x, it.y, it.op == Op::line);
             break;
         case Op::fill:
             fill(it);
@@ -362,22 +362,13 @@ private:
         }
     }
 
-    void line(float x, float y) {
-        Segment s{px(cur_x_), py(cur_y_), px(x), py(y)};
-        const bool start_kept = path_at_cur_;
-        cur_x_ = x;
-        cur_y_ = y;
-        path_at_cur_ = false;
-        if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1)) return;
-        const double x1 = s.x1;
-        const double y1 = s.y1;
-        const double x0 = s.x0;
-        const double y0 = s.y0;
-        if (!clip_segment(s, kPixelLimit)) return;
-        if (!start_kept || s.x0 != x0 || s.y0 != y0) cairo_move_to(cr_, s.x0, s.y0);
-        cairo_line_to(cr_, s.x1, s.y1);
-        path_pending_ = true;
-        path_at_cur_ = s.x1 == x1 && s.y1 == y1;
+    void pen_to(float x, float y, bool draw) {
+        const PenStep step = pen_.step(px(x), py(y), draw);
+        if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
+        if (step.line) {
+            cairo_line_to(cr_, step.at.x1, step.at.y1);
+            path_pending_ = true;
+        }
     }
 
     void fill(const Item& it) {
@@ -447,8 +438,7 @@ private:
         cairo_paint(cr_);
         colour_ = 0;
         width_ = 10;
-        cur_x_ = cur_y_ = 0.0f;
-        path_at_cur_ = false;
+        pen_.reset(px(0.0f), py(0.0f), false);
         path_pending_ = false;
         for (const Item& it : items_) apply(it);
         stroke_pending();
@@ -489,9 +479,12 @@ private:
 
     std::uint32_t colour_ = 0;
     int width_ = 10;
-    float cur_x_ = 0.0f, cur_y_ = 0.0f;
+    // The pen in pixels. Far-off points are cut at kPixelLimit; a line
+    // continues the path only while the path ends at the pen.
+    PenPath pen_{{.limit = kPixelLimit,
+                  .moves = PenPath::Moves::before_lines,
+                  .go_on = PenPath::GoOn::from_pen}};
     bool path_pending_ = false;  // lines added to the path, not yet stroked
-    bool path_at_cur_ = false;   // the path ends at the current point
 };
 
 }  // namespace

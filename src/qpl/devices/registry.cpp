@@ -1,20 +1,24 @@
 #include "qpl/devices/registry.h"
 
-#include <array>
-
 #include "qpl/devices/kit.h"
 
 namespace qpl {
 
+// The factories of the devices, each defined in the device's own file.
+Device& eps_device();
+Device& pdf_device();
+Device& svg_device();
+Device& png_device();
+
 namespace {
 
-constexpr std::array<DeviceEntry, 5> kDevices{{
-    {'S', "", "the window", screen_device},
-    {'H', ".eps", "Encapsulated PostScript", eps_device},
-    {'P', ".pdf", "PDF", pdf_device},
-    {'V', ".svg", "SVG", svg_device},
-    {'G', ".png", "PNG picture", png_device},
-}};
+constexpr DeviceEntry kDevices[] = {
+    {kScreenCode, DeviceKind::screen, "", "the window", []() -> Device& { return screen_kit(); }},
+    {kHardCopyCode, DeviceKind::hard_copy, ".eps", "Encapsulated PostScript", eps_device},
+    {'P', DeviceKind::file, ".pdf", "PDF", pdf_device},
+    {'V', DeviceKind::file, ".svg", "SVG", svg_device},
+    {'G', DeviceKind::file, ".png", "PNG picture", png_device},
+};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -27,8 +31,6 @@ bool ends_with_nocase(std::string_view s, std::string_view tail) {
 }
 
 }  // namespace
-
-Device& screen_device() { return screen_kit(); }
 
 std::span<const DeviceEntry> device_table() { return kDevices; }
 
@@ -47,6 +49,21 @@ const DeviceEntry* device_for_file(std::string_view path) {
             return &e;
     }
     return nullptr;
+}
+
+bool is_screen(char code) {
+    const DeviceEntry* e = device_by_code(code);
+    return e && e->kind == DeviceKind::screen;
+}
+
+std::string file_extensions(std::string_view separator) {
+    std::string s;
+    for (const DeviceEntry& e : kDevices) {
+        if (e.extension.empty()) continue;
+        if (!s.empty()) s += separator;
+        s += e.extension;
+    }
+    return s;
 }
 
 }  // namespace qpl

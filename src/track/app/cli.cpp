@@ -59,15 +59,7 @@ std::string one_line(std::string s) {
     return s;
 }
 
-std::string formats() {
-    std::string s;
-    for (const qpl::DeviceEntry& e : qpl::device_table()) {
-        if (e.extension.empty()) continue;
-        if (!s.empty()) s += ", ";
-        s += std::string(e.extension);
-    }
-    return s;
-}
+std::string formats() { return qpl::file_extensions(", "); }
 
 // The options' texts as given, before they are checked.
 struct OptionTexts {

@@ -49,7 +49,7 @@ struct Session {
     BathyGrid grid;
     PreparedMap map;
     char orient = '\0';      // no choice until the first map is sized
-    char device = 'S';
+    char device = qpl::kScreenCode;
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -228,23 +228,23 @@ bool draw_pass(Session& s) {
 // The drawing passes and the command loop. Returns true when the operator
 // asks to restart.
 bool show(Session& s) {
-    s.device = 'S';
+    s.device = qpl::kScreenCode;
     for (;;) {  // hard copy and smooth re-enter here
         if (!draw_pass(s)) {
-            s.device = 'S';  // no free name: show the map again
+            s.device = qpl::kScreenCode;  // no free name: show the map again
             continue;
         }
-        if (s.device != 'S') {
+        if (!qpl::is_screen(s.device)) {
             qpl::plclose();
             return false;
         }
         const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s.device));
         qpl::plclosnow();
         if (key == 'H') {
-            s.device = 'H';
+            s.device = qpl::kHardCopyCode;
         } else if (key == 'S') {
             smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
-            s.device = 'S';
+            s.device = qpl::kScreenCode;
         } else if (key == 'R') {
             return true;
         } else {

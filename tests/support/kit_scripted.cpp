@@ -1,9 +1,11 @@
-#include "qpl/devices/kit_scripted.h"
+#include "kit_scripted.h"
 
 #include <charconv>
 #include <stdexcept>
 
-namespace qpl {
+namespace qpltest {
+
+using qpl::KitMessage;
 
 namespace {
 
@@ -90,4 +92,4 @@ void ScriptedKit::flush() { calls.emplace_back("flush"); }
 
 void ScriptedKit::close_window() { calls.emplace_back("close_window"); }
 
-}  // namespace qpl
+}  // namespace qpltest

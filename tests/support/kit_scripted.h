@@ -1,5 +1,6 @@
 // A window kit for tests: records every call as a line of text and answers
-// wait_message from a list of messages given in advance.
+// wait_message from a list of messages given in advance. A test puts it in
+// place of the window with qpl::install_kit.
 #pragma once
 
 #include <deque>
@@ -8,17 +9,17 @@
 
 #include "qpl/devices/kit.h"
 
-namespace qpl {
+namespace qpltest {
 
-class ScriptedKit final : public WindowKit {
+class ScriptedKit final : public qpl::WindowKit {
 public:
-    explicit ScriptedKit(std::vector<KitMessage> script = {});
+    explicit ScriptedKit(std::vector<qpl::KitMessage> script = {});
 
     // Each call as "name arg arg ...", e.g. "set_colour 12566463",
     // "move_to 1 2.5", "out_text 100 170 [Close window to continue]".
     std::vector<std::string> calls;
 
-    void add_message(KitMessage m) { script_.push_back(m); }
+    void add_message(qpl::KitMessage m) { script_.push_back(m); }
     std::size_t messages_left() const { return script_.size(); }
 
     void open_window() override;
@@ -32,12 +33,12 @@ public:
     void enable_messages() override;
     // Throws std::logic_error when the script is used up, so a test that
     // waits once too often fails instead of hanging.
-    KitMessage wait_message() override;
+    qpl::KitMessage wait_message() override;
     void flush() override;
     void close_window() override;
 
 private:
-    std::deque<KitMessage> script_;
+    std::deque<qpl::KitMessage> script_;
 };
 
-}  // namespace qpl
+}  // namespace qpltest

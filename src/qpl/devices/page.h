@@ -1,0 +1,43 @@
+// The page and the frame: the one place that turns a plot's page (inches,
+// portrait 8 x 10 or landscape 10 x 8) onto the frame every device gets
+// its points in (the landscape 10 x 8 inches of the window), and back.
+// A portrait page lies on the frame turned a quarter turn clockwise: its
+// bottom left is the frame's top left.
+//
+// Templates over the number type: the plot library turns float page points
+// into frame points, the hard copy float frame points into its portrait
+// paper, the picture files double ones into their page; each keeps its
+// own precision, which decides the last digit of what it writes.
+#pragma once
+
+namespace qpl {
+
+// Inches across and up the frame.
+inline constexpr int kFrameWidth = 10;
+inline constexpr int kFrameHeight = 8;
+
+// The orientation codes of a plot: 'X' landscape, anything else portrait.
+inline constexpr char kLandscape = 'X';
+constexpr bool is_landscape(char orient) { return orient == kLandscape; }
+
+template <class T>
+struct PlanePoint {
+    T x;
+    T y;
+};
+
+// The frame point of page point (x, y).
+template <class T>
+constexpr PlanePoint<T> page_to_frame(bool landscape, T x, T y) {
+    if (landscape) return {x, y};
+    return {y, static_cast<T>(kFrameHeight) - x};
+}
+
+// The page point of frame point (xs, ys): the inverse of page_to_frame.
+template <class T>
+constexpr PlanePoint<T> frame_to_page(bool landscape, T xs, T ys) {
+    if (landscape) return {xs, ys};
+    return {static_cast<T>(kFrameHeight) - ys, xs};
+}
+
+}  // namespace qpl
