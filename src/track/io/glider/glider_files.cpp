@@ -203,6 +203,71 @@ struct Block {
     std::array<double, kBlock> t, lat, lon, tq, latq, lonq;
 };
 
+// The positions of a profile's samples and their quality flags.
+class Positions {
+public:
+    Positions(const nc::File& f, std::size_t n)
+        : time_(f, "time", n, true), lat_(f, "lat", n, true), lon_(f, "lon", n, true),
+          time_qc_(f, "time_qc", n, false), lat_qc_(f, "lat_qc", n, false), lon_qc_(f, "lon_qc", n, false) {}
+
+    // Samples start..start+count-1 into the first count places of b; a
+    // flag that is not there reads as 0 (no QC performed).
+    void load(Block& b, std::size_t start, std::size_t count) const {
+        time_.read(start, count, b.t.data());
+        lat_.read(start, count, b.lat.data());
+        lon_.read(start, count, b.lon.data());
+        b.tq.fill(0.0);
+        b.latq.fill(0.0);
+        b.lonq.fill(0.0);
+        if (time_qc_.there()) time_qc_.read(start, count, b.tq.data());
+        if (lat_qc_.there()) lat_qc_.read(start, count, b.latq.data());
+        if (lon_qc_.there()) lon_qc_.read(start, count, b.lonq.data());
+    }
+
+private:
+    Samples time_, lat_, lon_, time_qc_, lat_qc_, lon_qc_;
+};
+
+bool valid_fix(const Block& b, std::size_t i) {
+    return day_of_year(b.t[i]) != kMissingTime && lat_ok(b.lat[i]) && lon_ok(b.lon[i]) && !qc_rejects(b.tq[i]) &&
+           !qc_rejects(b.latq[i]) && !qc_rejects(b.lonq[i]);
+}
+
+Fix fix_at(const Block& b, std::size_t i) {
+    return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i])};
+}
+
+// The first and last valid fix of n samples (forward to the first, then
+// backward to the last) into p; the seconds of the first, NaN when none.
+double scan_fixes(const Positions& pos, std::size_t n, Profile& p) {
+    auto b = std::make_unique<Block>();
+    double first_time = kNaN;
+    for (std::size_t s = 0; s < n && !p.has_fix; s += kBlock) {
+        const std::size_t c = std::min(kBlock, n - s);
+        pos.load(*b, s, c);
+        for (std::size_t i = 0; i < c; ++i) {
+            if (valid_fix(*b, i)) {
+                p.has_fix = true;
+                p.first = fix_at(*b, i);
+                first_time = b->t[i];
+                break;
+            }
+        }
+    }
+    for (std::size_t e = n; e > 0 && p.has_fix;) {
+        const std::size_t c = std::min(kBlock, e);
+        e -= c;
+        pos.load(*b, e, c);
+        for (std::size_t i = c; i-- > 0;) {
+            if (valid_fix(*b, i)) {
+                p.last = fix_at(*b, i);
+                return first_time;
+            }
+        }
+    }
+    return first_time;
+}
+
 }  // namespace
 
 Profile read_ngdac(const nc::File& f) {
@@ -213,58 +278,7 @@ Profile read_ngdac(const nc::File& f) {
     const std::size_t n = shape[0];
     if (n > kMaxSamples)
         fail(f, "time holds " + std::to_string(n) + " samples, more than a profile has");
-    const Samples time(f, "time", n, true), lat(f, "lat", n, true), lon(f, "lon", n, true);
-    const Samples time_qc(f, "time_qc", n, false), lat_qc(f, "lat_qc", n, false),
-        lon_qc(f, "lon_qc", n, false);
-
-    const auto load = [&](Block& b, std::size_t start, std::size_t count) {
-        time.read(start, count, b.t.data());
-        lat.read(start, count, b.lat.data());
-        lon.read(start, count, b.lon.data());
-        b.tq.fill(0.0);
-        b.latq.fill(0.0);
-        b.lonq.fill(0.0);
-        if (time_qc.there()) time_qc.read(start, count, b.tq.data());
-        if (lat_qc.there()) lat_qc.read(start, count, b.latq.data());
-        if (lon_qc.there()) lon_qc.read(start, count, b.lonq.data());
-    };
-    const auto valid = [](const Block& b, std::size_t i) {
-        return day_of_year(b.t[i]) != kMissingTime && lat_ok(b.lat[i]) && lon_ok(b.lon[i]) &&
-               !qc_rejects(b.tq[i]) && !qc_rejects(b.latq[i]) && !qc_rejects(b.lonq[i]);
-    };
-    const auto fix = [](const Block& b, std::size_t i) {
-        return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i])};
-    };
-
-    auto b = std::make_unique<Block>();
-    double first_time = kNaN;
-    // Forward to the first valid fix, then backward to the last.
-    for (std::size_t s = 0; s < n && !p.has_fix; s += kBlock) {
-        const std::size_t c = std::min(kBlock, n - s);
-        load(*b, s, c);
-        for (std::size_t i = 0; i < c; ++i) {
-            if (valid(*b, i)) {
-                p.has_fix = true;
-                p.first = fix(*b, i);
-                first_time = b->t[i];
-                break;
-            }
-        }
-    }
-    for (std::size_t e = n; e > 0 && p.has_fix;) {
-        const std::size_t c = std::min(kBlock, e);
-        e -= c;
-        load(*b, e, c);
-        bool found = false;
-        for (std::size_t i = c; i-- > 0;) {
-            if (valid(*b, i)) {
-                p.last = fix(*b, i);
-                found = true;
-                break;
-            }
-        }
-        if (found) break;
-    }
+    const double first_time = scan_fixes(Positions(f, n), n, p);
 
     p.time_uv = single(f, need(f, "time_uv"), "time_uv");
     p.order = std::isfinite(first_time) ? first_time : p.time_uv;
