@@ -256,23 +256,24 @@ TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
 
 // ---------------------------------------------------------------- single files
 
-const char* const kSeagliderHead = R"(netcdf d {
+// A dive file without its eastward current, and with it.
+const std::string kSeagliderHeadWithoutEast = R"(netcdf d {
 dimensions:
 	gps_info = 3 ;
 variables:
 	double log_gps_time(gps_info) ;
 	double log_gps_lat(gps_info) ;
 	double log_gps_lon(gps_info) ;
-	double depth_avg_curr_east ;
 	double depth_avg_curr_north ;
 )";
-const char* const kSeagliderData = R"(data:
+const std::string kSeagliderDataWithoutEast = R"(data:
  log_gps_time = 1752966000, 1752969600, 1752980400 ;
  log_gps_lat = 43.5, 43.5, 43.55 ;
  log_gps_lon = 10.8, 10.8, 10.85 ;
- depth_avg_curr_east = 0.05 ;
  depth_avg_curr_north = -0.1 ;
 )";
+const std::string kSeagliderHead = kSeagliderHeadWithoutEast + "\tdouble depth_avg_curr_east ;\n";
+const std::string kSeagliderData = kSeagliderDataWithoutEast + " depth_avg_curr_east = 0.05 ;\n";
 
 const char* const kNgdacHead = R"(netcdf n {
 dimensions:
@@ -471,21 +472,6 @@ TEST_F(GliderFiles, PackedCurrentsGiveTheTableOfTheUnpackedFile) {
 // (in stored or unpacked units), every missing value, the type's default
 // fill, _Unsigned, packing; shown on a dive's eastward current.
 TEST_F(GliderFiles, StoredCurrentDecodedByItsAttributes) {
-    const std::string head = R"(netcdf d {
-dimensions:
-	gps_info = 3 ;
-variables:
-	double log_gps_time(gps_info) ;
-	double log_gps_lat(gps_info) ;
-	double log_gps_lon(gps_info) ;
-	double depth_avg_curr_north ;
-)";
-    const std::string data = R"(data:
- log_gps_time = 1752966000, 1752969600, 1752980400 ;
- log_gps_lat = 43.5, 43.5, 43.55 ;
- log_gps_lon = 10.8, 10.8, 10.85 ;
- depth_avg_curr_north = -0.1 ;
-)";
     const std::string east = "\tdouble depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:";
     const std::string packed =
         "\tshort depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:scale_factor = 0.001 ;\n\t\tdepth_avg_curr_east:";
@@ -509,7 +495,8 @@ variables:
          "-56", 20.0f},
     };
     for (const auto& c : cases) {
-        ncgen_text(head + c.decl + "\n:dive_number = 1 ;\n" + data + " depth_avg_curr_east = " + c.stored + " ;\n}",
+        ncgen_text(kSeagliderHeadWithoutEast + c.decl + "\n:dive_number = 1 ;\n" + kSeagliderDataWithoutEast +
+                       " depth_avg_curr_east = " + c.stored + " ;\n}",
                    "p6640001.nc");
         const Outcome o = capture([&] { track::glider::read_file("p6640001.nc", t); });
         EXPECT_EQ(o.fatal, "") << c.what;
