@@ -256,23 +256,24 @@ TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
 
 // ---------------------------------------------------------------- single files
 
-const char* const kSeagliderHead = R"(netcdf d {
+// A dive file without its eastward current, and with it.
+const std::string kSeagliderHeadWithoutEast = R"(netcdf d {
 dimensions:
 	gps_info = 3 ;
 variables:
 	double log_gps_time(gps_info) ;
 	double log_gps_lat(gps_info) ;
 	double log_gps_lon(gps_info) ;
-	double depth_avg_curr_east ;
 	double depth_avg_curr_north ;
 )";
-const char* const kSeagliderData = R"(data:
+const std::string kSeagliderDataWithoutEast = R"(data:
  log_gps_time = 1752966000, 1752969600, 1752980400 ;
  log_gps_lat = 43.5, 43.5, 43.55 ;
  log_gps_lon = 10.8, 10.8, 10.85 ;
- depth_avg_curr_east = 0.05 ;
  depth_avg_curr_north = -0.1 ;
 )";
+const std::string kSeagliderHead = kSeagliderHeadWithoutEast + "\tdouble depth_avg_curr_east ;\n";
+const std::string kSeagliderData = kSeagliderDataWithoutEast + " depth_avg_curr_east = 0.05 ;\n";
 
 const char* const kNgdacHead = R"(netcdf n {
 dimensions:
@@ -439,6 +440,101 @@ TEST_F(GliderFiles, QualityFlagsOfTheCurrentAndOfTheFixes) {
             "profile.nc");
         track::glider::read_file("profile.nc", t);
         EXPECT_EQ(t.flag[0], c.flag) << c.what;
+        EXPECT_FLOAT_EQ(t.lat1[0], c.lat1) << c.what;
+        EXPECT_FLOAT_EQ(t.lat2[0], c.lat2) << c.what;
+        fs::remove("profile.nc");
+    }
+}
+
+// ---------------------------------------------------------------- decoding of stored values
+
+// Dives 1 and 5 with their currents packed in 16 bits (scale_factor and
+// add_offset, one of them with fill values): the same tables, to the bit.
+TEST_F(GliderFiles, PackedCurrentsGiveTheTableOfTheUnpackedFile) {
+    compile_folder(kFixtures / "seaglider", "plain");
+    compile_folder(kFixtures / "packed", "packed");
+    for (const char* name : {"p6640001.nc", "p6640005.nc"}) {
+        SCOPED_TRACE(name);
+        auto packed = std::make_unique<DiveTable>();
+        track::glider::read_file(fs::path("plain") / name, t);
+        track::glider::read_file(fs::path("packed") / name, *packed);
+        EXPECT_EQ(packed->ndive, t.ndive);
+        using Field = std::array<float, track::MXPR> DiveTable::*;
+        for (Field f : {&DiveTable::t1, &DiveTable::lon1, &DiveTable::lat1, &DiveTable::t2, &DiveTable::lon2,
+                        &DiveTable::lat2, &DiveTable::u, &DiveTable::v})
+            EXPECT_EQ((*packed).*f, t.*f);
+        EXPECT_EQ(packed->flag, t.flag);
+    }
+    EXPECT_EQ(t.u[4], -99.9f);  // the filled one
+}
+
+// What a variable's attributes make of its stored values: the valid range
+// (in stored or unpacked units), every missing value, the type's default
+// fill, _Unsigned, packing; shown on a dive's eastward current.
+TEST_F(GliderFiles, StoredCurrentDecodedByItsAttributes) {
+    const std::string east = "\tdouble depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:";
+    const std::string packed =
+        "\tshort depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:scale_factor = 0.001 ;\n\t\tdepth_avg_curr_east:";
+    const struct {
+        const char* what;
+        std::string decl;
+        const char* stored;
+        float u;
+    } cases[] = {
+        {"inside valid_range", east + "valid_range = -1., 1. ;", "0.05", 5.0f},
+        {"above valid_range", east + "valid_range = -1., 1. ;", "1.5", -99.9f},
+        {"below valid_min", east + "valid_min = 0. ;", "-0.05", -99.9f},
+        {"valid_max is inclusive", east + "valid_max = 0.05 ;", "0.05", 5.0f},
+        {"the second of two missing values", east + "missing_value = -999., -9. ;", "-9", -99.9f},
+        {"packed, range in stored units", packed + "valid_range = -100s, 100s ;", "150", -99.9f},
+        {"packed, range in unpacked units", packed + "valid_range = -0.1, 0.1 ;", "50", 5.0f},
+        {"packed, unwritten: the default fill", packed + "units = \"m/s\" ;", "_", -99.9f},
+        {"byte meant unsigned",
+         "\tbyte depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:_Unsigned = \"true\" ;\n"
+         "\t\tdepth_avg_curr_east:scale_factor = 0.001 ;",
+         "-56", 20.0f},
+    };
+    for (const auto& c : cases) {
+        ncgen_text(kSeagliderHeadWithoutEast + c.decl + "\n:dive_number = 1 ;\n" + kSeagliderDataWithoutEast +
+                       " depth_avg_curr_east = " + c.stored + " ;\n}",
+                   "p6640001.nc");
+        const Outcome o = capture([&] { track::glider::read_file("p6640001.nc", t); });
+        EXPECT_EQ(o.fatal, "") << c.what;
+        EXPECT_FLOAT_EQ(t.u[0], c.u) << c.what;
+        EXPECT_FLOAT_EQ(t.v[0], -10.0f) << c.what;
+        fs::remove("p6640001.nc");
+    }
+
+    // Profile positions: packed, and outside their valid range, sample by sample.
+    const struct {
+        const char* what;
+        const char* lat_decl;
+        const char* lat_data;
+        float lat1, lat2;
+    } profiles[] = {
+        {"packed latitudes", "int lat(time) ; lat:scale_factor = 1.e-5 ;", "lat = 4300000, 4301000 ;", 43.0f,
+         43.01f},
+        {"first latitude below valid_min", "double lat(time) ; lat:valid_min = 43.005 ;", "lat = 43.0, 43.01 ;",
+         43.01f, 43.01f},
+        {"no latitude inside valid_range", "double lat(time) ; lat:valid_range = 0., 1. ;", "lat = 43.0, 43.01 ;",
+         -99.9f, -99.9f},
+    };
+    for (const auto& c : profiles) {
+        ncgen_text(std::string(R"(netcdf n {
+dimensions:
+	time = 2 ;
+variables:
+	double time(time), lon(time), time_uv, u, v ;
+	)") + c.lat_decl + R"(
+data:
+ time = 1752969600, 1752970200 ;
+ lon = 11.0, 11.01 ;
+ time_uv = 1752970200 ;
+ u = 0.1 ;
+ v = 0.05 ;
+ )" + c.lat_data + "\n}",
+                   "profile.nc");
+        track::glider::read_file("profile.nc", t);
         EXPECT_FLOAT_EQ(t.lat1[0], c.lat1) << c.what;
         EXPECT_FLOAT_EQ(t.lat2[0], c.lat2) << c.what;
         fs::remove("profile.nc");

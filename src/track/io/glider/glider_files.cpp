@@ -1,7 +1,5 @@
 #include "track/io/glider/glider_files.h"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "miscli/error.h"
+#include "track/io/netcdf/cf_decode.h"
 
 namespace track::glider {
 
@@ -42,28 +41,21 @@ std::size_t count_of(const std::vector<std::size_t>& shape) {
     return n;
 }
 
-// The marks a writer uses for "no value" in one variable.
-struct Marks {
-    std::optional<double> fill, missing;
-    bool absent(double x) const {
-        return !std::isfinite(x) || (fill && x == *fill) || (missing && x == *missing);
-    }
-};
-
-Marks marks_of(const nc::File& f, int id) {
-    return {f.num_att1(id, "_FillValue"), f.num_att1(id, "missing_value")};
+// The first value of a numeric variable with at least one, decoded (NaN
+// for no data).
+double first_value(const nc::File& f, int id, const char* name) {
+    const std::size_t rank = f.shape(id).size();
+    const std::vector<std::size_t> start(rank, 0), count(rank, 1);
+    double x = kNaN;
+    f.read(id, start, count, &x, name);
+    return nc::cf_decode(f, id).value(x);
 }
 
-// The one value of a scalar (or one-element) numeric variable; NaN when it
-// holds a fill value.
+// The one value of a scalar (or one-element) numeric variable, decoded.
 double single(const nc::File& f, int id, const char* name) {
-    const auto shape = f.shape(id);
-    const std::size_t n = count_of(shape);
+    const std::size_t n = count_of(f.shape(id));
     if (n != 1) fail(f, std::string(name) + " holds " + std::to_string(n) + " values, not one");
-    const std::vector<std::size_t> start(shape.size(), 0), count(shape.size(), 1);
-    double x = kNaN;
-    f.check(nc_get_vara_double(f.id(), id, start.data(), count.data(), &x), name);
-    return marks_of(f, id).absent(x) ? kNaN : x;
+    return first_value(f, id, name);
 }
 
 // A quality flag 0..9, or 0 (no QC performed) when there is none to read.
@@ -72,24 +64,14 @@ int qc_value(const nc::File& f, const char* name) {
     if (id < 0) return 0;
     const auto shape = f.shape(id);
     if (count_of(shape) == 0) return 0;
-    const std::vector<std::size_t> start(shape.size(), 0), count(shape.size(), 1);
-    nc_type type = NC_NAT;
-    f.check(nc_inq_vartype(f.id(), id, &type), name);
-    char c = '0';
-    if (type == NC_CHAR) {
-        f.check(nc_get_vara_text(f.id(), id, start.data(), count.data(), &c), name);
-    } else if (type == NC_STRING) {
-        char* s = nullptr;
-        f.check(nc_get_vara_string(f.id(), id, start.data(), count.data(), &s), name);
-        c = s ? s[0] : '0';
-        nc_free_string(1, &s);
-    } else {
-        double x = kNaN;
-        f.check(nc_get_vara_double(f.id(), id, start.data(), count.data(), &x), name);
-        if (marks_of(f, id).absent(x)) return 0;
-        return x >= 0.0 && x <= 9.0 ? static_cast<int>(x) : 0;
+    const nc::VarInfo info = f.var_info(id);
+    if (info.chars() || info.strings()) {
+        const std::string text = f.text_at(id, std::vector<std::size_t>(shape.size(), 0), name);
+        const char c = text.empty() ? '0' : text[0];
+        return c >= '0' && c <= '9' ? c - '0' : 0;
     }
-    return c >= '0' && c <= '9' ? c - '0' : 0;
+    const double x = first_value(f, id, name);
+    return x >= 0.0 && x <= 9.0 ? static_cast<int>(x) : 0;
 }
 
 bool qc_bad(int qc) { return qc == 3 || qc == 4; }
@@ -105,7 +87,7 @@ bool lat_ok(double lat) { return std::isfinite(lat) && lat >= -90.0 && lat <= 90
 bool lon_ok(double lon) { return std::isfinite(lon) && lon >= -360.0 && lon <= 360.0; }
 
 // The first `want` values of a one-dimensional variable of at least that
-// many, fill values as NaN.
+// many, decoded.
 std::vector<double> leading(const nc::File& f, const char* name, std::size_t want) {
     const int id = need(f, name);
     const auto shape = f.shape(id);
@@ -113,10 +95,8 @@ std::vector<double> leading(const nc::File& f, const char* name, std::size_t wan
         fail(f, std::string(name) + " does not hold " + std::to_string(want) + " values");
     std::vector<double> out(want);
     const std::size_t start = 0;
-    f.check(nc_get_vara_double(f.id(), id, &start, &want, out.data()), name);
-    const Marks m = marks_of(f, id);
-    for (double& x : out)
-        if (m.absent(x)) x = kNaN;
+    f.read(id, {&start, 1}, {&want, 1}, out.data(), name);
+    nc::cf_decode(f, id).apply(out);
     return out;
 }
 
@@ -141,10 +121,10 @@ bool seaglider_name(std::string_view n) {
 }
 
 Kind kind_of(const nc::File& f, std::string_view file_name) {
-    const auto format = f.text_att(NC_GLOBAL, "format_version");
+    const auto format = f.text_att(nc::kGlobal, "format_version");
     if ((format && format->rfind("IOOS_Glider_NetCDF", 0) == 0) || f.var("time_uv") >= 0)
         return Kind::Ngdac;
-    if (f.var("log_gps_time") >= 0 || f.num_att1(NC_GLOBAL, "dive_number") ||
+    if (f.var("log_gps_time") >= 0 || f.num_att1(nc::kGlobal, "dive_number") ||
         seaglider_name(file_name))
         return Kind::Seaglider;
     return Kind::Other;
@@ -152,7 +132,7 @@ Kind kind_of(const nc::File& f, std::string_view file_name) {
 
 SeagliderDive read_seaglider(const nc::File& f, std::string_view file_name) {
     SeagliderDive d;
-    if (const auto att = f.num_att1(NC_GLOBAL, "dive_number")) {
+    if (const auto att = f.num_att1(nc::kGlobal, "dive_number")) {
         if (!(*att >= -1.0e9 && *att <= 1.0e9) || *att != std::floor(*att))
             fail(f, "dive_number is not a whole number");
         d.number = static_cast<long long>(*att);
@@ -199,20 +179,19 @@ public:
             id_ = -1;  // a quality array of another shape says nothing here
             return;
         }
-        marks_ = marks_of(f, id_);
+        decode_ = nc::cf_decode(f, id_);
     }
     bool there() const { return id_ >= 0; }
     void read(std::size_t start, std::size_t count, double* out) const {
-        f_.check(nc_get_vara_double(f_.id(), id_, &start, &count, out), name_);
-        for (std::size_t i = 0; i < count; ++i)
-            if (marks_.absent(out[i])) out[i] = kNaN;
+        f_.read(id_, {&start, 1}, {&count, 1}, out, name_);
+        decode_.apply({out, count});
     }
 
 private:
     const nc::File& f_;
     const char* name_;
     int id_ = -1;
-    Marks marks_;
+    nc::CfDecode decode_;
 };
 
 constexpr std::size_t kBlock = 1024;
@@ -224,6 +203,71 @@ struct Block {
     std::array<double, kBlock> t, lat, lon, tq, latq, lonq;
 };
 
+// The positions of a profile's samples and their quality flags.
+class Positions {
+public:
+    Positions(const nc::File& f, std::size_t n)
+        : time_(f, "time", n, true), lat_(f, "lat", n, true), lon_(f, "lon", n, true),
+          time_qc_(f, "time_qc", n, false), lat_qc_(f, "lat_qc", n, false), lon_qc_(f, "lon_qc", n, false) {}
+
+    // Samples start..start+count-1 into the first count places of b; a
+    // flag that is not there reads as 0 (no QC performed).
+    void load(Block& b, std::size_t start, std::size_t count) const {
+        time_.read(start, count, b.t.data());
+        lat_.read(start, count, b.lat.data());
+        lon_.read(start, count, b.lon.data());
+        b.tq.fill(0.0);
+        b.latq.fill(0.0);
+        b.lonq.fill(0.0);
+        if (time_qc_.there()) time_qc_.read(start, count, b.tq.data());
+        if (lat_qc_.there()) lat_qc_.read(start, count, b.latq.data());
+        if (lon_qc_.there()) lon_qc_.read(start, count, b.lonq.data());
+    }
+
+private:
+    Samples time_, lat_, lon_, time_qc_, lat_qc_, lon_qc_;
+};
+
+bool valid_fix(const Block& b, std::size_t i) {
+    return day_of_year(b.t[i]) != kMissingTime && lat_ok(b.lat[i]) && lon_ok(b.lon[i]) && !qc_rejects(b.tq[i]) &&
+           !qc_rejects(b.latq[i]) && !qc_rejects(b.lonq[i]);
+}
+
+Fix fix_at(const Block& b, std::size_t i) {
+    return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i])};
+}
+
+// The first and last valid fix of n samples (forward to the first, then
+// backward to the last) into p; the seconds of the first, NaN when none.
+double scan_fixes(const Positions& pos, std::size_t n, Profile& p) {
+    auto b = std::make_unique<Block>();
+    double first_time = kNaN;
+    for (std::size_t s = 0; s < n && !p.has_fix; s += kBlock) {
+        const std::size_t c = std::min(kBlock, n - s);
+        pos.load(*b, s, c);
+        for (std::size_t i = 0; i < c; ++i) {
+            if (valid_fix(*b, i)) {
+                p.has_fix = true;
+                p.first = fix_at(*b, i);
+                first_time = b->t[i];
+                break;
+            }
+        }
+    }
+    for (std::size_t e = n; e > 0 && p.has_fix;) {
+        const std::size_t c = std::min(kBlock, e);
+        e -= c;
+        pos.load(*b, e, c);
+        for (std::size_t i = c; i-- > 0;) {
+            if (valid_fix(*b, i)) {
+                p.last = fix_at(*b, i);
+                return first_time;
+            }
+        }
+    }
+    return first_time;
+}
+
 }  // namespace
 
 Profile read_ngdac(const nc::File& f) {
@@ -234,58 +278,7 @@ Profile read_ngdac(const nc::File& f) {
     const std::size_t n = shape[0];
     if (n > kMaxSamples)
         fail(f, "time holds " + std::to_string(n) + " samples, more than a profile has");
-    const Samples time(f, "time", n, true), lat(f, "lat", n, true), lon(f, "lon", n, true);
-    const Samples time_qc(f, "time_qc", n, false), lat_qc(f, "lat_qc", n, false),
-        lon_qc(f, "lon_qc", n, false);
-
-    const auto load = [&](Block& b, std::size_t start, std::size_t count) {
-        time.read(start, count, b.t.data());
-        lat.read(start, count, b.lat.data());
-        lon.read(start, count, b.lon.data());
-        b.tq.fill(0.0);
-        b.latq.fill(0.0);
-        b.lonq.fill(0.0);
-        if (time_qc.there()) time_qc.read(start, count, b.tq.data());
-        if (lat_qc.there()) lat_qc.read(start, count, b.latq.data());
-        if (lon_qc.there()) lon_qc.read(start, count, b.lonq.data());
-    };
-    const auto valid = [](const Block& b, std::size_t i) {
-        return day_of_year(b.t[i]) != kMissingTime && lat_ok(b.lat[i]) && lon_ok(b.lon[i]) &&
-               !qc_rejects(b.tq[i]) && !qc_rejects(b.latq[i]) && !qc_rejects(b.lonq[i]);
-    };
-    const auto fix = [](const Block& b, std::size_t i) {
-        return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i])};
-    };
-
-    auto b = std::make_unique<Block>();
-    double first_time = kNaN;
-    // Forward to the first valid fix, then backward to the last.
-    for (std::size_t s = 0; s < n && !p.has_fix; s += kBlock) {
-        const std::size_t c = std::min(kBlock, n - s);
-        load(*b, s, c);
-        for (std::size_t i = 0; i < c; ++i) {
-            if (valid(*b, i)) {
-                p.has_fix = true;
-                p.first = fix(*b, i);
-                first_time = b->t[i];
-                break;
-            }
-        }
-    }
-    for (std::size_t e = n; e > 0 && p.has_fix;) {
-        const std::size_t c = std::min(kBlock, e);
-        e -= c;
-        load(*b, e, c);
-        bool found = false;
-        for (std::size_t i = c; i-- > 0;) {
-            if (valid(*b, i)) {
-                p.last = fix(*b, i);
-                found = true;
-                break;
-            }
-        }
-        if (found) break;
-    }
+    const double first_time = scan_fixes(Positions(f, n), n, p);
 
     p.time_uv = single(f, need(f, "time_uv"), "time_uv");
     p.order = std::isfinite(first_time) ? first_time : p.time_uv;

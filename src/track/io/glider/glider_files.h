@@ -1,6 +1,7 @@
 // Reads one glider netCDF file: a Seaglider per-dive file (pGGGDDDD.nc) or
 // an IOOS glider DAC profile file, each into the few values that one entry
-// of the per-dive table needs. Only those variables are read.
+// of the per-dive table needs. Only those variables are read, each number
+// decoded by its attributes as every netCDF reader does (nc::cf_decode).
 #pragma once
 
 #include <string>

@@ -1,7 +1,5 @@
 #include "track/io/ncgrid/nc_bathy.h"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -47,18 +45,11 @@ std::vector<Segment> segments(const std::vector<std::size_t>& src) {
 // across the block, so that each chunk is inflated once while the rows of
 // the band are read one by one.
 void size_chunk_cache(const NcBathy& b, const std::vector<Segment>& segs) {
-    int storage = 0;
-    std::array<std::size_t, 2> chunk{};
-    if (nc_inq_var_chunking(b.file.id(), b.grid.varid, &storage, chunk.data()) != NC_NOERR ||
-        storage != NC_CHUNKED || chunk[0] == 0 || chunk[1] == 0)
-        return;
-    nc_type type = NC_NAT;
-    std::size_t elem = 0;
-    if (nc_inq_vartype(b.file.id(), b.grid.varid, &type) != NC_NOERR ||
-        nc_inq_type(b.file.id(), type, nullptr, &elem) != NC_NOERR)
-        return;
-    const std::size_t across = b.grid.lat_first ? chunk[1] : chunk[0];
-    const std::size_t along = b.grid.lat_first ? chunk[0] : chunk[1];
+    const auto chunk = b.file.chunks(b.grid.varid);
+    if (!chunk || chunk->size() != 2 || (*chunk)[0] == 0 || (*chunk)[1] == 0) return;
+    const std::size_t elem = b.file.value_size(b.grid.varid);
+    const std::size_t across = b.grid.lat_first ? (*chunk)[1] : (*chunk)[0];
+    const std::size_t along = b.grid.lat_first ? (*chunk)[0] : (*chunk)[1];
     std::size_t chunks = 0;
     for (const Segment& s : segs) chunks += (s.hi - s.lo) / across + 2;
     // In reals: a damaged file's chunk sizes must not overflow the product.
@@ -66,8 +57,7 @@ void size_chunk_cache(const NcBathy& b, const std::vector<Segment>& segs) {
     const double want = static_cast<double>(chunks) * static_cast<double>(across) * static_cast<double>(along) *
                             static_cast<double>(elem) + (1 << 20);
     const auto bytes = static_cast<std::size_t>(std::min(kMaxCache, want));
-    nc_set_var_chunk_cache(b.file.id(), b.grid.varid, bytes, std::clamp<std::size_t>(chunks * 4 + 1, 1009, 65521),
-                           0.75f);
+    b.file.set_chunk_cache(b.grid.varid, bytes, std::clamp<std::size_t>(chunks * 4 + 1, 1009, 65521), 0.75f);
 }
 
 }  // namespace
@@ -146,8 +136,7 @@ BathyWindow read_nc_block(NcBathy& b, const MapLimits& limits, BathyGrid& grid) 
                     std::swap(start[0], start[1]);
                     std::swap(count[0], count[1]);
                 }
-                b.file.check(nc_get_vara_double(b.file.id(), b.grid.varid, start.data(), count.data(), rows[s].data()),
-                             b.grid.name);
+                b.file.read(b.grid.varid, start, count, rows[s].data(), b.grid.name);
             }
             last_row = r;
         }

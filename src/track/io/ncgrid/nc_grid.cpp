@@ -1,11 +1,8 @@
 #include "track/io/ncgrid/nc_grid.h"
 
-#include <netcdf.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cfloat>
 #include <cmath>
 
 #include "miscli/error.h"
@@ -52,21 +49,14 @@ constexpr std::array<std::string_view, 5> kUsualNames{"elevation", "z", "topo", 
     throw miscli::Error(miscli::Failure::no_grid, f.name(), why);
 }
 
-bool numeric(nc_type t) { return t >= NC_BYTE && t <= NC_UINT64 && t != NC_CHAR; }
-
 // The coordinate variable of dimension dimid (a 1-D variable of the same
 // name over it), or -1.
 int coord_var(const File& f, int dimid, std::string& name) {
-    char buf[NC_MAX_NAME + 1] = {};
-    if (nc_inq_dimname(f.id(), dimid, buf) != NC_NOERR) return -1;
-    name = buf;
-    const int v = f.var(buf);
+    name = f.dim_name(dimid);
+    const int v = f.var(name.c_str());
     if (v < 0) return -1;
-    int nd = 0, d = -1;
-    nc_type t = NC_NAT;
-    if (nc_inq_varndims(f.id(), v, &nd) != NC_NOERR || nd != 1) return -1;
-    if (nc_inq_vardimid(f.id(), v, &d) != NC_NOERR || d != dimid) return -1;
-    if (nc_inq_vartype(f.id(), v, &t) != NC_NOERR || !numeric(t)) return -1;
+    const VarInfo info = f.var_info(v);
+    if (info.dims.size() != 1 || info.dims[0] != dimid || !info.numeric()) return -1;
     return v;
 }
 
@@ -79,16 +69,12 @@ struct Candidate {
 };
 
 std::vector<Candidate> candidates(const File& f) {
-    int nvars = 0;
-    f.check(nc_inq_nvars(f.id(), &nvars), "its variables");
+    const int nvars = f.var_count();
     std::vector<Candidate> out;
     for (int v = 0; v < nvars; ++v) {
-        int nd = 0;
-        nc_type t = NC_NAT;
-        if (nc_inq_varndims(f.id(), v, &nd) != NC_NOERR || nd != 2) continue;
-        if (nc_inq_vartype(f.id(), v, &t) != NC_NOERR || !numeric(t)) continue;
-        int dims[2] = {-1, -1};
-        if (nc_inq_vardimid(f.id(), v, dims) != NC_NOERR || dims[0] == dims[1]) continue;
+        const VarInfo info = f.var_info(v);
+        if (info.dims.size() != 2 || !info.numeric() || info.dims[0] == info.dims[1]) continue;
+        const std::vector<int>& dims = info.dims;
         CoordKind kind[2] = {CoordKind::none, CoordKind::none};
         int cv[2] = {-1, -1};
         std::string cname[2];
@@ -100,10 +86,8 @@ std::vector<Candidate> candidates(const File& f) {
         const bool lat_first = kind[0] == CoordKind::latitude && kind[1] == CoordKind::longitude;
         const bool lon_first = kind[0] == CoordKind::longitude && kind[1] == CoordKind::latitude;
         if (!lat_first && !lon_first) continue;
-        char name[NC_MAX_NAME + 1] = {};
-        if (nc_inq_varname(f.id(), v, name) != NC_NOERR) continue;
         const int lo = lat_first ? 1 : 0;
-        out.push_back({v, name, lat_first, cv[lo], cv[1 - lo], cname[lo], cname[1 - lo]});
+        out.push_back({v, info.name, lat_first, cv[lo], cv[1 - lo], cname[lo], cname[1 - lo]});
     }
     return out;
 }
@@ -119,7 +103,7 @@ std::vector<double> read_axis(const File& f, int varid, const std::string& var, 
         no_grid(f, var + " has " + std::to_string(n) + " " + plural + " (at most " + std::to_string(kMaxAxis) +
                        " are taken)");
     std::vector<double> c(n);
-    f.check(nc_get_var_double(f.id(), varid, c.data()), axis);
+    f.read_all(varid, c, axis);
     if (const auto fault = axis_fault(c)) no_grid(f, "the " + std::string(plural) + " of " + var + " (" + axis + ") " + *fault);
     return c;
 }
@@ -127,30 +111,6 @@ std::vector<double> read_axis(const File& f, int varid, const std::string& var, 
 std::size_t preference(const std::string& name) {
     const auto it = std::find(kUsualNames.begin(), kUsualNames.end(), lower(name));
     return static_cast<std::size_t>(it - kUsualNames.begin());
-}
-
-std::optional<double> default_fill(nc_type t) {
-    switch (t) {
-        case NC_SHORT: return NC_FILL_SHORT;
-        case NC_INT: return NC_FILL_INT;
-        case NC_FLOAT: return static_cast<double>(NC_FILL_FLOAT);
-        case NC_DOUBLE: return NC_FILL_DOUBLE;
-        case NC_UBYTE: return NC_FILL_UBYTE;
-        case NC_USHORT: return NC_FILL_USHORT;
-        case NC_UINT: return NC_FILL_UINT;
-        case NC_INT64: return static_cast<double>(NC_FILL_INT64);
-        case NC_UINT64: return static_cast<double>(NC_FILL_UINT64);
-        default: return std::nullopt;  // bytes have no default fill
-    }
-}
-
-int bits_of(nc_type t) {
-    switch (t) {
-        case NC_BYTE: return 8;
-        case NC_SHORT: return 16;
-        case NC_INT: return 32;
-        default: return 0;
-    }
 }
 
 }  // namespace
@@ -193,63 +153,10 @@ int depth_sign(std::string_view name, const std::optional<std::string>& positive
     return -1;
 }
 
-float Decode::depth(double stored) const {
-    if (std::isnan(stored)) return 0.0f;
-    for (double v : no_data)
-        if (stored == v) return 0.0f;
-    double v = stored;
-    if (unsigned_bits > 0 && v < 0.0) v += std::ldexp(1.0, unsigned_bits);
-    if (!valid_unpacked && (v < valid_min || v > valid_max)) return 0.0f;
-    if (packed) v = v * scale + offset;
-    if (valid_unpacked && (v < valid_min || v > valid_max)) return 0.0f;
-    if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return 0.0f;  // NaN, infinite or beyond a float
-    const float d = static_cast<float>(v);
-    return sign < 0 ? -d : d;
-}
-
 Decode decode_of(const File& f, int varid, int sign) {
     Decode d;
+    static_cast<CfDecode&>(d) = cf_decode(f, varid);
     d.sign = sign;
-    nc_type type = NC_NAT;
-    f.check(nc_inq_vartype(f.id(), varid, &type), "the grid's type");
-    const auto scale = f.num_att1(varid, "scale_factor");
-    const auto offset = f.num_att1(varid, "add_offset");
-    d.packed = scale || offset;
-    if (scale) d.scale = *scale;
-    if (offset) d.offset = *offset;
-
-    if (const auto fill = f.num_att1(varid, "_FillValue")) {
-        d.no_data.push_back(*fill);
-    } else {
-        int no_fill = 0;
-        if (nc_inq_var_fill(f.id(), varid, &no_fill, nullptr) == NC_NOERR && !no_fill)
-            if (const auto def = default_fill(type)) d.no_data.push_back(*def);
-    }
-    if (const auto missing = f.num_att(varid, "missing_value"))
-        d.no_data.insert(d.no_data.end(), missing->begin(), missing->end());
-
-    // A valid range of another type than the stored values (that of the
-    // scale) is in unpacked units.
-    const char* range_att = nullptr;
-    if (const auto range = f.num_att(varid, "valid_range"); range && range->size() >= 2) {
-        d.valid_min = (*range)[0];
-        d.valid_max = (*range)[1];
-        range_att = "valid_range";
-    } else {
-        if (const auto lo = f.num_att1(varid, "valid_min")) {
-            d.valid_min = *lo;
-            range_att = "valid_min";
-        }
-        if (const auto hi = f.num_att1(varid, "valid_max")) {
-            d.valid_max = *hi;
-            range_att = "valid_max";
-        }
-    }
-    nc_type range_type = NC_NAT;
-    if (range_att && d.packed && nc_inq_atttype(f.id(), varid, range_att, &range_type) == NC_NOERR)
-        d.valid_unpacked = range_type != type;
-
-    if (const auto u = f.text_att(varid, "_Unsigned"); u && lower(*u) == "true") d.unsigned_bits = bits_of(type);
     return d;
 }
 
@@ -287,7 +194,7 @@ GridVar find_grid(const File& f) {
 }
 
 std::string grid_title(const File& f) {
-    std::string t = f.text_att(NC_GLOBAL, "title").value_or("");
+    std::string t = f.text_att(kGlobal, "title").value_or("");
     if (t.find_first_not_of(' ') == std::string::npos) t = f.name();
     for (char& c : t)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';

@@ -5,12 +5,14 @@
 // NaN) or packed (scale and offset).
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "track/io/netcdf/cf_decode.h"
 #include "track/io/netcdf/nc_file.h"
 
 namespace track::nc {
@@ -28,18 +30,18 @@ CoordKind coord_kind(std::string_view name, const std::optional<std::string>& st
 int depth_sign(std::string_view name, const std::optional<std::string>& positive,
                const std::optional<std::string>& standard_name, const std::optional<std::string>& long_name);
 
-// From a stored value to a depth in metres, positive down; no data is 0,
+// From a stored value to a depth in metres, positive down: the variable's
+// decoding, then the sign; no data, and values beyond a 32-bit real, are 0,
 // which the shading draws as land.
-struct Decode {
-    bool packed = false;
-    double scale = 1.0, offset = 0.0;
-    std::vector<double> no_data;  // stored values that mean no data
-    double valid_min = -HUGE_VAL, valid_max = HUGE_VAL;
-    bool valid_unpacked = false;  // the valid range is in unpacked units
-    int unsigned_bits = 0;        // stored signed, meant unsigned
+struct Decode : CfDecode {
     int sign = -1;
 
-    float depth(double stored) const;
+    float depth(double stored) const {
+        const double v = value(stored);
+        if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return 0.0f;  // no data, or beyond a float
+        const float d = static_cast<float>(v);
+        return sign < 0 ? -d : d;
+    }
 };
 
 // The decoding of variable varid from its attributes and type.

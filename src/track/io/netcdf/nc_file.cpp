@@ -15,7 +15,13 @@
 
 namespace track::nc {
 
+static_assert(kGlobal == NC_GLOBAL);
+
 void initialize() { nc_initialize(); }
+
+bool VarInfo::numeric() const { return type >= NC_BYTE && type <= NC_UINT64 && type != NC_CHAR; }
+bool VarInfo::chars() const { return type == NC_CHAR; }
+bool VarInfo::strings() const { return type == NC_STRING; }
 
 namespace {
 
@@ -112,6 +118,37 @@ int File::var(const char* name) const {
     return nc_inq_varid(ncid_, name, &id) == NC_NOERR ? id : -1;
 }
 
+int File::var_count() const {
+    int n = 0;
+    check(nc_inq_nvars(ncid_, &n), "its variables");
+    return n;
+}
+
+VarInfo File::var_info(int varid) const {
+    char name[NC_MAX_NAME + 1] = {};
+    int ndims = 0;
+    VarInfo v;
+    check(nc_inq_var(ncid_, varid, name, &v.type, &ndims, nullptr, nullptr));
+    v.name = name;
+    v.dims.resize(static_cast<std::size_t>(ndims));
+    if (ndims > 0) check(nc_inq_vardimid(ncid_, varid, v.dims.data()), v.name);
+    return v;
+}
+
+std::string File::dim_name(int dimid) const {
+    char name[NC_MAX_NAME + 1] = {};
+    check(nc_inq_dimname(ncid_, dimid, name));
+    return name;
+}
+
+std::size_t File::value_size(int varid) const {
+    nc_type type = NC_NAT;
+    std::size_t size = 0;
+    check(nc_inq_vartype(ncid_, varid, &type));
+    check(nc_inq_type(ncid_, type, nullptr, &size));
+    return size;
+}
+
 std::vector<std::size_t> File::shape(int varid) const {
     int ndims = 0;
     check(nc_inq_varndims(ncid_, varid, &ndims));
@@ -151,6 +188,54 @@ std::optional<double> File::num_att1(int varid, const char* att) const {
     auto v = num_att(varid, att);
     if (!v) return std::nullopt;
     return v->front();
+}
+
+std::optional<int> File::att_type(int varid, const char* att) const {
+    nc_type type = NC_NAT;
+    if (nc_inq_atttype(ncid_, varid, att, &type) != NC_NOERR) return std::nullopt;
+    return type;
+}
+
+bool File::fills(int varid) const {
+    int no_fill = 0;
+    return nc_inq_var_fill(ncid_, varid, &no_fill, nullptr) == NC_NOERR && !no_fill;
+}
+
+void File::read(int varid, std::span<const std::size_t> start, std::span<const std::size_t> count, double* out,
+                std::string_view what) const {
+    check(nc_get_vara_double(ncid_, varid, start.data(), count.data(), out), what);
+}
+
+void File::read_all(int varid, std::span<double> out, std::string_view what) const {
+    check(nc_get_var_double(ncid_, varid, out.data()), what);
+}
+
+std::string File::text_at(int varid, std::span<const std::size_t> start, std::string_view what) const {
+    const std::vector<std::size_t> one(start.size(), 1);
+    if (var_info(varid).strings()) {
+        char* s = nullptr;
+        check(nc_get_vara_string(ncid_, varid, start.data(), one.data(), &s), what);
+        std::string out = s ? s : "";
+        nc_free_string(1, &s);
+        return out;
+    }
+    char c = '\0';
+    check(nc_get_vara_text(ncid_, varid, start.data(), one.data(), &c), what);
+    return std::string(1, c);
+}
+
+std::optional<std::vector<std::size_t>> File::chunks(int varid) const {
+    int ndims = 0;
+    if (nc_inq_varndims(ncid_, varid, &ndims) != NC_NOERR) return std::nullopt;
+    int storage = 0;
+    std::vector<std::size_t> lengths(static_cast<std::size_t>(ndims));
+    if (nc_inq_var_chunking(ncid_, varid, &storage, lengths.data()) != NC_NOERR || storage != NC_CHUNKED)
+        return std::nullopt;
+    return lengths;
+}
+
+void File::set_chunk_cache(int varid, std::size_t bytes, std::size_t slots, float preemption) const {
+    nc_set_var_chunk_cache(ncid_, varid, bytes, slots, preemption);
 }
 
 }  // namespace track::nc

@@ -1,8 +1,11 @@
 // What the netCDF readers share: telling a netCDF file from a text file by
-// its first bytes, an open file that closes itself, and attribute look-ups
-// that answer "absent" instead of failing.
+// its first bytes, an open file that closes itself, and every question and
+// read the readers put to the netCDF library (variables, dimensions,
+// attributes, values, chunk cache), so that no reader calls the library
+// itself: a refused call throws miscli::Error through File::check.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +28,21 @@ bool is_classic_file(const std::string& path);
 // child process forked afterwards does not start it again for every file.
 void initialize();
 
+// The file's own attributes, in the places that take a variable id.
+inline constexpr int kGlobal = -1;
+
+// What the library says of a variable: its name, its type (the library's
+// code) and its dimension ids, slowest varying first.
+struct VarInfo {
+    std::string name;
+    int type = 0;
+    std::vector<int> dims;
+
+    bool numeric() const;  // a number of any width (not text, strings or a user type)
+    bool chars() const;    // single characters (NC_CHAR)
+    bool strings() const;  // variable-length strings (NC_STRING)
+};
+
 // An open netCDF file, closed when it goes. A failure to open throws
 // miscli::Error with " Cannot read <name>: <library's reason>".
 class File {
@@ -40,7 +58,6 @@ public:
     File& operator=(const File&) = delete;
     ~File();
 
-    int id() const { return ncid_; }
     const std::string& name() const { return name_; }
 
     // Throws miscli::Error " Cannot read <name>: <reason>" when status is
@@ -49,13 +66,43 @@ public:
 
     // Variable id by name, or -1.
     int var(const char* name) const;
+    // Number of variables; their ids are 0 to count - 1.
+    int var_count() const;
+    VarInfo var_info(int varid) const;
+    std::string dim_name(int dimid) const;
     // Dimension lengths of a variable (empty for a scalar).
     std::vector<std::size_t> shape(int varid) const;
-    // Attributes of a variable (NC_GLOBAL for the file's): nullopt when
+    // Bytes of one stored value of the variable.
+    std::size_t value_size(int varid) const;
+
+    // Attributes of a variable (kGlobal for the file's): nullopt when
     // absent or not of the asked kind (text, or any number type).
     std::optional<std::string> text_att(int varid, const char* att) const;
     std::optional<std::vector<double>> num_att(int varid, const char* att) const;
     std::optional<double> num_att1(int varid, const char* att) const;
+    // The library's type code of an attribute; nullopt when absent.
+    std::optional<int> att_type(int varid, const char* att) const;
+    // True when values never written read as the type's default fill
+    // (the variable's fill mode is on); false when the library cannot say.
+    bool fills(int varid) const;
+
+    // The stored values of a block (start and count per dimension) as
+    // doubles, in the variable's order; no decoding. `what` names the
+    // variable in a failure.
+    void read(int varid, std::span<const std::size_t> start, std::span<const std::size_t> count, double* out,
+              std::string_view what) const;
+    // All values of a variable (out sized to hold them).
+    void read_all(int varid, std::span<double> out, std::string_view what) const;
+    // The text at one position of a character variable (one character) or
+    // of a string variable (its string).
+    std::string text_at(int varid, std::span<const std::size_t> start, std::string_view what) const;
+
+    // Chunk lengths of a chunked (netCDF-4) variable; nullopt for one stored
+    // whole, and when the library cannot say.
+    std::optional<std::vector<std::size_t>> chunks(int varid) const;
+    // Sizes the library's cache of inflated chunks for the variable: a
+    // hint, so a refusal is ignored.
+    void set_chunk_cache(int varid, std::size_t bytes, std::size_t slots, float preemption) const;
 
 private:
     File(int ncid, std::string name) : ncid_(ncid), name_(std::move(name)) {}
