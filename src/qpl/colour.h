@@ -17,9 +17,14 @@ struct Qplcolor {
 };
 extern Qplcolor qplcolor;
 
+// Builds the colour table of 3, 6, 12 or 24 entries (the fewest that
+// hold n) from the colour wheel, and gives the device its names.
 void defcol(int n);
+// Selects colour ic (0 black, 1..ncol the table, any other white).
 void color(int ic);
+// Builds n grey levels from g1 to g2.
 void defgray(int n, float g1, float g2);
+// Selects grey level ig.
 void gray(int ig);
 
 // What a selection (color: Palette::rgb, gray: Palette::gry) shows on

@@ -5,6 +5,7 @@
 
 namespace qpl {
 
+// Writes text in the window's prompt strip, over what it held.
 void scrtxt(std::string_view text);
 // Shows the prompt with a colon and returns the first key pressed in the
 // window ('K' for a mouse click). On a hard copy returns answer unchanged.

@@ -18,6 +18,8 @@ inline constexpr float kMinMapSide = 0.001f;
 // kMinMapSide.
 MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, char& orient);
 
+// Draws the latitude/longitude frame of the map: banded edges, ticks and
+// degree/minute labels.
 void map_axes(float lonmin, float lonmax, float latmin, float latmax,
               float x1in, float x2in, float y1in, float y2in);
 
