@@ -60,25 +60,27 @@ Read read_one(const nc::File& f, std::string_view file_name) {
     return r;
 }
 
+// In the reader process: the file named by the request (its path, a NUL,
+// its name in messages), its contribution sent back as a plain copy of the
+// record (the reader is this very program).
+isolate::Send read_request(const std::string& request) {
+    const std::size_t nul = request.find('\0');
+    const std::string path = request.substr(0, nul);
+    // Once per reader process: the libraries' settings and HDF5's set-up.
+    nc::initialize();
+    const Read r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
+    return [r](int fd) { return isolate::write_all(fd, &r, sizeof r); };
+}
+
 // A file on disk. A classic file is read here (its header is walked before
 // the library opens it); any other goes to the HDF5 library, which can
-// crash or loop for ever on a damaged file, so a child reads it and sends
-// back its contribution (a plain copy of the record: the child is this
-// very program).
+// crash or loop for ever on a damaged file, so the reader process reads it.
 Read read_path(const std::string& path, std::string_view file_name, double seconds) {
     if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
     static_assert(std::is_trivially_copyable_v<Read>);
-    // The libraries start once, here: a child would otherwise start them
-    // again (look for their settings, set up HDF5) for every file.
-    nc::initialize();
-    const std::string bytes = isolate::run_isolated(path, seconds, [&] {
-        const Read r = read_one(nc::File::open(path), file_name);
-        return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-    });
     Read r;
-    if (bytes.size() != sizeof r)
-        throw miscli::Error(miscli::Failure::unreadable, path, "the netCDF library failed on this file");
-    std::memcpy(&r, bytes.data(), sizeof r);
+    isolate::call(path, isolate::Budget::of_cpu(seconds), read_request, path + '\0' + std::string(file_name),
+                  [&r](isolate::Reply& reply) { return reply.read(&r, sizeof r); });
     return r;
 }
 
