@@ -68,6 +68,13 @@ Send takes_longer(const std::string& request) {
     return echo(request);
 }
 
+// What the request names: a crash, a wait for ever, or an echo.
+Send by_request(const std::string& request) {
+    if (request == "crash") return crashes(request);
+    if (request == "wait") return waits(request);
+    return echo(request);
+}
+
 struct Result {
     std::string out;
     pid_t reader = -1;
@@ -177,6 +184,34 @@ TEST(Reader, ReceiveThatThrowsEndsTheReader) {
     EXPECT_EQ(errno, ESRCH);  // gone and reaped, not a zombie
     EXPECT_EQ(open_fds(), fds - 2);
     EXPECT_NE(ask(echo, Budget::of_cpu(5.0)).reader, before);
+    EXPECT_EQ(open_fds(), fds);
+}
+
+// Requests sent ahead: the ones on their way to a reader that fails are
+// answered by the next, in order, each failure one error of its own.
+TEST(Reader, RequestsSentAheadOutliveTheReaderThatFails) {
+    ask(echo, Budget::of_cpu(5.0));
+    const int fds = open_fds();
+    {
+        track::isolate::Pipeline p({5.0, 1.0}, by_request, 2);
+        const std::string requests[] = {"a", "crash", "b", "wait", "c", "d"};
+        for (const auto& r : requests) p.send(r, r);
+        for (const auto& r : requests) {
+            SCOPED_TRACE(r);
+            qpltest::StdoutCapture cap;
+            pid_t reader = -1;
+            try {
+                p.receive([&](Reply& reply) { return reply.read(&reader, sizeof reader); });
+                EXPECT_TRUE(r.size() == 1) << "no error";
+                EXPECT_EQ(cap.text(), r + "\n");
+            } catch (const miscli::Error& e) {
+                EXPECT_TRUE(r.size() > 1) << e.line();
+                EXPECT_EQ(e.failure(), miscli::Failure::unreadable);
+                EXPECT_EQ(e.subject(), r);
+                EXPECT_EQ(cap.text(), "");
+            }
+        }
+    }
     EXPECT_EQ(open_fds(), fds);
 }
 

@@ -290,11 +290,40 @@ bool read_head(Reply& r, Head& head) {
 
 }  // namespace
 
-void call(const std::string& name, Budget budget, Job job, const std::string& request, const Receive& receive) {
-    // Held here while it works: any exception below ends the reader with it.
-    std::unique_ptr<Worker> w = readers().take(name);
-    if (!ask(*w, name, budget, job, request)) runner_failed(name, std::strerror(errno));
-    Reply reply(w->from(), budget.wall_seconds);
+Pipeline::Pipeline(Budget budget, Job job, std::size_t ahead) : budget_(budget), job_(job), ahead_(ahead) {}
+
+Pipeline::~Pipeline() {
+    if (worker_ && sent_ == 0) readers().keep(std::move(worker_));
+}
+
+void Pipeline::send(std::string name, std::string request) {
+    queue_.push_back({std::move(name), std::move(request)});
+    fill();
+}
+
+void Pipeline::fill() {
+    while (sent_ < std::min(ahead_, queue_.size())) {
+        const Pending& p = queue_[sent_];
+        if (!worker_) worker_ = readers().take(p.name);
+        if (!ask(*worker_, p.name, budget_, job_, p.request)) {
+            const int err = errno;
+            worker_.reset();
+            sent_ = 0;
+            runner_failed(p.name, std::strerror(err));
+        }
+        ++sent_;
+    }
+}
+
+void Pipeline::receive(const Receive& receive) {
+    fill();
+    const Pending p = std::move(queue_.front());
+    queue_.pop_front();
+    // Held here while its reply is read: any exception below ends the
+    // reader with it, and the requests after this one go to the next.
+    std::unique_ptr<Worker> w = std::move(worker_);
+    const std::size_t after = std::exchange(sent_, 0) - 1;
+    Reply reply(w->from(), budget_.wall_seconds);
     Head head{};
     std::string text;
     bool ok = read_head(reply, head);
@@ -303,11 +332,19 @@ void call(const std::string& name, Budget budget, Job job, const std::string& re
         ok = reply.read(text.data(), text.size());
     }
     if (ok && head.kind == kDone) ok = receive(reply);
-    if (!ok) failed(*w, reply, name);
-    readers().keep(std::move(w));
-    if (head.kind != kDone) throw decode(text, name);
+    if (!ok) failed(*w, reply, p.name);
+    worker_ = std::move(w);
+    sent_ = after;
+    fill();  // the reader goes on while this reply is used
+    if (head.kind != kDone) throw decode(text, p.name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+void call(const std::string& name, Budget budget, Job job, const std::string& request, const Receive& receive) {
+    Pipeline one(budget, job, 1);
+    one.send(name, request);
+    one.receive(receive);
 }
 
 void child_budget(Budget budget) {

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace track::isolate {
@@ -70,6 +72,41 @@ using Job = Send (*)(const std::string& request);
 // passes through, the reader killed.
 void call(const std::string& name, Budget budget, Job job, const std::string& request,
           const Receive& receive);
+
+class Worker;
+
+// Requests sent ahead of their replies, so that the reader goes from one
+// request to the next without waiting for the program to take each reply
+// (on a busy machine that wait is a good part of a small request's time).
+// Replies are taken in the order sent, each as call() takes its one; the
+// requests that were on their way to a reader that failed go to the next.
+// Requests are small (they wait in the pipe).
+class Pipeline {
+public:
+    Pipeline(Budget budget, Job job, std::size_t ahead = 2);
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    // A reader with replies still on their way is ended; an idle one is
+    // kept for the next request.
+    ~Pipeline();
+
+    void send(std::string name, std::string request);
+    // The reply to the oldest request not yet taken.
+    void receive(const Receive& receive);
+
+private:
+    struct Pending {
+        std::string name, request;
+    };
+    void fill();
+
+    Budget budget_;
+    Job job_;
+    std::size_t ahead_;
+    std::deque<Pending> queue_;
+    std::size_t sent_ = 0;  // the first sent_ of queue_ are with the reader
+    std::unique_ptr<Worker> worker_;
+};
 
 // In the reader's work: the budget of this request becomes `budget` from
 // now (the program's deadline moves with it).
