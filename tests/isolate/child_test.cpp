@@ -196,6 +196,9 @@ TEST(Reader, RequestsSentAheadOutliveTheReaderThatFails) {
         track::isolate::Pipeline p({5.0, 1.0}, by_request, 2);
         const std::string requests[] = {"a", "crash", "b", "wait", "c", "d"};
         for (const auto& r : requests) p.send(r, r);
+        // The reader answers "a" and dies on "crash" before "b" is sent
+        // after it: the send finds it gone.
+        ::usleep(300'000);
         for (const auto& r : requests) {
             SCOPED_TRACE(r);
             qpltest::StdoutCapture cap;

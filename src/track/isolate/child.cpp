@@ -56,14 +56,20 @@ bool Reply::read(void* data, std::size_t n) {
     char* p = static_cast<char*>(data);
     while (n > 0) {
         const auto left = deadline_ - std::chrono::steady_clock::now();
-        if (left <= left.zero()) return !(timed_out_ = true);
+        if (left <= left.zero()) {
+            timed_out_ = true;
+            return false;
+        }
         pollfd pfd{fd_, POLLIN, 0};
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(ms, 60'000)));
         if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
         const ssize_t r = ready < 0 ? -1 : ::read(fd_, p, n);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return !(ended_ = true);
+        if (r <= 0) {
+            ended_ = true;
+            return false;
+        }
         p += r;
         n -= static_cast<std::size_t>(r);
     }
@@ -206,6 +212,16 @@ void serve(int in, int out) {
 // The spawner and the reader waiting for the next request.
 class Readers {
 public:
+    Readers() = default;
+    Readers(const Readers&) = delete;
+    Readers& operator=(const Readers&) = delete;
+    // A copy of the program made by a fork leaves the program's readers
+    // alone when it ends.
+    ~Readers() {
+        if (::getpid() == owner_) return;
+        static_cast<void>(idle_.release());
+        static_cast<void>(spawner_.release());
+    }
     void start(const std::string& name) {
         if (!spawner_) spawner_ = std::make_unique<Spawner>(serve, name);
     }
@@ -216,6 +232,7 @@ public:
     void keep(std::unique_ptr<Worker> w) { idle_ = std::move(w); }
 
 private:
+    pid_t owner_ = ::getpid();
     std::unique_ptr<Spawner> spawner_;
     std::unique_ptr<Worker> idle_;  // goes before the spawner it was started by
 };
@@ -302,16 +319,21 @@ void Pipeline::send(std::string name, std::string request) {
 }
 
 void Pipeline::fill() {
+    bool replaced = false;
     while (sent_ < std::min(ahead_, queue_.size())) {
         const Pending& p = queue_[sent_];
         if (!worker_) worker_ = readers().take(p.name);
-        if (!ask(*worker_, p.name, budget_, job_, p.request)) {
-            const int err = errno;
-            worker_.reset();
-            sent_ = 0;
-            runner_failed(p.name, std::strerror(err));
+        if (ask(*worker_, p.name, budget_, job_, p.request)) {
+            ++sent_;
+            continue;
         }
-        ++sent_;
+        // The reader is gone. With replies still due, the first of them
+        // says why when it is taken, and this request goes to the next
+        // reader; one that went while idle is replaced, once.
+        if (sent_ > 0) return;
+        const int err = errno;
+        worker_.reset();
+        if (std::exchange(replaced, true)) runner_failed(p.name, std::strerror(err));
     }
 }
 
