@@ -131,7 +131,7 @@ TEST(Reader, EveryFailureIsOneTypedErrorAndTheReaderIsReplaced) {
     } cases[] = {
         {"waits for ever", waits, {5.0, 0.5}, miscli::Failure::unreadable, "the netCDF library did not finish", 3.0},
         {"computes for ever", computes, {0.5, 60.0}, miscli::Failure::unreadable, "the netCDF library did not finish", 30.0},
-        {"crashes", crashes, Budget::of_cpu(5.0), miscli::Failure::unreadable, "the netCDF library failed on this file (signal 11)", 10.0},
+        {"crashes", crashes, Budget::of_cpu(5.0), miscli::Failure::unreadable, "the netCDF library failed on this file (signal", 10.0},
         {"ends with a status of its own", exits, Budget::of_cpu(5.0), miscli::Failure::system, "it ended with status 7", 10.0},
         {"throws what is no typed error", throws, Budget::of_cpu(5.0), miscli::Failure::system, "out of luck", 10.0},
     };

@@ -20,6 +20,14 @@
 #include "miscli/error.h"
 #include "track/isolate/spawner.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer that stops a reader (on a fault it finds in a library, as a
+// plain build would crash) ends it by a signal, as that crash would: an
+// exit status is the mark of a failure of the reader itself.
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+#endif
+
 namespace track::isolate {
 
 bool write_all(int fd, const void* data, std::size_t n) {
