@@ -3,10 +3,12 @@
 // the basestation writes them) as netCDF classic and again as netCDF-4,
 // and the same dives as one science file; then times the real track binary
 // drawing each into a hard copy without a display (whole run, from start to
-// the closed file), and the folder reader alone in this process. Prints one
-// table of medians.
+// the closed file), the folder reader alone in this process, and beside
+// them, in the same rounds, the library's floor: glider_floor, the netCDF
+// library alone reading what the map needs of each file, as a whole
+// process too. Prints one table of medians and the ratio to the floor.
 //
-// usage: glider_bench TRACK-BINARY BATHY-FILE WORK-FOLDER [ROUNDS]
+// usage: glider_bench TRACK-BINARY FLOOR-BINARY BATHY-FILE WORK-FOLDER [ROUNDS]
 #include <fcntl.h>
 #include <netcdf.h>
 #include <spawn.h>
@@ -163,12 +165,12 @@ struct Run {
     double wall = 0.0, cpu = 0.0, rss_mb = 0.0;
 };
 
-// One headless run of the binary in `dir` with `answers` on its input.
-Run run_track(const std::string& binary, const fs::path& dir, const fs::path& answers) {
-    fs::remove(dir / "OUT01.EPS");
+// One run of args[0] in `dir`, its input from `input` and its output thrown
+// away.
+Run timed_run(std::vector<std::string> args, const fs::path& dir, const fs::path& input) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, answers.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
     std::vector<std::string> env_s;
@@ -179,22 +181,31 @@ Run run_track(const std::string& binary, const fs::path& dir, const fs::path& an
     std::vector<char*> env;
     for (auto& s : env_s) env.push_back(s.data());
     env.push_back(nullptr);
-    std::string prog = binary;
-    char* argv[] = {prog.data(), nullptr};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const double t0 = bench::wall_seconds();
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv, env.data()) != 0)
-        throw std::runtime_error("cannot start " + binary);
+    if (posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), env.data()) != 0)
+        throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
     rusage ru{};
     if (wait4(pid, &status, 0, &ru) != pid) throw std::runtime_error("wait failed");
     const double wall = bench::wall_seconds() - t0;
     posix_spawn_file_actions_destroy(&fa);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !fs::exists(dir / "OUT01.EPS"))
-        throw std::runtime_error("track failed in " + dir.string());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " failed in " + dir.string());
     const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                        1e-6 * static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     return {wall, cpu, static_cast<double>(ru.ru_maxrss) / 1024.0};
+}
+
+// One headless run of track in `dir` with `answers` on its input.
+Run run_track(const std::string& binary, const fs::path& dir, const fs::path& answers) {
+    fs::remove(dir / "OUT01.EPS");
+    const Run run = timed_run({binary}, dir, answers);
+    if (!fs::exists(dir / "OUT01.EPS")) throw std::runtime_error("no hard copy in " + dir.string());
+    return run;
 }
 
 double median(std::vector<double> v) {
@@ -223,20 +234,80 @@ std::uintmax_t folder_bytes(const fs::path& dir) {
     return n;
 }
 
+struct Case {
+    Case(const char* l, std::string s) : label(l), source(std::move(s)) {}
+    const char* label;
+    std::string source;
+    std::vector<double> wall, cpu, reader, opens, floor_wall, floor_cpu;
+    double rss = 0.0;
+};
+
+// One round of a case: track's whole run, the reader alone here, and for a
+// folder the bare opens and the floor program's whole run.
+void measure(Case& c, const std::string& track, const std::string& floor, const fs::path& work,
+             track::DiveTable& table) {
+    const Run run = run_track(track, work, work / (c.source + ".answers"));
+    c.wall.push_back(run.wall);
+    c.cpu.push_back(run.cpu);
+    c.rss = std::max(c.rss, run.rss_mb);
+    const double t0 = bench::wall_seconds();
+    track::read_science(c.source, table);
+    c.reader.push_back(bench::wall_seconds() - t0);
+    if (table.ndive != kDives) throw std::runtime_error("wrong dive count from " + c.source);
+    if (c.source == "mission.SCI") return;
+    c.opens.push_back(bare_opens(work / c.source));
+    const Run base = timed_run({floor, c.source}, work, "/dev/null");
+    c.floor_wall.push_back(base.wall);
+    c.floor_cpu.push_back(base.cpu);
+}
+
+std::string seconds_or_blank(const std::vector<double>& v) {
+    return v.empty() ? "" : std::to_string(median(v)).substr(0, 5) + " s";
+}
+
+void print_table(const std::vector<Case>& cases, int rounds, const fs::path& work) {
+    std::printf(
+        "999 dives, %d rounds, medians; folder sizes: classic %.0f MB, netCDF-4 %.0f MB\n\n",
+        rounds, static_cast<double>(folder_bytes(work / "classic")) / 1e6,
+        static_cast<double>(folder_bytes(work / "netcdf4")) / 1e6);
+    std::printf("| %-36s | %-15s | %-15s | %-12s | %-16s | %-15s | %-14s | %-9s |\n", "source",
+                "whole run, wall", "whole run, cpu", "reader alone", "bare open+close",
+                "C floor, wall", "C floor, cpu", "peak RSS");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(),
+                std::string(17, '-').c_str(), std::string(17, '-').c_str(),
+                std::string(14, '-').c_str(), std::string(18, '-').c_str(),
+                std::string(17, '-').c_str(), std::string(16, '-').c_str(),
+                std::string(11, '-').c_str());
+    for (const auto& c : cases) {
+        std::printf(
+            "| %-36s | %7.3f s       | %7.3f s       | %7.3f s    | %-16s | %-15s | %-14s | %5.1f MB  |\n",
+            c.label, median(c.wall), median(c.cpu), median(c.reader), seconds_or_blank(c.opens).c_str(),
+            seconds_or_blank(c.floor_wall).c_str(), seconds_or_blank(c.floor_cpu).c_str(), c.rss);
+    }
+    const double classic = median(cases[0].wall);
+    std::printf("\ngoal: whole run from the classic folder <= 1 s: %s (%.3f s)\n",
+                classic <= 1.0 ? "met" : "NOT met", classic);
+    const Case& nc4 = cases[1];
+    const double ratio = median(nc4.wall) / median(nc4.floor_wall);
+    std::printf("goal: netCDF-4 folder, whole run <= 1.3 x the C floor: %s (%.2f x wall, %.2f x cpu)\n",
+                ratio <= 1.3 ? "met" : "NOT met", ratio, median(nc4.cpu) / median(nc4.floor_cpu));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: glider_bench TRACK-BINARY BATHY-FILE WORK-FOLDER [ROUNDS]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: glider_bench TRACK-BINARY FLOOR-BINARY BATHY-FILE WORK-FOLDER [ROUNDS]\n");
         return 2;
     }
     const std::string binary = fs::absolute(argv[1]).string();
-    const fs::path work = fs::absolute(argv[3]);
-    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+    const std::string floor = fs::absolute(argv[2]).string();
+    const fs::path work = fs::absolute(argv[4]);
+    const int rounds = argc > 5 ? std::max(1, std::atoi(argv[5])) : 5;
     try {
         fs::create_directories(work / "classic");
         fs::create_directories(work / "netcdf4");
-        fs::copy_file(argv[2], work / "grid.bathy", fs::copy_options::overwrite_existing);
+        fs::copy_file(argv[3], work / "grid.bathy", fs::copy_options::overwrite_existing);
         std::fprintf(stderr, "writing %d dive files twice...\n", kDives);
         for (int d = 1; d <= kDives; ++d) {
             char name[16];
@@ -246,16 +317,9 @@ int main(int argc, char** argv) {
         }
         write_sci(work / "mission.SCI");
 
-        struct Case {
-            const char* label;
-            std::string source;
-            std::vector<double> wall, cpu, reader, opens;
-            double rss = 0.0;
-        };
-        std::vector<Case> cases{
-            {"netCDF classic folder", "classic", {}, {}, {}, {}},
-            {"netCDF-4 folder", "netcdf4", {}, {}, {}, {}},
-            {"the same dives as one science file", "mission.SCI", {}, {}, {}, {}}};
+        std::vector<Case> cases{{"netCDF classic folder", "classic"},
+                                {"netCDF-4 folder", "netcdf4"},
+                                {"the same dives as one science file", "mission.SCI"}};
         for (auto& c : cases) {
             std::FILE* a = std::fopen((work / (c.source + ".answers")).c_str(), "w");
             std::fprintf(a, "%s\ngrid.bathy\n1 %d\n2.0\n0\n10\nH\n", c.source.c_str(), kDives);
@@ -264,43 +328,10 @@ int main(int argc, char** argv) {
         auto table = std::make_unique<track::DiveTable>();
         const fs::path old = fs::current_path();
         fs::current_path(work);
-        for (int r = 0; r < rounds; ++r) {
-            for (auto& c : cases) {
-                const Run run = run_track(binary, work, work / (c.source + ".answers"));
-                c.wall.push_back(run.wall);
-                c.cpu.push_back(run.cpu);
-                c.rss = std::max(c.rss, run.rss_mb);
-                const double t0 = bench::wall_seconds();
-                track::read_science(c.source, *table);
-                c.reader.push_back(bench::wall_seconds() - t0);
-                if (table->ndive != kDives)
-                    throw std::runtime_error("wrong dive count from " + c.source);
-                if (c.source != "mission.SCI") c.opens.push_back(bare_opens(work / c.source));
-            }
-        }
+        for (int r = 0; r < rounds; ++r)
+            for (auto& c : cases) measure(c, binary, floor, work, *table);
         fs::current_path(old);
-
-        std::printf(
-            "999 dives, %d rounds, medians; folder sizes: classic %.0f MB, netCDF-4 %.0f MB\n\n",
-            rounds, static_cast<double>(folder_bytes(work / "classic")) / 1e6,
-            static_cast<double>(folder_bytes(work / "netcdf4")) / 1e6);
-        std::printf("| %-36s | %-15s | %-15s | %-12s | %-16s | %-9s |\n", "source",
-                    "whole run, wall", "whole run, cpu", "reader alone", "bare open+close",
-                    "peak RSS");
-        std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(),
-                    std::string(17, '-').c_str(), std::string(17, '-').c_str(),
-                    std::string(14, '-').c_str(), std::string(18, '-').c_str(),
-                    std::string(11, '-').c_str());
-        for (const auto& c : cases) {
-            const std::string opens =
-                c.opens.empty() ? "" : std::to_string(median(c.opens)).substr(0, 5) + " s";
-            std::printf(
-                "| %-36s | %7.3f s       | %7.3f s       | %7.3f s    | %-16s | %5.1f MB  |\n",
-                c.label, median(c.wall), median(c.cpu), median(c.reader), opens.c_str(), c.rss);
-        }
-        const double classic = median(cases[0].wall);
-        std::printf("\ngoal: whole run from the classic folder <= 1 s: %s (%.3f s)\n",
-                    classic <= 1.0 ? "met" : "NOT met", classic);
+        print_table(cases, rounds, work);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "glider_bench: %s\n", e.what());
         return 1;

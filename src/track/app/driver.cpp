@@ -18,6 +18,7 @@
 #include "qpl/plot.h"
 #include "qpl/prompt.h"
 #include "qpl/font/text.h"
+#include "track/isolate/child.h"
 #include "track/sources/bathy_source.h"
 #include "track/model/dives.h"
 #include "track/model/gapfill.h"
@@ -259,6 +260,9 @@ void run() {
     // The session holds 36 MB of grid: allocate it once, off the stack.
     auto s = std::make_unique<Session>();
     prompt("Name *.SCI file to plot track ");
+    // The reader processes are forked by a process started now, while this
+    // one runs a single thread: the window kit starts threads of its own.
+    isolate::start_readers();
     // The window's set-up (display, fonts) is done while the operator types,
     // so that the first picture follows the last answer quickly.
     qpl::plprepare();
@@ -276,6 +280,7 @@ void run(const Request& r) {
     auto s = std::make_unique<Session>();
     s->sci_name = r.sci_name;
     s->bathy_name = r.bathy_name;
+    isolate::start_readers();  // before any thread, as in the dialogue
     if (r.output.empty()) qpl::plprepare();
     s->orient = r.orient;
     read_dives(*s, &r);

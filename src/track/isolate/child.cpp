@@ -1,63 +1,34 @@
 #include "track/isolate/child.h"
 
+#include <poll.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <functional>
+#include <memory>
 
 #include "miscli/error.h"
+#include "track/isolate/spawner.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer that stops a reader (on a fault it finds in a library, as a
+// plain build would crash) ends it by a signal, as that crash would: an
+// exit status is the mark of a failure of the reader itself.
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
+#endif
 
 namespace track::isolate {
-
-namespace {
-
-// The reply: kind and text length, the text (console lines, or the error),
-// then for a finished read what the work sends.
-enum : std::int32_t { kDone = 0, kRefused = 1 };
-struct Head {
-    std::int32_t kind;
-    std::uint32_t text_len;
-};
-constexpr std::uint32_t kMaxText = 1u << 20;
-constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
-
-// An error as the reply's text: its kind, then subject, reason and context
-// each ended by a NUL; and back.
-std::string encode(const miscli::Error& e) {
-    std::string s(1, static_cast<char>(e.failure()));
-    for (const std::string* part : {&e.subject(), &e.reason(), &e.context()}) {
-        s += *part;
-        s += '\0';
-    }
-    return s;
-}
-
-miscli::Error decode(const std::string& s, const std::string& name) {
-    std::string parts[3];
-    std::size_t at = 1, k = 0;
-    for (; k < 3 && at <= s.size(); ++k) {
-        const std::size_t end = s.find('\0', at);
-        if (end == std::string::npos) break;
-        parts[k] = s.substr(at, end - at);
-        at = end + 1;
-    }
-    const int failure = s.empty() ? -1 : static_cast<unsigned char>(s[0]);
-    if (k != 3 || failure > static_cast<int>(miscli::Failure::system))
-        return miscli::Error(miscli::Failure::system, name, "its reply was damaged", "run the reader process for");
-    return miscli::Error(static_cast<miscli::Failure>(failure), parts[0], parts[1], parts[2]);
-}
-
-}  // namespace
 
 bool write_all(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
@@ -83,9 +54,92 @@ bool read_all(int fd, void* data, std::size_t n) {
     return true;
 }
 
+void Reply::extend(double seconds) {
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(seconds));
+}
+
+bool Reply::read(void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        const auto left = deadline_ - std::chrono::steady_clock::now();
+        if (left <= left.zero()) {
+            timed_out_ = true;
+            return false;
+        }
+        pollfd pfd{fd_, POLLIN, 0};
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(ms, 60'000)));
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        const ssize_t r = ready < 0 ? -1 : ::read(fd_, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ended_ = true;
+            return false;
+        }
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
 namespace {
 
-// What the console got in the child, taken back from its memory file.
+// A request: the work's address, its processor time, then the program's
+// working folder (relative names are the program's), the name and the
+// request's bytes.
+struct Order {
+    std::uint64_t job;
+    double cpu_seconds;
+    std::uint32_t folder_len, name_len, request_len;
+};
+
+// A reply: frames that move the deadline (kBudget, the new elapsed time in
+// milliseconds as its length), then kind and text length, the text (console
+// lines, or the error), then for a finished read what the work sends.
+enum : std::int32_t { kDone = 0, kRefused = 1, kBudget = 2 };
+struct Head {
+    std::int32_t kind;
+    std::uint32_t text_len;
+};
+constexpr std::uint32_t kMaxText = 1u << 20;
+
+// In a reader process: where its replies go.
+int reply_fd = -1;
+
+// An error as the reply's text: its kind, then subject, reason and context
+// each ended by a NUL; and back.
+std::string encode(const miscli::Error& e) {
+    std::string s(1, static_cast<char>(e.failure()));
+    for (const std::string* part : {&e.subject(), &e.reason(), &e.context()}) {
+        s += *part;
+        s += '\0';
+    }
+    return s;
+}
+
+[[noreturn]] void runner_failed(const std::string& name, const std::string& reason) {
+    throw miscli::Error(miscli::Failure::system, name, reason, "run the reader process for");
+}
+
+miscli::Error decode(const std::string& s, const std::string& name) {
+    std::string parts[3];
+    std::size_t at = 1, k = 0;
+    for (; k < 3 && at <= s.size(); ++k) {
+        const std::size_t end = s.find('\0', at);
+        if (end == std::string::npos) break;
+        parts[k] = s.substr(at, end - at);
+        at = end + 1;
+    }
+    const int failure = s.empty() ? -1 : static_cast<unsigned char>(s[0]);
+    if (k != 3 || failure > static_cast<int>(miscli::Failure::system))
+        return miscli::Error(miscli::Failure::system, name, "its reply was damaged", "run the reader process for");
+    return miscli::Error(static_cast<miscli::Failure>(failure), parts[0], parts[1], parts[2]);
+}
+
+// What the console got in the reader during the request, taken back from
+// its memory file.
 std::string console_text(int mfd) {
     std::fflush(stdout);
     std::string text;
@@ -103,18 +157,31 @@ double cpu_used() {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
 }
 
-[[noreturn]] void child(int out, const std::string& name, double seconds,
-                        const std::function<Send()>& work) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no reader left behind if the program goes
-    const int mfd = ::memfd_create("track-console", 0);
-    if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
-    Head head{};
+void set_cpu_limit(double seconds) {
+    const rlimit lim{static_cast<rlim_t>(cpu_used() + seconds) + 1, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_CPU, &lim);
+}
+
+// The reader's working folder follows the program's.
+void enter(const std::string& folder, const std::string& name) {
+    static std::string current;
+    if (folder == current) return;
+    if (::chdir(folder.c_str()) != 0) runner_failed(name, std::strerror(errno));
+    current = folder;
+}
+
+// One request's reply; false when the pipe fails.
+bool answer(int out, int mfd, const Order& o, const std::string (&parts)[3]) {
+    const std::string& name = parts[1];
+    std::fflush(stdout);
+    if (::ftruncate(mfd, 0) != 0 || ::lseek(mfd, 0, SEEK_SET) != 0) return false;
+    Head head{kDone, 0};
     std::string text;
     Send send;
     try {
-        child_budget(seconds);
-        send = work();
-        head.kind = kDone;
+        enter(parts[0], name);
+        set_cpu_limit(o.cpu_seconds);
+        send = reinterpret_cast<Job>(o.job)(parts[2]);
         text = console_text(mfd);
     } catch (const miscli::Error& e) {
         head.kind = kRefused;
@@ -122,20 +189,122 @@ double cpu_used() {
     } catch (const std::exception& e) {  // no memory for the read's buffers
         head.kind = kRefused;
         text = encode(miscli::Error(miscli::Failure::system, name, e.what(), "find memory to read"));
+    } catch (...) {
+        head.kind = kRefused;
+        text = encode(miscli::Error(miscli::Failure::system, name, "an unknown exception", "read"));
     }
     head.text_len = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kMaxText));
     bool ok = write_all(out, &head, sizeof head) && write_all(out, text.data(), head.text_len);
     if (ok && head.kind == kDone && send) ok = send(out);
-    ::_exit(ok ? 0 : 4);
+    return ok;
 }
 
-[[noreturn]] void died(const std::string& name, int status) {
-    // A child that ends by itself with a status of its own failed in our
-    // code (its console or its reply), not on the file.
-    if (WIFEXITED(status))
-        throw miscli::Error(miscli::Failure::system, name,
-                            "it ended with status " + std::to_string(WEXITSTATUS(status)),
-                            "run the reader process for");
+// The reader's loop, until the program closes its end of the requests.
+void serve(int in, int out) {
+    const int mfd = ::memfd_create("track-console", 0);
+    if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
+    reply_fd = out;
+    for (;;) {
+        Order o{};
+        std::string parts[3];  // folder, name, request
+        if (!read_all(in, &o, sizeof o)) ::_exit(0);
+        parts[0].resize(o.folder_len);
+        parts[1].resize(o.name_len);
+        parts[2].resize(o.request_len);
+        for (std::string& p : parts)
+            if (!read_all(in, p.data(), p.size())) ::_exit(0);
+        if (!answer(out, mfd, o, parts)) ::_exit(4);
+    }
+}
+
+// The spawner and the reader waiting for the next request.
+class Readers {
+public:
+    Readers() = default;
+    Readers(const Readers&) = delete;
+    Readers& operator=(const Readers&) = delete;
+    // A copy of the program made by a fork leaves the program's readers
+    // alone when it ends.
+    ~Readers() {
+        if (::getpid() == owner_) return;
+        static_cast<void>(idle_.release());
+        static_cast<void>(spawner_.release());
+    }
+    void start(const std::string& name) {
+        if (!spawner_) spawner_ = std::make_unique<Spawner>(serve, name);
+    }
+    std::unique_ptr<Worker> take(const std::string& name) {
+        start(name);
+        return idle_ ? std::move(idle_) : spawner_->spawn(name);
+    }
+    void keep(std::unique_ptr<Worker> w) { idle_ = std::move(w); }
+
+private:
+    pid_t owner_ = ::getpid();
+    std::unique_ptr<Spawner> spawner_;
+    std::unique_ptr<Worker> idle_;  // goes before the spawner it was started by
+};
+
+Readers& readers() {
+    static Readers r;
+    return r;
+}
+
+// A write to a reader that may have died since its last reply: its closed
+// pipe fails the write with EPIPE instead of a SIGPIPE ending the program.
+bool write_to_reader(int fd, const std::string& bytes) {
+    sigset_t pipe_signal, old, pending;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
+    sigpending(&pending);
+    const bool ok = write_all(fd, bytes.data(), bytes.size());
+    if (!ok && errno == EPIPE && !sigismember(&pending, SIGPIPE)) {
+        const timespec now{};
+        sigtimedwait(&pipe_signal, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+bool ask(const Worker& w, const std::string& name, Budget budget, Job job, const std::string& request) {
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder)) return false;
+    const Order o{reinterpret_cast<std::uint64_t>(job), budget.cpu_seconds,
+                  static_cast<std::uint32_t>(std::strlen(folder)), static_cast<std::uint32_t>(name.size()),
+                  static_cast<std::uint32_t>(request.size())};
+    std::string bytes(reinterpret_cast<const char*>(&o), sizeof o);
+    bytes += folder;
+    bytes += name;
+    bytes += request;
+    return write_to_reader(w.to(), bytes);
+}
+
+// The head of the reply, after any frames that move the deadline.
+bool read_head(Reply& r, Head& head) {
+    while (r.read(&head, sizeof head)) {
+        if (head.kind != kBudget) return head.text_len <= kMaxText && (head.kind == kDone || head.kind == kRefused);
+        r.extend(head.text_len * 1e-3);
+    }
+    return false;
+}
+
+// A reply that did not arrive whole: the reader is ended, and the line says
+// why. A reader that ends by itself with a status of its own failed in our
+// code (its console or its reply), not on the file.
+[[noreturn]] void failed(Worker& w, const Reply& r, const std::string& name) {
+    if (r.timed_out()) {
+        w.end(true);
+        throw miscli::Error(miscli::Failure::unreadable, name,
+                            "the netCDF library did not finish reading this file in its time");
+    }
+    if (!r.ended()) {
+        w.end(true);
+        runner_failed(name, "its reply was damaged");
+    }
+    const int status = w.end(false);
+    if (status == -1) runner_failed(name, "its spawner is gone");
+    if (WIFEXITED(status)) runner_failed(name, "it ended with status " + std::to_string(WEXITSTATUS(status)));
     std::string why = "the netCDF library failed on this file";
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
         why = "the netCDF library did not finish reading this file in its time";
@@ -144,70 +313,84 @@ double cpu_used() {
     throw miscli::Error(miscli::Failure::unreadable, name, why);
 }
 
-[[noreturn]] void system_failure(const std::string& name, int err) {
-    throw miscli::Error(miscli::Failure::system, name, std::strerror(err), "start a reader process for");
-}
-
 }  // namespace
 
-void run_child(const std::string& name, double seconds, const std::function<Send()>& work,
-               const Receive& receive) {
-    int fds[2];
-    if (::pipe(fds) != 0) system_failure(name, errno);
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+Pipeline::Pipeline(Budget budget, Job job, std::size_t ahead) : budget_(budget), job_(job), ahead_(ahead) {}
+
+Pipeline::~Pipeline() {
+    if (worker_ && sent_ == 0) readers().keep(std::move(worker_));
+}
+
+void Pipeline::send(std::string name, std::string request) {
+    queue_.push_back({std::move(name), std::move(request)});
+    fill();
+}
+
+void Pipeline::fill() {
+    bool replaced = false;
+    while (sent_ < std::min(ahead_, queue_.size())) {
+        const Pending& p = queue_[sent_];
+        if (!worker_) worker_ = readers().take(p.name);
+        if (ask(*worker_, p.name, budget_, job_, p.request)) {
+            ++sent_;
+            continue;
+        }
+        // The reader is gone. With replies still due, the first of them
+        // says why when it is taken, and this request goes to the next
+        // reader; one that went while idle is replaced, once.
+        if (sent_ > 0) return;
         const int err = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        system_failure(name, err);
+        worker_.reset();
+        if (std::exchange(replaced, true)) runner_failed(p.name, std::strerror(err));
     }
-    if (pid == 0) {
-        ::close(fds[0]);
-        child(fds[1], name, seconds, work);
-    }
-    ::close(fds[1]);
+}
+
+void Pipeline::receive(const Receive& receive) {
+    fill();
+    const Pending p = std::move(queue_.front());
+    queue_.pop_front();
+    // Held here while its reply is read: any exception below ends the
+    // reader with it, and the requests after this one go to the next.
+    std::unique_ptr<Worker> w = std::move(worker_);
+    const std::size_t after = std::exchange(sent_, 0) - 1;
+    Reply reply(w->from(), budget_.wall_seconds);
     Head head{};
     std::string text;
-    bool ok = read_all(fds[0], &head, sizeof head) && head.text_len <= kMaxText;
+    bool ok = read_head(reply, head);
     if (ok) {
         text.resize(head.text_len);
-        ok = read_all(fds[0], text.data(), text.size());
+        ok = reply.read(text.data(), text.size());
     }
-    if (ok && head.kind == kDone) ok = receive(fds[0]);
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) died(name, status);
-    if (head.kind != kDone) throw decode(text, name);
+    if (ok && head.kind == kDone) ok = receive(reply);
+    if (!ok) failed(*w, reply, p.name);
+    worker_ = std::move(w);
+    sent_ = after;
+    fill();  // the reader goes on while this reply is used
+    if (head.kind != kDone) throw decode(text, p.name);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
-void child_budget(double seconds) {
-    const rlimit lim{static_cast<rlim_t>(cpu_used() + seconds) + 1, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_CPU, &lim);
+void call(const std::string& name, Budget budget, Job job, const std::string& request, const Receive& receive) {
+    Pipeline one(budget, job, 1);
+    one.send(name, request);
+    one.receive(receive);
 }
 
-std::string run_isolated(const std::string& name, double seconds,
-                            const std::function<std::string()>& work) {
-    std::string bytes;
-    run_child(
-        name, seconds,
-        [&]() -> Send {
-            return [result = work()](int fd) {
-                const std::uint64_t n = result.size();
-                return write_all(fd, &n, sizeof n) && write_all(fd, result.data(), result.size());
-            };
-        },
-        [&](int fd) {
-            std::uint64_t n = 0;
-            if (!read_all(fd, &n, sizeof n) || n > kMaxBytes) return false;
-            bytes.resize(static_cast<std::size_t>(n));
-            return read_all(fd, bytes.data(), bytes.size());
-        });
-    return bytes;
+void child_budget(Budget budget) {
+    set_cpu_limit(budget.cpu_seconds);
+    const double ms = std::clamp(std::ceil(budget.wall_seconds * 1e3), 0.0, 4e9);
+    const Head frame{kBudget, static_cast<std::uint32_t>(ms)};
+    if (reply_fd >= 0) write_all(reply_fd, &frame, sizeof frame);
+}
+
+bool start_readers() noexcept {
+    try {
+        readers().start("");
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace track::isolate

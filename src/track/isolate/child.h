@@ -1,13 +1,17 @@
-// Work run in a child process: libraries that can crash or loop for ever
+// Work run in a reader process: libraries that can crash or loop for ever
 // on a damaged file (a fault of theirs that no check of ours can rule out)
-// are called in a child, and the program takes the result, the console
-// lines or the refusal back through a pipe. A child that dies, or spends
-// its processor time without finishing, gives one line naming the file.
-// Knows nothing of what the work reads.
+// are called in a separate process, and the program takes the result, the
+// console lines or the refusal back through a pipe. One reader process
+// serves request after request; one that dies, spends its processor time,
+// or passes its elapsed time on a request gives one line naming the file
+// and is replaced for the next. Knows nothing of what the work reads.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace track::isolate {
@@ -17,25 +21,102 @@ namespace track::isolate {
 bool write_all(int fd, const void* data, std::size_t n);
 bool read_all(int fd, void* data, std::size_t n);
 
-// In the child, after its work: sends the result down the pipe (fd).
+// What one request may take: processor time, after which the system stops
+// the reader (work that computes for ever), and elapsed time, after which
+// the program stops it (work that waits for ever).
+struct Budget {
+    double cpu_seconds = 0.0;
+    double wall_seconds = 0.0;
+    // Elapsed time well beyond the processor time, which a machine whose
+    // cores are shared stretches.
+    static Budget of_cpu(double cpu) { return {cpu, 4.0 * cpu + 10.0}; }
+};
+
+// In the reader, after its work: sends the result down the pipe (fd).
 using Send = std::function<bool(int fd)>;
-// In the program: takes that result from the pipe; false when it is not
+
+// The reply as the program takes it: each read gives up at the deadline.
+class Reply {
+public:
+    Reply(int fd, double seconds) : fd_(fd) { extend(seconds); }
+    // All n bytes; false when the reader ended, the deadline passed or
+    // the pipe failed.
+    bool read(void* data, std::size_t n);
+    // The deadline becomes `seconds` from now.
+    void extend(double seconds);
+    bool timed_out() const noexcept { return timed_out_; }
+    bool ended() const noexcept { return ended_; }
+
+private:
+    int fd_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool timed_out_ = false, ended_ = false;
+};
+
+// In the program: takes the result from the reply; false when it is not
 // all there or not sane.
-using Receive = std::function<bool(int fd)>;
+using Receive = std::function<bool(Reply&)>;
 
-// Runs work in a child under a budget of `seconds` of processor time; work
-// reads and returns what sends its result, which receive takes here. What
-// the child writes on the console is written here when work returns. A
-// miscli::Error thrown by work is thrown here with its line, any other
-// exception as " Cannot read <name>: <what>"; a child that dies or runs
-// out of time throws miscli::Error naming name.
-void run_child(const std::string& name, double seconds, const std::function<Send()>& work,
-               const Receive& receive);
+// The work of a request: a plain function (the reader is a copy of this
+// program, so the function is at the same address there) given the
+// request's bytes; it returns what sends its result.
+using Job = Send (*)(const std::string& request);
 
-// The same for work that returns its result as bytes.
-std::string run_isolated(const std::string& name, double seconds, const std::function<std::string()>& work);
+// Runs job(request) in the reader under budget; receive takes its result
+// here. What the work writes on the console is written here when it
+// returns. A miscli::Error thrown by the work is thrown here with its line,
+// any other exception as a system failure; a reader that dies or runs out
+// of time throws miscli::Error (Failure::unreadable) naming name, and a
+// failure of the reader itself (its start, its console, a damaged reply, an
+// exit of its own) a Failure::system naming name. An exception from receive
+// passes through, the reader killed.
+void call(const std::string& name, Budget budget, Job job, const std::string& request,
+          const Receive& receive);
 
-// In the child: the processor time left becomes `seconds` from now.
-void child_budget(double seconds);
+class Worker;
+
+// Requests sent ahead of their replies, so that the reader goes from one
+// request to the next without waiting for the program to take each reply
+// (on a busy machine that wait is a good part of a small request's time).
+// Replies are taken in the order sent, each as call() takes its one; the
+// requests that were on their way to a reader that failed go to the next.
+// Requests are small (they wait in the pipe).
+class Pipeline {
+public:
+    Pipeline(Budget budget, Job job, std::size_t ahead = 2);
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    // A reader with replies still on their way is ended; an idle one is
+    // kept for the next request.
+    ~Pipeline();
+
+    void send(std::string name, std::string request);
+    // The reply to the oldest request not yet taken.
+    void receive(const Receive& receive);
+
+private:
+    struct Pending {
+        std::string name, request;
+    };
+    void fill();
+
+    Budget budget_;
+    Job job_;
+    std::size_t ahead_;
+    std::deque<Pending> queue_;
+    std::size_t sent_ = 0;  // the first sent_ of queue_ are with the reader
+    std::unique_ptr<Worker> worker_;
+};
+
+// In the reader's work: the budget of this request becomes `budget` from
+// now (the program's deadline moves with it).
+void child_budget(Budget budget);
+
+// Starts the process that forks the readers, while the program runs one
+// thread (before the window kit starts its own): a fork copies only the
+// calling thread, and a lock held by another would be held for ever in the
+// copy. False when it cannot; the first request then starts it, or names
+// the reason. Readers are started this way only.
+bool start_readers() noexcept;
 
 }  // namespace track::isolate

@@ -60,26 +60,53 @@ Read read_one(const nc::File& f, std::string_view file_name) {
     return r;
 }
 
+// In the reader process: the file named by the request (its path, a NUL,
+// its name in messages), its contribution sent back as a plain copy of the
+// record (the reader is this very program).
+isolate::Send read_request(const std::string& request) {
+    const std::size_t nul = request.find('\0');
+    const std::string path = request.substr(0, nul);
+    // Once per reader process: the libraries' settings and HDF5's set-up.
+    nc::initialize();
+    const Read r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
+    return [r](int fd) { return isolate::write_all(fd, &r, sizeof r); };
+}
+
+std::string request_for(const std::string& path, std::string_view file_name) {
+    return path + '\0' + std::string(file_name);
+}
+
+// The reader's reply: a Read as it was in the reader.
+isolate::Receive into(Read& r) {
+    static_assert(std::is_trivially_copyable_v<Read>);
+    return [&r](isolate::Reply& reply) { return reply.read(&r, sizeof r); };
+}
+
 // A file on disk. A classic file is read here (its header is walked before
 // the library opens it); any other goes to the HDF5 library, which can
-// crash or loop for ever on a damaged file, so a child reads it and sends
-// back its contribution (a plain copy of the record: the child is this
-// very program).
+// crash or loop for ever on a damaged file, so the reader process reads it.
 Read read_path(const std::string& path, std::string_view file_name, double seconds) {
     if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
-    static_assert(std::is_trivially_copyable_v<Read>);
-    // The libraries start once, here: a child would otherwise start them
-    // again (look for their settings, set up HDF5) for every file.
-    nc::initialize();
-    const std::string bytes = isolate::run_isolated(path, seconds, [&] {
-        const Read r = read_one(nc::File::open(path), file_name);
-        return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-    });
     Read r;
-    if (bytes.size() != sizeof r)
-        throw miscli::Error(miscli::Failure::unreadable, path, "the netCDF library failed on this file");
-    std::memcpy(&r, bytes.data(), sizeof r);
+    isolate::call(path, isolate::Budget::of_cpu(seconds), read_request, request_for(path, file_name), into(r));
     return r;
+}
+
+// The folder's files that may hold the mission, in name order.
+std::vector<std::string> folder_names(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code ec2;
+        std::string name = it->path().filename().string();
+        // Hidden files, such as the "._" companions some copying tools
+        // leave beside each file, are no part of the mission.
+        if (it->is_regular_file(ec2) && name.front() != '.') names.push_back(std::move(name));
+    }
+    if (ec) throw miscli::Error(miscli::Failure::unreadable, folder, ec.message());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A single file: one dive, and every failure is the end.
@@ -166,27 +193,32 @@ void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveT
 }
 
 void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
-    std::error_code ec;
-    std::vector<std::string> names;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code ec2;
-        std::string name = it->path().filename().string();
-        // Hidden files, such as the "._" companions some copying tools
-        // leave beside each file, are no part of the mission.
-        if (it->is_regular_file(ec2) && name.front() != '.') names.push_back(std::move(name));
+    // The netCDF files, each read here (classic) or by the reader process,
+    // whose requests all go out first: it reads on while this process takes
+    // each reply and reads the classic files.
+    struct File {
+        std::string name, path;
+        bool here;
+    };
+    std::vector<File> files;
+    isolate::Pipeline reader(isolate::Budget::of_cpu(file_seconds), read_request);
+    for (auto& name : folder_names(folder)) {
+        std::string path = (fs::path(folder) / name).string();
+        if (!ends_with_nc(name) && !nc::is_netcdf_file(path)) continue;
+        const bool here = nc::is_classic_file(path);
+        if (!here) reader.send(path, request_for(path, name));
+        files.push_back({std::move(name), std::move(path), here});
     }
-    if (ec) throw miscli::Error(miscli::Failure::unreadable, folder, ec.message());
-    std::sort(names.begin(), names.end());
-
     std::vector<NamedDive> dives;
     std::vector<Profile> profiles;
-    for (const auto& name : names) {
-        const std::string path = (fs::path(folder) / name).string();
-        if (!ends_with_nc(name) && !nc::is_netcdf_file(path)) continue;
+    for (const auto& f : files) {
         try {
-            const Read r = read_path(path, name, file_seconds);
-            if (r.kind == Kind::Seaglider) dives.push_back({path, r.dive});
+            Read r;
+            if (f.here)
+                r = read_one(nc::File::open(f.path), f.name);
+            else
+                reader.receive(into(r));
+            if (r.kind == Kind::Seaglider) dives.push_back({f.path, r.dive});
             if (r.kind == Kind::Ngdac) profiles.push_back(r.profile);
         } catch (const miscli::Error& e) {
             // Only a file's own fault is passed over; a failure of the

@@ -18,7 +18,7 @@
 namespace track::glider {
 
 // Processor time, in seconds, for reading one netCDF-4 file: such a file is
-// read in a child process (see nc_isolate.h), stopped when this is spent.
+// read in a reader process (see isolate/child.h), stopped when this is spent.
 // Any sane file takes milliseconds.
 inline constexpr double kFileSeconds = 5.0;
 

@@ -1,5 +1,8 @@
 #include "track/io/ncgrid/nc_bathy_child.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "track/io/ncgrid/nc_bathy.h"
 #include "track/isolate/child.h"
 
@@ -8,7 +11,7 @@ namespace track {
 namespace {
 
 // A damaged file can also make the libraries loop for ever: the grid's
-// child gets a few seconds to open the file (any sane file's header takes
+// read gets a few seconds to open the file (any sane file's header takes
 // milliseconds) and then more by the size of its block, and the system
 // stops it when that is spent.
 constexpr double kOpenSeconds = 5.0;
@@ -23,35 +26,42 @@ double cells_read(const BlockPlan& p) {
     return static_cast<double>(p.lat.src.size()) * span;
 }
 
+static_assert(std::is_trivially_copyable_v<MapLimits>);
+
+// In the reader process: the block of the file named by the request (the
+// map's limits, then the path), sent as its window and then nj rows of ni
+// depths.
+isolate::Send read_request(const std::string& request) {
+    MapLimits limits;
+    std::memcpy(&limits, request.data(), sizeof limits);
+    const std::string path = request.substr(sizeof limits);
+    // Once per reader process: the libraries' settings and HDF5's set-up,
+    // and the storage the block is read into (never touched beyond it).
+    nc::initialize();
+    static BathyGrid* const grid = new BathyGrid;
+    NcBathy b = open_nc_bathy(path);
+    isolate::child_budget(isolate::Budget::of_cpu(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits))));
+    const BathyWindow got = read_nc_block(b, limits, *grid);
+    return [got](int fd) {
+        bool ok = isolate::write_all(fd, &got, sizeof got);
+        for (int k = 1; ok && k <= got.nj; ++k)
+            ok = isolate::write_all(fd, &grid->at(1, k), static_cast<std::size_t>(got.ni) * sizeof(float));
+        return ok;
+    };
+}
+
 }  // namespace
 
-// The grid's result: its window, then nj rows of ni depths.
 BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, BathyGrid& grid) {
-    // The libraries start once, here: a child would otherwise start them
-    // again (look for their settings, set up HDF5) for every file.
-    nc::initialize();
     BathyWindow w{};
-    isolate::run_child(
-        path, kOpenSeconds,
-        [&]() -> isolate::Send {
-            NcBathy b = open_nc_bathy(path);
-            isolate::child_budget(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits)));
-            const BathyWindow got = read_nc_block(b, limits, grid);
-            return [got, &grid](int fd) {
-                bool ok = isolate::write_all(fd, &got, sizeof got);
-                for (int k = 1; ok && k <= got.nj; ++k)
-                    ok = isolate::write_all(fd, &grid.at(1, k),
-                                   static_cast<std::size_t>(got.ni) * sizeof(float));
-                return ok;
-            };
-        },
-        [&](int fd) {
-            bool ok = isolate::read_all(fd, &w, sizeof w) && w.ni >= 0 && w.ni <= MXGRID && w.nj >= 0 &&
-                      w.nj <= MXGRID;
-            for (int k = 1; ok && k <= w.nj; ++k)
-                ok = isolate::read_all(fd, &grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
-            return ok;
-        });
+    std::string request(reinterpret_cast<const char*>(&limits), sizeof limits);
+    request += path;
+    isolate::call(path, isolate::Budget::of_cpu(kOpenSeconds), read_request, request, [&](isolate::Reply& reply) {
+        bool ok = reply.read(&w, sizeof w) && w.ni >= 0 && w.ni <= MXGRID && w.nj >= 0 && w.nj <= MXGRID;
+        for (int k = 1; ok && k <= w.nj; ++k)
+            ok = reply.read(&grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
+        return ok;
+    });
     set_grid_geometry(grid, w);
     return w;
 }

@@ -1,4 +1,4 @@
-// A netCDF grid's block read in a child process (see isolate/child.h): the
+// A netCDF grid's block read in the reader process (see isolate/child.h): the
 // HDF5 library can crash or loop for ever on a damaged file.
 #pragma once
 

@@ -24,8 +24,8 @@ bool is_netcdf_file(const std::string& path);
 // or 5): the one kind whose header is walked before the library opens it.
 bool is_classic_file(const std::string& path);
 
-// Starts the netCDF library once (settings read, HDF5 set up), so that a
-// child process forked afterwards does not start it again for every file.
+// Starts the netCDF library (settings read, HDF5 set up); a process that
+// reads many files starts it once, later calls do nothing.
 void initialize();
 
 // The file's own attributes, in the places that take a variable id.

@@ -1,0 +1,237 @@
+// The reader process: requests served by one long-lived process, the
+// console lines and refusals taken back, and every way a request can go
+// wrong (a reader that waits for ever, computes for ever, crashes, ends by
+// itself, sends a damaged reply, or a receive that throws) ending in one
+// typed error, the reader replaced, and no descriptor or process left over.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "miscli/error.h"
+#include "qpl_support.h"
+#include "track/isolate/child.h"
+#include "track/isolate/spawner.h"
+
+namespace {
+
+using track::isolate::Budget;
+using track::isolate::Reply;
+using track::isolate::Send;
+
+int open_fds() {
+    DIR* d = ::opendir("/proc/self/fd");
+    int n = 0;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+    return n;
+}
+
+// Sends back the reader's process id after writing the request on its console.
+Send echo(const std::string& request) {
+    std::printf("%s\n", request.c_str());
+    return [pid = ::getpid()](int fd) { return track::isolate::write_all(fd, &pid, sizeof pid); };
+}
+
+// The ways a request goes wrong, each a job of its own.
+Send waits(const std::string&) {
+    for (;;) ::pause();
+}
+Send computes(const std::string&) {
+    volatile unsigned long spins = 0;
+    for (;;) spins = spins + 1;
+}
+Send crashes(const std::string&) {
+    std::raise(SIGSEGV);
+    return {};
+}
+Send exits(const std::string&) { ::_exit(7); }
+Send refuses(const std::string& request) {
+    std::printf("not shown\n");
+    throw miscli::Error(miscli::Failure::unreadable, request, "no variable x");
+}
+Send throws(const std::string&) { throw std::runtime_error("out of luck"); }
+// Asks for more elapsed time than the request was given, then uses it.
+Send takes_longer(const std::string& request) {
+    track::isolate::child_budget({5.0, 3.0});
+    ::usleep(800'000);
+    return echo(request);
+}
+
+// What the request names: a crash, a wait for ever, or an echo.
+Send by_request(const std::string& request) {
+    if (request == "crash") return crashes(request);
+    if (request == "wait") return waits(request);
+    return echo(request);
+}
+
+struct Result {
+    std::string out;
+    pid_t reader = -1;
+};
+
+// A request whose reply is the reader's id.
+Result ask(track::isolate::Job job, Budget budget, const std::string& request = "f.nc") {
+    Result r;
+    qpltest::StdoutCapture cap;
+    try {
+        track::isolate::call(request, budget, job, request,
+                             [&](Reply& reply) { return reply.read(&r.reader, sizeof r.reader); });
+    } catch (...) {
+        r.out = cap.text();
+        throw;
+    }
+    r.out = cap.text();
+    return r;
+}
+
+TEST(Reader, ServesRequestAfterRequestInOneProcess) {
+    const Result a = ask(echo, Budget::of_cpu(5.0), "first");
+    const Result b = ask(echo, Budget::of_cpu(5.0), "second");
+    EXPECT_EQ(a.out, "first\n");
+    EXPECT_EQ(b.out, "second\n");
+    EXPECT_NE(a.reader, ::getpid());
+    EXPECT_EQ(a.reader, b.reader);
+
+    // A refusal is the work's own error, its console left unsaid; the
+    // reader goes on serving.
+    try {
+        ask(refuses, Budget::of_cpu(5.0), "bad.nc");
+        ADD_FAILURE() << "no refusal";
+    } catch (const miscli::Error& e) {
+        EXPECT_EQ(e.failure(), miscli::Failure::unreadable);
+        EXPECT_EQ(e.line(), " Cannot read bad.nc: no variable x");
+    }
+    EXPECT_EQ(ask(echo, Budget::of_cpu(5.0)).reader, a.reader);
+
+    // A deadline moved by the work itself.
+    EXPECT_EQ(ask(takes_longer, {5.0, 0.3}, "slow").out, "slow\n");
+}
+
+// Each failure: one typed error, in time, and a new reader for the next
+// request; the descriptors are those of before.
+TEST(Reader, EveryFailureIsOneTypedErrorAndTheReaderIsReplaced) {
+    const struct {
+        const char* what;
+        track::isolate::Job job;
+        Budget budget;
+        miscli::Failure failure;
+        const char* reason;  // its start
+        double within;       // seconds
+    } cases[] = {
+        {"waits for ever", waits, {5.0, 0.5}, miscli::Failure::unreadable, "the netCDF library did not finish", 3.0},
+        {"computes for ever", computes, {0.5, 60.0}, miscli::Failure::unreadable, "the netCDF library did not finish", 30.0},
+        {"crashes", crashes, Budget::of_cpu(5.0), miscli::Failure::unreadable, "the netCDF library failed on this file (signal", 10.0},
+        {"ends with a status of its own", exits, Budget::of_cpu(5.0), miscli::Failure::system, "it ended with status 7", 10.0},
+        {"throws what is no typed error", throws, Budget::of_cpu(5.0), miscli::Failure::system, "out of luck", 10.0},
+    };
+    const pid_t first = ask(echo, Budget::of_cpu(5.0)).reader;
+    const int fds = open_fds();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            ask(c.job, c.budget);
+            ADD_FAILURE() << "no error";
+        } catch (const miscli::Error& e) {
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+            EXPECT_LT(took.count(), c.within);
+            EXPECT_EQ(e.failure(), c.failure);
+            EXPECT_EQ(e.reason().rfind(c.reason, 0), 0u) << e.line();
+            EXPECT_EQ(e.subject(), "f.nc");
+            EXPECT_EQ(e.line().find('\n'), std::string::npos);
+        }
+        const Result next = ask(echo, Budget::of_cpu(5.0));
+        EXPECT_EQ(next.out, "f.nc\n");
+        EXPECT_EQ(open_fds(), fds);
+    }
+    EXPECT_NE(ask(echo, Budget::of_cpu(5.0)).reader, first);
+}
+
+TEST(Reader, DamagedReplyIsTheRunnersOwnFailure) {
+    ask(echo, Budget::of_cpu(5.0));
+    const int fds = open_fds();
+    try {
+        track::isolate::call("f.nc", Budget::of_cpu(5.0), echo, "f.nc", [](Reply&) { return false; });
+        ADD_FAILURE() << "no error";
+    } catch (const miscli::Error& e) {
+        EXPECT_EQ(e.failure(), miscli::Failure::system);
+        EXPECT_EQ(e.reason(), "its reply was damaged");
+    }
+    ask(echo, Budget::of_cpu(5.0));
+    EXPECT_EQ(open_fds(), fds);
+}
+
+// An exception from receive leaves the reply half read: the reader is
+// killed and reaped, its pipes closed.
+TEST(Reader, ReceiveThatThrowsEndsTheReader) {
+    const pid_t before = ask(echo, Budget::of_cpu(5.0)).reader;
+    const int fds = open_fds();
+    EXPECT_THROW(track::isolate::call("f.nc", Budget::of_cpu(5.0), echo, "f.nc",
+                                      [](Reply&) -> bool { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    EXPECT_EQ(::kill(before, 0), -1);
+    EXPECT_EQ(errno, ESRCH);  // gone and reaped, not a zombie
+    EXPECT_EQ(open_fds(), fds - 2);
+    EXPECT_NE(ask(echo, Budget::of_cpu(5.0)).reader, before);
+    EXPECT_EQ(open_fds(), fds);
+}
+
+// Requests sent ahead: the ones on their way to a reader that fails are
+// answered by the next, in order, each failure one error of its own.
+TEST(Reader, RequestsSentAheadOutliveTheReaderThatFails) {
+    ask(echo, Budget::of_cpu(5.0));
+    const int fds = open_fds();
+    {
+        track::isolate::Pipeline p({5.0, 1.0}, by_request, 2);
+        const std::string requests[] = {"a", "crash", "b", "wait", "c", "d"};
+        for (const auto& r : requests) p.send(r, r);
+        // The reader answers "a" and dies on "crash" before "b" is sent
+        // after it: the send finds it gone.
+        ::usleep(300'000);
+        for (const auto& r : requests) {
+            SCOPED_TRACE(r);
+            qpltest::StdoutCapture cap;
+            pid_t reader = -1;
+            try {
+                p.receive([&](Reply& reply) { return reply.read(&reader, sizeof reader); });
+                EXPECT_TRUE(r.size() == 1) << "no error";
+                EXPECT_EQ(cap.text(), r + "\n");
+            } catch (const miscli::Error& e) {
+                EXPECT_TRUE(r.size() > 1) << e.line();
+                EXPECT_EQ(e.failure(), miscli::Failure::unreadable);
+                EXPECT_EQ(e.subject(), r);
+                EXPECT_EQ(cap.text(), "");
+            }
+        }
+    }
+    EXPECT_EQ(open_fds(), fds);
+}
+
+// A fork copies one thread; while another runs, none is made.
+TEST(Reader, NoForkWhileAnotherThreadRuns) {
+    EXPECT_EQ(track::isolate::thread_count(), 1);
+    std::promise<void> release;
+    std::thread other([done = release.get_future()]() mutable { done.wait(); });
+    try {
+        track::isolate::fork_alone("f.nc");
+        ADD_FAILURE() << "forked";
+    } catch (const miscli::Error& e) {
+        EXPECT_EQ(e.failure(), miscli::Failure::system);
+        EXPECT_EQ(e.line(), " Cannot start a reader process for f.nc: the program already runs 2 threads");
+    }
+    release.set_value();
+    other.join();
+}
+
+}  // namespace
