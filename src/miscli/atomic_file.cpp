@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "miscli/error.h"
-#include "miscli/write_all.h"
+#include "miscli/fd_io.h"
 
 namespace miscli {
 

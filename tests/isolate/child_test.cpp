@@ -40,7 +40,7 @@ int open_fds() {
 // Sends back the reader's process id after writing the request on its console.
 Send echo(const std::string& request) {
     std::printf("%s\n", request.c_str());
-    return [pid = ::getpid()](int fd) { return track::isolate::write_all(fd, &pid, sizeof pid); };
+    return [pid = ::getpid()](int fd) { return miscli::write_all(fd, &pid, sizeof pid) == 0; };
 }
 
 // The ways a request goes wrong, each a job of its own.

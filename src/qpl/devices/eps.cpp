@@ -16,7 +16,7 @@
 
 #include "miscli/atomic_file.h"
 #include "miscli/error.h"
-#include "miscli/write_all.h"
+#include "miscli/fd_io.h"
 #include "qpl/devices/hundredths.h"
 #include "qpl/devices/page.h"
 #include "qpl/devices/pen_path.h"

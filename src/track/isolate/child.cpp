@@ -30,30 +30,6 @@ extern "C" const char* __ubsan_default_options() { return "abort_on_error=1"; }
 
 namespace track::isolate {
 
-bool write_all(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool read_all(int fd, void* data, std::size_t n) {
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = ::read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 void Reply::extend(double seconds) {
     deadline_ = std::chrono::steady_clock::now() +
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -194,7 +170,7 @@ bool answer(int out, int mfd, const Order& o, const std::string (&parts)[3]) {
         text = encode(miscli::Error(miscli::Failure::system, name, "an unknown exception", "read"));
     }
     head.text_len = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), kMaxText));
-    bool ok = write_all(out, &head, sizeof head) && write_all(out, text.data(), head.text_len);
+    bool ok = miscli::write_all(out, &head, sizeof head) == 0 && miscli::write_all(out, text.data(), head.text_len) == 0;
     if (ok && head.kind == kDone && send) ok = send(out);
     return ok;
 }
@@ -207,12 +183,12 @@ void serve(int in, int out) {
     for (;;) {
         Order o{};
         std::string parts[3];  // folder, name, request
-        if (!read_all(in, &o, sizeof o)) ::_exit(0);
+        if (!miscli::read_all(in, &o, sizeof o)) ::_exit(0);
         parts[0].resize(o.folder_len);
         parts[1].resize(o.name_len);
         parts[2].resize(o.request_len);
         for (std::string& p : parts)
-            if (!read_all(in, p.data(), p.size())) ::_exit(0);
+            if (!miscli::read_all(in, p.data(), p.size())) ::_exit(0);
         if (!answer(out, mfd, o, parts)) ::_exit(4);
     }
 }
@@ -258,7 +234,7 @@ bool write_to_reader(int fd, const std::string& bytes) {
     sigaddset(&pipe_signal, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
     sigpending(&pending);
-    const bool ok = write_all(fd, bytes.data(), bytes.size());
+    const bool ok = miscli::write_all(fd, bytes.data(), bytes.size()) == 0;
     if (!ok && errno == EPIPE && !sigismember(&pending, SIGPIPE)) {
         const timespec now{};
         sigtimedwait(&pipe_signal, nullptr, &now);
@@ -381,7 +357,7 @@ void child_budget(Budget budget) {
     set_cpu_limit(budget.cpu_seconds);
     const double ms = std::clamp(std::ceil(budget.wall_seconds * 1e3), 0.0, 4e9);
     const Head frame{kBudget, static_cast<std::uint32_t>(ms)};
-    if (reply_fd >= 0) write_all(reply_fd, &frame, sizeof frame);
+    if (reply_fd >= 0) miscli::write_all(reply_fd, &frame, sizeof frame);
 }
 
 bool start_readers() noexcept {

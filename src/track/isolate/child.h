@@ -14,12 +14,9 @@
 #include <memory>
 #include <string>
 
-namespace track::isolate {
+#include "miscli/fd_io.h"
 
-// Writes or reads all n bytes on a descriptor (short transfers and
-// interruptions resumed); false when the other end is gone.
-bool write_all(int fd, const void* data, std::size_t n);
-bool read_all(int fd, void* data, std::size_t n);
+namespace track::isolate {
 
 // What one request may take: processor time, after which the system stops
 // the reader (work that computes for ever), and elapsed time, after which

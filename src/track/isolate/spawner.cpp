@@ -84,7 +84,7 @@ std::int32_t start_reader(int sock, Serve serve) {
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0) ::_exit(3);
     ::close(null);
-    for (Order o{}; read_all(sock, &o, sizeof o);) {
+    for (Order o{}; miscli::read_all(sock, &o, sizeof o);) {
         if (o.op == kSpawn) {
             start_reader(sock, serve);
             continue;
@@ -178,7 +178,7 @@ std::unique_ptr<Worker> Spawner::spawn(const std::string& name) {
 int Spawner::end(pid_t pid, bool kill) {
     const Order o{kill ? kKill : kWait, pid};
     std::int32_t status = -1;
-    if (::send(sock_.get(), &o, sizeof o, MSG_NOSIGNAL) != sizeof o || !read_all(sock_.get(), &status, sizeof status))
+    if (::send(sock_.get(), &o, sizeof o, MSG_NOSIGNAL) != sizeof o || !miscli::read_all(sock_.get(), &status, sizeof status))
         return -1;
     return status;
 }

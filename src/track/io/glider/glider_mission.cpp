@@ -69,7 +69,7 @@ isolate::Send read_request(const std::string& request) {
     // Once per reader process: the libraries' settings and HDF5's set-up.
     nc::initialize();
     const Read r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
-    return [r](int fd) { return isolate::write_all(fd, &r, sizeof r); };
+    return [r](int fd) { return miscli::write_all(fd, &r, sizeof r) == 0; };
 }
 
 std::string request_for(const std::string& path, std::string_view file_name) {

@@ -43,9 +43,9 @@ isolate::Send read_request(const std::string& request) {
     isolate::child_budget(isolate::Budget::of_cpu(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits))));
     const BathyWindow got = read_nc_block(b, limits, *grid);
     return [got](int fd) {
-        bool ok = isolate::write_all(fd, &got, sizeof got);
+        bool ok = miscli::write_all(fd, &got, sizeof got) == 0;
         for (int k = 1; ok && k <= got.nj; ++k)
-            ok = isolate::write_all(fd, &grid->at(1, k), static_cast<std::size_t>(got.ni) * sizeof(float));
+            ok = miscli::write_all(fd, &grid->at(1, k), static_cast<std::size_t>(got.ni) * sizeof(float)) == 0;
         return ok;
     };
 }

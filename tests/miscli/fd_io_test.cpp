@@ -1,6 +1,6 @@
 // Writing a whole buffer: everything arrives through signals that cut
 // writes short or interrupt them, and a refusal comes back as its errno.
-#include "miscli/write_all.h"
+#include "miscli/fd_io.h"
 
 #include <gtest/gtest.h>
 
