@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "miscli/strutil.h"
@@ -296,6 +299,31 @@ const char* const kNgdacData = R"(data:
  u = 0.1 ;
  v = 0.05 ;
 )";
+
+// netCDF-4 files are read by a reader process, and a program that already
+// runs a second thread may not fork one: that is a failure of the system,
+// not of any file, so the folder read ends with its line instead of
+// reporting every file "skipped" and then finding nothing to read.
+TEST_F(GliderFiles, ASystemFailureEndsAFolderReadInsteadOfSkippingItsFiles) {
+    fs::create_directories("mission");
+    for (const auto& e : fs::directory_iterator(kFixtures / "seaglider")) {
+        const std::string cmd = "ncgen -k nc4 -o 'mission/" + e.path().stem().string() + ".nc' '" +
+                                e.path().string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << e.path();
+    }
+    // A fresh process runs the case, so that no reader of another case is
+    // there to serve it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
+            const Outcome o = capture([&] { track::glider::read_folder("mission", t); });
+            std::fprintf(stderr, "[%s|%s]", o.fatal.c_str(), o.out.c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^\\[ Cannot start a reader process for mission/p6640001\\.nc: the program already runs 2 threads\\|\\]$");
+}
 
 TEST_F(GliderFiles, SingleFileIsAMissionOfOneDive) {
     compile_folder(kFixtures / "seaglider", "sg");

@@ -46,14 +46,14 @@ bool ends_with_nc(const std::string& name) {
 }
 
 // One file's contribution, whatever its kind.
-struct Read {
+struct Contribution {
     Kind kind = Kind::Other;
     SeagliderDive dive;
     Profile profile;
 };
 
-Read read_one(const nc::File& f, std::string_view file_name) {
-    Read r;
+Contribution read_one(const nc::File& f, std::string_view file_name) {
+    Contribution r;
     r.kind = kind_of(f, file_name);
     if (r.kind == Kind::Seaglider) r.dive = read_seaglider(f, file_name);
     if (r.kind == Kind::Ngdac) r.profile = read_ngdac(f);
@@ -68,7 +68,7 @@ isolate::Send read_request(const std::string& request) {
     const std::string path = request.substr(0, nul);
     // Once per reader process: the libraries' settings and HDF5's set-up.
     nc::initialize();
-    const Read r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
+    const Contribution r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
     return [r](int fd) { return miscli::write_all(fd, &r, sizeof r) == 0; };
 }
 
@@ -76,18 +76,18 @@ std::string request_for(const std::string& path, std::string_view file_name) {
     return path + '\0' + std::string(file_name);
 }
 
-// The reader's reply: a Read as it was in the reader.
-isolate::Receive into(Read& r) {
-    static_assert(std::is_trivially_copyable_v<Read>);
+// The reader's reply: a Contribution as it was in the reader.
+isolate::Receive into(Contribution& r) {
+    static_assert(std::is_trivially_copyable_v<Contribution>);
     return [&r](isolate::Reply& reply) { return reply.read(&r, sizeof r); };
 }
 
 // A file on disk. A classic file is read here (its header is walked before
 // the library opens it); any other goes to the HDF5 library, which can
 // crash or loop for ever on a damaged file, so the reader process reads it.
-Read read_path(const std::string& path, std::string_view file_name, double seconds) {
+Contribution read_path(const std::string& path, std::string_view file_name, double seconds) {
     if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
-    Read r;
+    Contribution r;
     isolate::call(path, isolate::Budget::of_cpu(seconds), read_request, request_for(path, file_name), into(r));
     return r;
 }
@@ -110,7 +110,7 @@ std::vector<std::string> folder_names(const std::string& folder) {
 }
 
 // A single file: one dive, and every failure is the end.
-void fill_one(const Read& r, const std::string& name, DiveTable& t) {
+void fill_one(const Contribution& r, const std::string& name, DiveTable& t) {
     if (r.kind == Kind::Seaglider) {
         // The one file is the whole mission: what would skip it ends the run.
         fill_dives({NamedDive{name, r.dive}}, name, t, [](const miscli::Error& e) { throw e; });
@@ -213,7 +213,7 @@ void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
     std::vector<Profile> profiles;
     for (const auto& f : files) {
         try {
-            Read r;
+            Contribution r;
             if (f.here)
                 r = read_one(nc::File::open(f.path), f.name);
             else
