@@ -1,7 +1,7 @@
 // From a variable's stored numbers to the values they stand for, by the
 // variable's attributes: which stored numbers are no data and how packed
 // numbers unpack. One decoding for every netCDF reader (the bathymetry grid
-// and the glider files), its rules small steps applied in one fixed order:
+// and the glider files), its rules applied in one fixed order:
 //
 //   1. NaN stored is no data;
 //   2. _FillValue (else the type's default fill while the variable's fill
@@ -12,7 +12,7 @@
 //   5. scale_factor and add_offset unpack;
 //   6. the valid range when it is in unpacked units (of another type than
 //      the stored values, as the scale's) is applied here instead;
-//   7. NaN and infinities left by the steps before are no data.
+//   7. NaN and infinities left by the rules before are no data.
 //
 // No data is NaN. The arithmetic is in double precision; the caller decides
 // how a value lands in its single-precision tables.
@@ -28,11 +28,11 @@
 namespace track::nc {
 
 struct CfDecode {
-    std::vector<double> no_data;  // stored values that mean no data (step 2)
-    int unsigned_bits = 0;        // step 3: width of a signed type meant unsigned, else 0
+    std::vector<double> no_data;  // stored values that mean no data (rule 2)
+    int unsigned_bits = 0;        // rule 3: width of a signed type meant unsigned, else 0
     double valid_min = -HUGE_VAL, valid_max = HUGE_VAL;
-    bool valid_unpacked = false;  // the valid range applies after unpacking (step 6, not 4)
-    bool packed = false;          // step 5
+    bool valid_unpacked = false;  // the valid range applies after unpacking (rule 6, not rule 4)
+    bool packed = false;          // rule 5
     double scale = 1.0, offset = 0.0;
 
     bool masked(double stored) const {
