@@ -280,8 +280,13 @@ void run(const Request& r) {
     auto s = std::make_unique<Session>();
     s->sci_name = r.sci_name;
     s->bathy_name = r.bathy_name;
-    isolate::start_readers();  // before any thread, as in the dialogue
-    if (r.output.empty()) qpl::plprepare();
+    if (r.output.empty()) {
+        isolate::start_readers();  // before the window kit's threads, as in the dialogue
+        qpl::plprepare();
+    }
+    // Written to a file, the run keeps one thread: the reader processes
+    // are started by the first netCDF-4 file, if any, and a run that reads
+    // none forks nothing.
     s->orient = r.orient;
     read_dives(*s, &r);
     prepare(*s);
