@@ -1,0 +1,63 @@
+// The numbers of each dive of a drawn range, as the per-dive table, the
+// GeoJSON properties, the KML descriptions and the web page give them:
+// times, positions, distance and speed made good over ground, the
+// depth-averaged current and where it came from, and where the map drew
+// the dive's segment and arrow.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "qpl/frame/mapframe.h"
+#include "track/map/overlay.h"
+#include "track/map/us2in.h"
+#include "track/model/current_kind.h"
+#include "track/model/dives.h"
+#include "track/model/map_limits.h"
+
+namespace track {
+
+struct DiveRow {
+    int dive = 0;                          // 1-based, as in the file
+    std::optional<double> start_time;      // seconds since 1970-01-01 UTC, where known
+    std::optional<double> end_time;
+    std::optional<double> start_day;       // decimal day of the year, as the table holds it
+    std::optional<double> end_day;
+    std::optional<double> start_lat, start_lon, end_lat, end_lon;  // degrees, -180..180
+    std::optional<double> distance_km;     // geodesic on WGS 84, start fix to end fix
+    std::optional<double> speed_over_ground_cm_s;  // distance over the dive's duration
+    std::optional<double> current_east_cm_s, current_north_cm_s;
+    std::optional<double> current_speed_cm_s;
+    std::optional<double> current_towards_deg;  // degrees true the current flows towards, 0..360
+    int flag = kFlagMissing;
+    CurrentKind current = CurrentKind::none;
+
+    // What the map drew of the dive, in page inches (us2in).
+    bool segment_drawn = false;            // its track segment
+    int segment_colour = 1;                // the track's colour index: 1 or 3 by day
+    PagePoint segment_start{}, segment_end{};
+    bool arrow_drawn = false;              // its current arrow
+    PagePoint arrow_base{}, arrow_tip{};
+    std::optional<double> arrow_tip_lat, arrow_tip_lon;  // the tip, back in degrees
+    std::optional<double> arrow_base_lat, arrow_base_lon;
+};
+
+// The CSV column of a current kind: "measured", "filled", "smoothed" or "".
+std::string_view current_kind_name(CurrentKind kind);
+
+// One row per dive of sel.first..sel.last, drawn or not. kinds holds a
+// kind per dive (element d - 1). year, when given, is the year of the
+// first dive of a science file, whose times are days of the year only:
+// start_time and end_time are then made from it (a day lower than the
+// first dive's day belongs to the next year).
+std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
+                               std::span<const CurrentKind> kinds, const Selection& sel,
+                               const qpl::MapFrame& frame, const MapLimits& limits,
+                               std::optional<int> year);
+
+// ISO 8601 UTC to the second ("2026-03-05T14:22:07Z").
+std::string iso_utc(double unix_seconds);
+
+}  // namespace track
