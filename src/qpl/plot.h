@@ -32,8 +32,10 @@ bool plopen(char device, char orient);
 // written under a temporary name and appears under its own only when the
 // plot is closed complete. Nothing goes to the console. A name without a
 // known extension, or a file that cannot be made, throws miscli::Error.
-// width_px and height_px: the size of a picture (PNG) in pixels.
-void plopen_file(const std::string& path, char orient, int width_px, int height_px);
+// width_px and height_px: the size of a picture (PNG, WebP) in pixels;
+// fit_drawing: a picture file shows the drawing rather than the page
+// (PlotTarget).
+void plopen_file(const std::string& path, char orient, int width_px, int height_px, bool fit_drawing = false);
 // On the screen: asks the operator to close the window and waits; then as
 // plclosnow.
 void plclose();
