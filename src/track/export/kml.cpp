@@ -1,4 +1,5 @@
 #include <libxml/chvalid.h>
+#include <libxml/globals.h>
 #include <libxml/xmlstring.h>
 #include <libxml/xmlwriter.h>
 
@@ -58,6 +59,23 @@ std::string xml_text(std::string_view s) {
     }
     return out;
 }
+
+// While this lives, libxml2 says nothing on the console: a failure is the
+// writer's to report, as one typed error.
+class QuietLibxml {
+public:
+    QuietLibxml() : generic_(xmlGenericError), generic_context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, quiet);
+    }
+    ~QuietLibxml() { xmlSetGenericErrorFunc(generic_context_, generic_); }
+    QuietLibxml(const QuietLibxml&) = delete;
+    QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+private:
+    static void quiet(void*, const char*, ...) {}
+    xmlGenericErrorFunc generic_;
+    void* generic_context_;
+};
 
 const xmlChar* x(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
@@ -255,6 +273,7 @@ std::string_view trimmed(std::string_view s) {
 void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows) {
     miscli::AtomicFile file(path);
     Sink sink{file};
+    const QuietLibxml quiet;
     bool written = false;
     try {
         Writer w(sink);
