@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "miscli/atomic_file.h"
@@ -85,13 +82,15 @@ public:
     explicit Writer(Sink& sink) {
         xmlOutputBufferPtr out = xmlOutputBufferCreateIO(sink_write, sink_close, &sink, nullptr);
         if (!out) throw XmlFailure{};
-        w_ = xmlNewTextWriter(out);
+        w_ = xmlNewTextWriter(out);  // owns out from here
         if (!w_) {
             xmlOutputBufferClose(out);
             throw XmlFailure{};
         }
-        check(xmlTextWriterSetIndent(w_, 1));
-        check(xmlTextWriterSetIndentString(w_, x(" ")));
+        if (xmlTextWriterSetIndent(w_, 1) < 0 || xmlTextWriterSetIndentString(w_, x(" ")) < 0) {
+            xmlFreeTextWriter(w_);
+            throw XmlFailure{};
+        }
     }
     ~Writer() { xmlFreeTextWriter(w_); }
     Writer(const Writer&) = delete;
