@@ -24,7 +24,7 @@ check() {  # description, then a command that must succeed
     if "$@"; then pass; else fail "$what"; fi
 }
 
-for tool in dwebp convert compare identify pdfinfo pdftoppm strace; do
+for tool in dwebp convert compare identify pdfinfo pdftoppm strace xmllint ogrinfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "FAIL: $tool is not installed (tools/install-deps.sh installs it)"
         echo "0 passed, 1 failed"
@@ -103,7 +103,7 @@ check "pdf --fit map: margin beyond 3 % (${3}x$4+$5+$6 in ${1}x$2)" \
 mkdir plots
 for c in "1,42 plots/dv%04d_track.webp plots/dv0042_track.webp" \
     "1,9999 plots/dv%04d_track.png plots/dv0150_track.png" \
-    "3,7 plots/%d%%.pdf plots/7%.pdf" \
+    "3,7 plots/%d%%.csv plots/7%.csv" \
     "1,5 plots/n%09d.eps plots/n000000005.eps"; do
     set -- $c
     run --dives "$1" -o "$2" S.SCI B.bathy
@@ -122,10 +122,16 @@ opens() {  # file, then the outputs
 }
 for f in S.SCI B.bathy; do
     one=$(opens $f -o one.png)
-    four=$(opens $f -o a.png -o a.webp -o a.pdf -o a.eps)
+    four=$(opens $f -o a.png -o a.webp -o a.kml -o a.csv)
     check "one read: $f opened $one times for one output, $four for four" [ "$one" = "$four" ]
 done
-check "one read: not every output was written" sh -c '[ -s a.png ] && [ -s a.webp ] && [ -s a.pdf ] && [ -s a.eps ]'
+check "one read: not every output was written" sh -c '[ -s a.png ] && [ -s a.webp ] && [ -s a.kml ] && [ -s a.csv ]'
+# The mission files of that run, read by their consumers.
+check "kml: xmllint refuses it" xmllint --noout a.kml
+layers=$(ogrinfo -ro -q a.kml 2>/dev/null | sed 's/^[0-9]*: //' | tr '\n' ' ')
+check "kml: layers are '$layers'" [ "$layers" = "S.SCI Track Currents " ]
+rows=$(($(wc -l <a.csv) - 1))
+check "csv: $rows rows for the 150 dives" [ "$rows" = 150 ]
 
 # A failing output keeps every old file and leaves no temporary one.
 for o in a.png a.webp a.pdf; do echo old > "$o"; done

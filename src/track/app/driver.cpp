@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "miscli/atomic_file.h"
@@ -21,7 +22,10 @@
 #include "qpl/font/text.h"
 #include "track/app/output_name.h"
 #include "track/app/outputs.h"
+#include "track/export/dive_export.h"
 #include "track/isolate/child.h"
+#include "track/model/current_kind.h"
+#include "track/report/dive_rows.h"
 #include "track/sources/bathy_source.h"
 #include "track/model/dives.h"
 #include "track/model/gapfill.h"
@@ -45,6 +49,7 @@ struct Session {
     std::string sci_name;    // 40-character name fields, blank padded (whole from the command line)
     std::string bathy_name;
     DiveTable dives;
+    CurrentKinds kinds{};    // where each dive's current came from
     std::array<int, MXPR> day{};
     int first = 0, last = 0;
     float inches_per_cms = 0.0f;  // the vector scale
@@ -127,6 +132,18 @@ void take_answers(Session& s, const Request& r) {
     s.per_label = r.per_label;
 }
 
+// Closes the gaps in the currents, marking the dives it fills.
+void fill_gaps(Session& s) {
+    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+    mark_filled(s.dives, s.kinds);
+}
+
+// One smoothing pass over the currents (the S key, --smooth).
+void smooth_currents(Session& s) {
+    smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+    mark_smoothed(s.dives, s.kinds);
+}
+
 // Reads the science file (again after a restart); the dive range and the
 // three plotting numbers are asked, or taken from a request; then the gaps
 // in the currents are closed.
@@ -140,9 +157,10 @@ void read_dives(Session& s, const Request* given = nullptr) {
     if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
         throw miscli::Error(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
     }
+    s.kinds = measured_currents(s.dives);
     if (given) {
         take_answers(s, *given);
-        fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+        fill_gaps(s);
         return;
     }
     ask_range(s);
@@ -157,7 +175,7 @@ void read_dives(Session& s, const Request* given = nullptr) {
     prompt("Give number of velocity vectors per dive label ");
     s.per_label = in.read_int("the number of vectors per label (an integer)");
     in.end_read();
-    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+    fill_gaps(s);
 }
 
 // Brings the longitudes into -180..180, takes each dive's day for the track
@@ -201,7 +219,7 @@ constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 void draw_map(Session& s) {
     const auto& f = s.map.frame;
     const auto& m = s.map.limits;
-    qpl::defcol(6);
+    qpl::defcol(kMapColours);
     qpl::linwid(15);
     pix_cnt(s.grid, s.map.window, kLevels, f, m);
     qpl::color(0);
@@ -210,7 +228,7 @@ void draw_map(Session& s) {
     // The scale arrow keeps the black selected before the frame.
     draw_scale_arrow(f, s.inches_per_cms);
     const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
-    qpl::color(5);
+    qpl::color(kVectorColour);
     qpl::linwid(10);
     draw_vectors(s.dives, sel, f, m);
     qpl::linwid(20);
@@ -247,7 +265,7 @@ bool show(Session& s) {
         if (key == 'H') {
             s.device = qpl::kHardCopyCode;
         } else if (key == 'S') {
-            smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+            smooth_currents(s);
             s.device = qpl::kScreenCode;
         } else if (key == 'R') {
             return true;
@@ -265,14 +283,37 @@ bool fits_drawing(const qpl::DeviceEntry& e, Request::Fit fit) {
     return fit == Request::Fit::map;
 }
 
-void write_mission_file(Session&, const Request&, const std::string& path, MissionFile) {
-    throw miscli::Error(miscli::Failure::system, path, "not written yet", "write");
+// The mission's name in the files made for other programs: the science
+// file's or folder's last name.
+std::string mission_name(const Session& s) {
+    std::string name(miscli::trim_right(s.sci_name));
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
+}
+
+void write_mission_file(const Session& s, std::span<const DiveRow> rows, const std::string& path,
+                        MissionFile file) {
+    switch (file) {
+        case MissionFile::table:
+            write_dive_csv(path, rows);
+            break;
+        case MissionFile::geojson:
+            write_geojson(path, rows);
+            break;
+        case MissionFile::kml:
+            write_kml(path, mission_name(s), rows);
+            break;
+        case MissionFile::html:
+            throw miscli::Error(miscli::Failure::system, path, "not written yet", "write");
+    }
 }
 
 // Every output of the request from the one reading of the mission and the
 // grid: each file is complete before any replaces its old one.
 void write_outputs(Session& s, const Request& r) {
     miscli::CommitGroup together;
+    std::optional<std::vector<DiveRow>> rows;  // made once, for the first mission file
     for (const std::string& pattern : r.outputs) {
         const std::string path = output_name(pattern, s.last);
         if (const qpl::DeviceEntry* e = qpl::device_for_file(path)) {
@@ -280,7 +321,11 @@ void write_outputs(Session& s, const Request& r) {
             draw_map(s);
             qpl::plclosnow();
         } else if (const MissionFormat* f = mission_format_for(path)) {
-            write_mission_file(s, r, path, f->file);
+            if (!rows) {
+                const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
+                rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
+            }
+            write_mission_file(s, *rows, path, f->file);
         }
     }
     together.publish();
@@ -322,7 +367,7 @@ void run(const Request& r) {
     s->orient = r.orient;
     read_dives(*s, &r);
     prepare(*s);
-    for (int i = 0; i < r.smooth; ++i) smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
+    for (int i = 0; i < r.smooth; ++i) smooth_currents(*s);
     if (!r.outputs.empty()) {
         write_outputs(*s, r);
         return;
