@@ -19,6 +19,7 @@ struct PlotTarget {
     std::string path;      // a file device's output; "" for its own naming
     int width_px = 1058;   // picture devices: pixels of the whole picture
     int height_px = 894;
+    std::string* text = nullptr;  // a vector page kept here instead of in the file at path
 };
 
 class Device {
