@@ -38,7 +38,7 @@
   function apply() {
     svg.setAttribute('viewBox', `${view.x} ${view.y} ${view.w} ${view.h}`);
     const z = zoom();
-    for (const [el, w] of strokes) el.style.strokeWidth = z === 1 ? '' : String(w / z);
+    for (const [el, w] of strokes) el.style.strokeWidth = String(w / z);
     if (ring) ring.setAttribute('r', String(ringR / z));
     if (current) place(current);
   }
@@ -66,18 +66,23 @@
     return { x: m.a * x + m.e, y: m.d * y + m.f };
   }
 
-  // Zooms by factor about the client point (cx, cy): the point of the map
-  // under it stays there.
-  function zoomAt(cx, cy, factor) {
-    const p = toUser(cx, cy);
-    const w = Math.min(whole.w, Math.max(whole.w / MAX_ZOOM, view.w / factor));
-    const f = view.w / w;
-    setView(p.x - (p.x - view.x) / f, p.y - (p.y - view.y) / f, w);
+  // Sets the view of width w that puts map point u (SVG units) under
+  // client point c. The page keeps its aspect in every view, so its
+  // scale on the screen goes as 1 / w and its centring does not move.
+  function placeAt(u, c, w) {
+    w = Math.min(whole.w, Math.max(whole.w / MAX_ZOOM, w));
+    const m = svg.getScreenCTM();
+    const s = m.a * view.w / w;
+    const base = { x: m.e + view.x * m.a, y: m.f + view.y * m.d };
+    setView(u.x - (c.x - base.x) / s, u.y - (c.y - base.y) / s, w);
   }
+
+  // Zooms by factor about client point c: the map point under it stays.
+  function zoomAt(c, factor) { placeAt(toUser(c.x, c.y), c, view.w / factor); }
 
   function zoomAtCentre(factor) {
     const r = map.getBoundingClientRect();
-    zoomAt(r.left + r.width / 2, r.top + r.height / 2, factor);
+    zoomAt({ x: r.left + r.width / 2, y: r.top + r.height / 2 }, factor);
   }
 
   // ---- The box: what a dive's data- attributes say, in words.
@@ -213,7 +218,42 @@
     show(g, null);
   }
 
-  const diveOf = (target) => (target && target.closest ? target.closest('#dives > g') : null);
+  // ---- Finding the dive at a point of the screen. Tracks are dense
+  // (a dive's segment may be a few pixels long, arrows cross the segments
+  // of others), so the dive is the one whose segment or arrow passes
+  // nearest, within reach: a thin line takes the pointer some pixels
+  // beside it. A segment wins over an arrow about as near.
+
+  const REACH = { mouse: 8, pen: 8, touch: 16 };
+  const ARROW_HANDICAP = 3;  // pixels added to an arrow's distance
+  const lines = dives.map((g) => Array.from(g.querySelectorAll('path'), (p) => ({
+    arrow: p.classList.contains('a'),
+    c: p.getAttribute('d').match(/-?[\d.]+/g).map(Number),
+  })));
+
+  // Distance from point u to the line c = [x1, y1, x2, y2], SVG units.
+  function distance(u, c) {
+    const [x1, y1, x2, y2] = c;
+    const dx = x2 - x1, dy = y2 - y1;
+    const len2 = dx * dx + dy * dy;
+    const t = len2 > 0 ? Math.max(0, Math.min(1, ((u.x - x1) * dx + (u.y - y1) * dy) / len2)) : 0;
+    return Math.hypot(u.x - x1 - t * dx, u.y - y1 - t * dy);
+  }
+
+  // The dive nearest client point (cx, cy) for a pointer of type kind, or
+  // null. Of two as near, the later dive (drawn above) wins.
+  function diveNear(cx, cy, kind) {
+    const u = toUser(cx, cy);
+    const s = svg.getScreenCTM().a;
+    let best = null, bestD = REACH[kind] || REACH.mouse;
+    dives.forEach((g, i) => {
+      for (const l of lines[i]) {
+        const d = distance(u, l.c) * s + (l.arrow ? ARROW_HANDICAP : 0);
+        if (d <= bestD) { bestD = d; best = g; }
+      }
+    });
+    return best;
+  }
 
   // ---- Pointer: hover, tap, drag, pinch; wheel; keys.
 
@@ -230,7 +270,8 @@
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
     if (pointers.size === 1) {
-      drag = { x: e.clientX, y: e.clientY, vx: view.x, vy: view.y, moved: false, dive: diveOf(e.target) };
+      drag = { x: e.clientX, y: e.clientY, at: toUser(e.clientX, e.clientY), moved: false,
+        dive: diveNear(e.clientX, e.clientY, e.pointerType) };
     } else if (pointers.size === 2) {
       drag = null;
       pinch = spread();
@@ -242,25 +283,26 @@
     if (pointers.has(e.pointerId)) {
       pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
       if (pinch && pointers.size === 2) {
+        // The map point under the fingers' middle follows it, scaled
+        // as the fingers spread.
         const now = spread();
-        const s = svg.getScreenCTM().a;
-        setView(view.x - (now.x - pinch.x) / s, view.y - (now.y - pinch.y) / s, view.w);
-        if (pinch.d > 0 && now.d > 0) zoomAt(now.x, now.y, now.d / pinch.d);
+        const f = pinch.d > 0 && now.d > 0 ? now.d / pinch.d : 1;
+        placeAt(toUser(pinch.x, pinch.y), now, view.w / f);
         pinch = now;
         return;
       }
       if (drag) {
-        const dx = e.clientX - drag.x, dy = e.clientY - drag.y;
-        if (!drag.moved && Math.hypot(dx, dy) < 4) return;
+        // The map point pressed stays under the pointer.
+        if (!drag.moved && Math.hypot(e.clientX - drag.x, e.clientY - drag.y) < 4) return;
         drag.moved = true;
         map.classList.add('dragging');
-        const s = svg.getScreenCTM().a;
-        setView(drag.vx - dx / s, drag.vy - dy / s, view.w);
+        placeAt(drag.at, { x: e.clientX, y: e.clientY }, view.w);
       }
       return;
     }
     if (e.pointerType !== 'mouse') return;
-    const g = diveOf(e.target);
+    const g = diveNear(e.clientX, e.clientY, e.pointerType);
+    map.classList.toggle('at-dive', g !== null);
     if (g) {
       keyed = false;
       show(g, { x: e.clientX, y: e.clientY });
@@ -296,7 +338,7 @@
   map.addEventListener('wheel', (e) => {
     e.preventDefault();
     const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? map.clientHeight : 1;
-    zoomAt(e.clientX, e.clientY, Math.exp(-e.deltaY * unit * 0.002));
+    zoomAt({ x: e.clientX, y: e.clientY }, Math.exp(-e.deltaY * unit * 0.002));
   }, { passive: false });
 
   map.addEventListener('dblclick', (e) => {
