@@ -34,8 +34,9 @@ bool plopen(char device, char orient);
 // known extension, or a file that cannot be made, throws miscli::Error.
 // width_px and height_px: the size of a picture (PNG) in pixels.
 void plopen_file(const std::string& path, char orient, int width_px, int height_px);
-// Opens a plot drawn as an SVG page kept in memory: the same text, byte
-// for byte, that plopen_file writes into a file ending in .svg. name only
+// Opens a plot drawn as an SVG page kept in memory: the text plopen_file
+// writes into a file ending in .svg, but for the number cairo gives each
+// surface it makes (id="surfaceN", counted over the run). name only
 // labels a failure (miscli::Error), as the file's name would.
 void plopen_svg_memory(const std::string& name, char orient);
 // Ends that plot (as plclosnow) and returns its SVG text.

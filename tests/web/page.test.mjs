@@ -285,7 +285,7 @@ describe('zoom and pan', () => {
     const width = () => page.evaluate(() => {
       // The screen width of the drawing's first stroked path.
       const svg = document.querySelector('#map > svg');
-      for (const el of svg.querySelectorAll('#surface1 path')) {
+      for (const el of svg.querySelectorAll(':scope > g[id^="surface"] path')) {
         const cs = getComputedStyle(el);
         if (cs.stroke !== 'none') return parseFloat(cs.strokeWidth) * el.getScreenCTM().a;
       }
