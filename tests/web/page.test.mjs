@@ -233,6 +233,45 @@ describe('which dive is this', () => {
     await page.close();
   });
 
+  test('a segment wins over another dive\'s arrow passing about as near', async () => {
+    const { page } = await open('sample');
+    // A point 2 px beside a segment where another dive's arrow passes
+    // nearer still, and no other segment comes within 5 px.
+    const found = await page.evaluate(() => {
+      const m = document.querySelector('#map > svg').getScreenCTM();
+      const ends = (p) => {
+        const [x1, y1, x2, y2] = p.getAttribute('d').match(/-?[\d.]+/g).map(Number);
+        return [m.a * x1 + m.e, m.d * y1 + m.f, m.a * x2 + m.e, m.d * y2 + m.f];
+      };
+      const dist = ([x1, y1, x2, y2], x, y) => {
+        const dx = x2 - x1, dy = y2 - y1, l2 = dx * dx + dy * dy;
+        const t = l2 > 0 ? Math.max(0, Math.min(1, ((x - x1) * dx + (y - y1) * dy) / l2)) : 0;
+        return Math.hypot(x - x1 - t * dx, y - y1 - t * dy);
+      };
+      const dives = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
+        dive: Number(g.dataset.dive),
+        seg: ends(g.querySelector('path:not(.a)')),
+        arw: g.querySelector('path.a') ? ends(g.querySelector('path.a')) : null,
+      }));
+      for (const d of dives) {
+        const [x1, y1, x2, y2] = d.seg;
+        const len = Math.hypot(x2 - x1, y2 - y1);
+        if (len < 3) continue;
+        for (const side of [2, -2]) {
+          const x = (x1 + x2) / 2 - ((y2 - y1) / len) * side, y = (y1 + y2) / 2 + ((x2 - x1) / len) * side;
+          const arrow = dives.find((o) => o !== d && o.arw && dist(o.arw, x, y) < 1);
+          const crowded = dives.some((o) => o !== d && dist(o.seg, x, y) < 5);
+          if (arrow && !crowded) return { dive: d.dive, arrow: arrow.dive, x, y };
+        }
+      }
+      return null;
+    });
+    assert.ok(found, 'no segment of the sample has another dive\'s arrow beside it');
+    await page.mouse.move(found.x, found.y);
+    assert.match(await boxText(page) ?? '', new RegExp(`^Dive ${found.dive}\\b`), `arrow of dive ${found.arrow} nearer`);
+    await page.close();
+  });
+
   test('the overlay lies on the drawn track: under a segment\'s middle the map shows the track\'s colour', async () => {
     const { page } = await open('sample');
     for (const dive of [1, 42, 100, 150]) {

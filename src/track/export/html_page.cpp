@@ -231,9 +231,9 @@ std::string page_text(const HtmlPage& page, const std::string& name) {
     put_escaped(out, title);
     out += "</h1>\n";
     if (newest) out += "<p id=\"latest\">Newest: dive " + std::to_string(newest->dive) + "</p>\n";
-    out += "<p id=\"help\">Point at a dive for its numbers. Wheel or pinch to zoom, drag to pan, "
-           "double-click to see the whole map. Arrow keys step from dive to dive.</p>\n"
-           "<button id=\"reset\" type=\"button\">Whole map</button>\n</header>\n"
+    out += "<button id=\"reset\" type=\"button\">Whole map</button>\n"
+           "<p id=\"help\">Point at a dive for its numbers. Wheel or pinch to zoom, drag to pan, "
+           "double-click for the whole map. Arrow keys step from dive to dive.</p>\n</header>\n"
            "<main id=\"map\" tabindex=\"0\" aria-describedby=\"help\"";
     put_attr(out, "aria-label", "Map of " + title);
     out += ">\n";
