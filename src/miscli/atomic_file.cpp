@@ -16,13 +16,16 @@ namespace miscli {
 
 namespace {
 
-// The temporary name of the file being written, for the signal handler:
-// a fixed buffer, as a handler may touch nothing else. One file at a time.
-char pending[4096];
-volatile std::sig_atomic_t pending_set = 0;
+// The temporary names of the files being written, for the signal handler:
+// fixed buffers, as a handler may touch nothing else. Several files are
+// pending at once while a run writes more than one output.
+constexpr int kPendingSlots = 32;
+char pending[kPendingSlots][4096];
+volatile std::sig_atomic_t pending_set[kPendingSlots] = {};
 
 extern "C" void remove_pending_and_die(int sig) {
-    if (pending_set) ::unlink(pending);
+    for (int i = 0; i < kPendingSlots; ++i)
+        if (pending_set[i]) ::unlink(pending[i]);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -47,14 +50,25 @@ void guard_signals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-void set_pending(const std::string& temp) {
-    if (temp.size() < sizeof pending) {
-        std::memcpy(pending, temp.c_str(), temp.size() + 1);
-        pending_set = 1;
+// The slot that now holds temp; -1 when none is free or the name is too
+// long (the file is then only not removed on an interrupt).
+int set_pending(const std::string& temp) {
+    if (temp.size() >= sizeof pending[0]) return -1;
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (pending_set[i]) continue;
+        std::memcpy(pending[i], temp.c_str(), temp.size() + 1);
+        pending_set[i] = 1;
+        return i;
     }
+    return -1;
 }
 
-void clear_pending() { pending_set = 0; }
+void clear_pending(int slot) {
+    if (slot >= 0) pending_set[slot] = 0;
+}
+
+// The open commit group's files, complete under their temporary names.
+std::vector<CommitGroup::Staged>* staging = nullptr;
 
 std::string temp_pattern(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -79,7 +93,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) fail("create", errno);
     temp_ = name.data();
-    set_pending(temp_);
+    slot_ = set_pending(temp_);
 }
 
 AtomicFile::~AtomicFile() { abandon(); }
@@ -88,7 +102,7 @@ void AtomicFile::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_.empty()) {
-        clear_pending();
+        clear_pending(slot_);
         ::unlink(temp_.c_str());
         temp_.clear();
     }
@@ -121,9 +135,44 @@ void AtomicFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("write", errno);
+    if (staging) {
+        // Complete; it goes in place when the group is published.
+        staging->push_back({temp_, path_, slot_});
+        temp_.clear();
+        return;
+    }
     if (::rename(temp_.c_str(), path_.c_str()) != 0) fail("write", errno);
-    clear_pending();
+    clear_pending(slot_);
     temp_.clear();
+}
+
+CommitGroup::CommitGroup() {
+    if (staging) throw Error(Failure::system, "", "a commit group is already open", "write");
+    staging = &staged_;
+}
+
+CommitGroup::~CommitGroup() {
+    for (const Staged& f : staged_) {
+        ::unlink(f.temp.c_str());
+        clear_pending(f.slot);
+    }
+    if (staging == &staged_) staging = nullptr;
+}
+
+void CommitGroup::publish() {
+    if (staging == &staged_) staging = nullptr;
+    // Every file is complete on the disk: the renames are all that is
+    // left, and a rename within a folder that took the file does not fail
+    // for want of room.
+    while (!staged_.empty()) {
+        const Staged f = staged_.front();
+        if (::rename(f.temp.c_str(), f.path.c_str()) != 0) {
+            const int err = errno;
+            throw Error(Failure::system, f.path, std::strerror(err), "write");
+        }
+        clear_pending(f.slot);
+        staged_.erase(staged_.begin());
+    }
 }
 
 }  // namespace miscli

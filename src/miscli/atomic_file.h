@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace miscli {
 
@@ -47,6 +48,35 @@ private:
     std::string path_;
     std::string temp_;
     int fd_ = -1;
+    int slot_ = -1;  // its place among the names an interrupt removes
+};
+
+// Several files that replace their old ones together or not at all: while
+// a group is open, AtomicFile::commit() completes a file under its
+// temporary name and hands it to the group; publish() then renames them
+// all into place. A group that ends unpublished (a later file failed, an
+// exception) removes them, and every old file stays as it was. One group
+// at a time.
+class CommitGroup {
+public:
+    CommitGroup();
+    ~CommitGroup();
+    CommitGroup(const CommitGroup&) = delete;
+    CommitGroup& operator=(const CommitGroup&) = delete;
+
+    // Puts every completed file in place, in the order they were
+    // completed; throws " Cannot write PATH: reason" for a rename the
+    // system refuses (the files not yet renamed are then removed).
+    void publish();
+
+    // A completed file waiting for its rename.
+    struct Staged {
+        std::string temp, path;
+        int slot;
+    };
+
+private:
+    std::vector<Staged> staged_;
 };
 
 }  // namespace miscli

@@ -43,11 +43,11 @@ bool plopen(char device, char orient) {
     return true;
 }
 
-void plopen_file(const std::string& path, char orient, int width_px, int height_px) {
+void plopen_file(const std::string& path, char orient, int width_px, int height_px, bool fit_drawing) {
     const DeviceEntry* e = device_for_file(path);
     if (!e) throw miscli::Error(" No output format for " + path + ": give a name ending in " + file_extensions(" "));
     close_any();
-    PlotTarget target{orient, path, width_px, height_px};
+    PlotTarget target{orient, path, width_px, height_px, fit_drawing};
     if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
     devcom = {e->code, orient};
 }
@@ -59,7 +59,7 @@ std::string svg_text;  // the page of the plot plopen_svg_memory opened
 void plopen_svg_memory(const std::string& name, char orient) {
     const DeviceEntry* e = device_for_file("page.svg");
     close_any();
-    PlotTarget target{orient, name, 0, 0, &svg_text};
+    PlotTarget target{orient, name, 0, 0, false, &svg_text};
     if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
     devcom = {e->code, orient};
 }

@@ -32,8 +32,10 @@ bool plopen(char device, char orient);
 // written under a temporary name and appears under its own only when the
 // plot is closed complete. Nothing goes to the console. A name without a
 // known extension, or a file that cannot be made, throws miscli::Error.
-// width_px and height_px: the size of a picture (PNG) in pixels.
-void plopen_file(const std::string& path, char orient, int width_px, int height_px);
+// width_px and height_px: the size of a picture (PNG, WebP) in pixels;
+// fit_drawing: a picture file shows the drawing rather than the page
+// (PlotTarget).
+void plopen_file(const std::string& path, char orient, int width_px, int height_px, bool fit_drawing = false);
 // Opens a plot drawn as an SVG page kept in memory: the text plopen_file
 // writes into a file ending in .svg, but for the number cairo gives each
 // surface it makes (id="surfaceN", counted over the run). name only

@@ -75,7 +75,7 @@ TEST_F(CommandLine, HelpListsEveryOptionWithItsDefault) {
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find("track [OPTIONS] SCIFILE BATHYFILE"), std::string::npos) << o.out;
     for (const char* opt : {"--dives", "--scale", "--skip", "--label-every", "--smooth", "--orientation", "--output",
-                            "--size"}) {
+                            "--size", "--fit", "--year"}) {
         const std::size_t at = o.out.find(opt);
         ASSERT_NE(at, std::string::npos) << opt;
         const std::string line = o.out.substr(at, o.out.find('\n', o.out.find('\n', at) + 1) - at);
@@ -118,10 +118,23 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--size 100 S.SCI B.bathy", "--size: \"100\" is not WIDTHxHEIGHT"},
         {"--size 0x10 S.SCI B.bathy", "--size: each side must be 1 to 10000 pixels"},
         {"--size 10x10001 S.SCI B.bathy", "--size: each side must be 1 to 10000 pixels"},
-        {"-o map.gif S.SCI B.bathy", "--output: \"map.gif\" does not end in one of .eps, .pdf, .svg, .png"},
-        {"-o map S.SCI B.bathy", "--output: \"map\" does not end in one of .eps, .pdf, .svg, .png"},
-        {"-o .png S.SCI B.bathy", "--output: \".png\" does not end in one of .eps, .pdf, .svg, .png"},
+        {"-o map.gif S.SCI B.bathy", "--output: \"map.gif\" does not end in one of .eps, .pdf, .svg, .png, .webp, .kml, .geojson, .csv, .html"},
+        {"-o map S.SCI B.bathy", "--output: \"map\" does not end in one of .eps, .pdf, .svg, .png, .webp, .kml, .geojson, .csv, .html"},
+        {"-o .png S.SCI B.bathy", "--output: \".png\" does not end in one of .eps, .pdf, .svg, .png, .webp, .kml, .geojson, .csv, .html"},
         {"-o S.SCI B.bathy", "BATHYFILE is required"},
+        {"-o 'dv%4d.png' S.SCI B.bathy",
+         "--output: \"dv%4d.png\": a \"%\" must start %d, %0Nd (N from 1 to 9) or %%"},
+        {"-o a.png -o 'b%s.kml' S.SCI B.bathy",
+         "--output: \"b%s.kml\": a \"%\" must start %d, %0Nd (N from 1 to 9) or %%"},
+        {"-o a.png -o b.gif S.SCI B.bathy",
+         "--output: \"b.gif\" does not end in one of .eps, .pdf, .svg, .png, .webp, .kml, .geojson, .csv, .html"},
+        {"-o 1.png -o 2.png -o 3.png -o 4.png -o 5.png -o 6.png -o 7.png -o 8.png -o 9.png -o 10.png -o 11.png "
+         "-o 12.png -o 13.png -o 14.png -o 15.png -o 16.png -o 17.png S.SCI B.bathy",
+         "--output: at most 16 files in one run"},
+        {"--fit crop -o a.png S.SCI B.bathy", "--fit: \"crop\" is not page or map"},
+        {"--year 26x -o a.csv S.SCI B.bathy", "--year: \"26x\" is not an integer"},
+        {"--year 0 -o a.csv S.SCI B.bathy", "--year: YYYY must be 1 to 9999"},
+        {"--year 10000 -o a.csv S.SCI B.bathy", "--year: YYYY must be 1 to 9999"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args);

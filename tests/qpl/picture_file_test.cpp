@@ -53,7 +53,7 @@ TEST(DeviceTable, EachKindHasWhatItNeeds) {
     EXPECT_FALSE(qpl::is_screen('Z'));
     ASSERT_NE(qpl::device_by_code(qpl::kHardCopyCode), nullptr);
     EXPECT_EQ(qpl::device_by_code(qpl::kHardCopyCode)->kind, qpl::DeviceKind::hard_copy);
-    EXPECT_EQ(qpl::file_extensions(", "), ".eps, .pdf, .svg, .png");
+    EXPECT_EQ(qpl::file_extensions(", "), ".eps, .pdf, .svg, .png, .webp");
 }
 
 struct Rgb {
@@ -218,7 +218,7 @@ TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
     EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("nowhere/map.pdf", 'Y', 10, 10); }),
               " Cannot create nowhere/map.pdf: No such file or directory");
     EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("map.gif", 'Y', 10, 10); }),
-              " No output format for map.gif: give a name ending in .eps .pdf .svg .png");
+              " No output format for map.gif: give a name ending in .eps .pdf .svg .png .webp");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

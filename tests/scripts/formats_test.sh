@@ -65,8 +65,8 @@ check_case() {
     for ext in eps pdf svg; do
         (cd "$dir" && "$TRACK" "$@" -o "$out/map.$ext" >/dev/null) || fail "$name: no $ext written"
     done
-    (cd "$dir" && "$TRACK" "$@" --size "${w}x$h" -o "$out/map.png" >/dev/null) || fail "$name: no png written"
-    (cd "$dir" && "$TRACK" "$@" $change --size "${w}x$h" -o "$out/changed.png" >/dev/null) ||
+    (cd "$dir" && "$TRACK" "$@" --fit page --size "${w}x$h" -o "$out/map.png" >/dev/null) || fail "$name: no png written"
+    (cd "$dir" && "$TRACK" "$@" $change --fit page --size "${w}x$h" -o "$out/changed.png" >/dev/null) ||
         fail "$name: no png written"
 
     gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r$R -dGraphicsAlphaBits=4 -dDEVICEWIDTHPOINTS=576 \

@@ -77,7 +77,7 @@ function makePage(name) {
 function makePng(name, width, height, extra = []) {
   const c = CASES[name];
   const out = path.join(WORK, `${name}-${width}x${height}${extra.join('')}.png`);
-  execFileSync(TRACK, ['--dives', `${c.first},${c.last}`, ...extra, '--size', `${width}x${height}`, '-o', out,
+  execFileSync(TRACK, ['--dives', `${c.first},${c.last}`, ...extra, '--fit', 'page', '--size', `${width}x${height}`, '-o', out,
     path.join(c.dir(), c.sci), path.join(c.dir(), c.bathy)], { stdio: 'ignore' });
   return out;
 }

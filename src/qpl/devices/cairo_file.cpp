@@ -1,4 +1,4 @@
-// The picture-file devices: PDF, SVG and PNG drawn with cairo from the same
+// The picture-file devices: PDF, SVG, PNG and WebP drawn with cairo from the same
 // drawing calls as the hard copy, and drawn the way the hard copy is: the
 // page upright (portrait 8 x 10 inches, landscape 10 x 8) on white, lines
 // with butt ends (segments that go on from each other joined with a bevel,
@@ -7,6 +7,11 @@
 // no seams between cells; a run of rectangle fills of one colour (the
 // shading's cells) goes out as one area. An SVG page may be kept in
 // memory instead of a file (PlotTarget::text), for pages that embed it.
+//
+// A picture fitted to its drawing is first recorded (a cairo recording
+// surface, unbounded, in points); at the end the box of its ink sets the
+// picture's page or scale, and the recording is replayed onto the real
+// surface, as vectors where the format has them.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -26,12 +31,18 @@
 #include "qpl/devices/page.h"
 #include "qpl/devices/pen_path.h"
 #include "qpl/devices/png_writer.h"
+#include "qpl/devices/webp_writer.h"
 
 namespace qpl {
 
 namespace {
 
-enum class Format { pdf, svg, png };
+enum class Format { pdf, svg, png, webp };
+
+bool is_raster(Format f) { return f == Format::png || f == Format::webp; }
+
+// The margin around a fitted drawing, of its larger side.
+constexpr double kFitMargin = 0.02;
 
 // Pen segments are cut at this many inches from the page's origin, far
 // outside the page and well inside cairo's fixed-point range.
@@ -58,26 +69,38 @@ public:
         landscape_ = is_landscape(target.orient);
         page_w_ = landscape_ ? kFrameWidth : kFrameHeight;
         page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
+        width_px_ = target.width_px;
+        height_px_ = target.height_px;
+        fit_ = target.fit_drawing;
         double scale = 72.0;  // points per inch
         double ox = 0.0, oy = 0.0;
-        if (format_ == Format::png) {
+        if (is_raster(format_)) {
             const double w = target.width_px, h = target.height_px;
             scale = std::fmin(w / page_w_, h / page_h_);
             ox = (w - page_w_ * scale) / 2.0;
             oy = (h - page_h_ * scale) / 2.0;
-            surf_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target.width_px, target.height_px);
-        } else if (format_ == Format::pdf) {
-            surf_ = cairo_pdf_surface_create_for_stream(put, this, page_w_ * 72.0, page_h_ * 72.0);
-            cairo_pdf_surface_set_metadata(surf_, CAIRO_PDF_METADATA_CREATOR, "track");
+        }
+        if (fit_) {
+            // Points, y down from the page's top, as a vector page; the
+            // thinnest line is a pixel of the page picture (a fitted one
+            // is larger).
+            surf_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+            pixel_ = 1.0 / scale;
+            scale = 72.0;
+            ox = oy = 0.0;
         } else {
-            surf_ = cairo_svg_surface_create_for_stream(put, this, page_w_ * 72.0, page_h_ * 72.0);
+            surf_ = page_surface(page_w_ * 72.0, page_h_ * 72.0);
+            pixel_ = 1.0 / scale;
         }
         cr_ = cairo_create(surf_);
         check();
-        pixel_ = 1.0 / scale;
-        // The whole picture white, then page inches with y upward.
-        cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
-        cairo_paint(cr_);
+        if (!fit_) {
+            // The whole picture white; a recording stays clear, so that
+            // only the drawing has ink.
+            cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
+            cairo_paint(cr_);
+        }
+        // Page inches with y upward.
         cairo_translate(cr_, ox, oy + page_h_ * scale);
         cairo_scale(cr_, scale, -scale);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -104,14 +127,17 @@ public:
         if (!cr_) return;
         flush();
         check();
-        if (format_ == Format::png) {
+        if (fit_) replay_fitted();
+        if (is_raster(format_)) {
             cairo_surface_flush(surf_);
-            const std::string err = write_png(
-                cairo_image_surface_get_data(surf_), cairo_image_surface_get_width(surf_),
-                cairo_image_surface_get_height(surf_), cairo_image_surface_get_stride(surf_),
-                [this](const unsigned char* data, std::size_t size) {
-                    return put(this, data, static_cast<unsigned int>(size)) == CAIRO_STATUS_SUCCESS;
-                });
+            const auto put_bytes = [this](const unsigned char* data, std::size_t size) {
+                return put(this, data, static_cast<unsigned int>(size)) == CAIRO_STATUS_SUCCESS;
+            };
+            const unsigned char* px = cairo_image_surface_get_data(surf_);
+            const int w = cairo_image_surface_get_width(surf_), h = cairo_image_surface_get_height(surf_);
+            const int stride = cairo_image_surface_get_stride(surf_);
+            const std::string err =
+                format_ == Format::png ? write_png(px, w, h, stride, put_bytes) : write_webp(px, w, h, stride, put_bytes);
             if (!err.empty()) fail(err);
         } else {
             cairo_show_page(cr_);
@@ -194,6 +220,54 @@ public:
     }
 
 private:
+    // The surface of the output itself: w x h points for a vector file,
+    // the picture's pixels for a raster one.
+    cairo_surface_t* page_surface(double w, double h) {
+        if (is_raster(format_)) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_px_, height_px_);
+        if (format_ == Format::pdf) {
+            cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(put, this, w, h);
+            cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "track");
+            return pdf;
+        }
+        return cairo_svg_surface_create_for_stream(put, this, w, h);
+    }
+
+    // The recorded drawing onto the output, its ink box and margin filling
+    // the page (vector) or scaled into the picture and centred (raster).
+    // Nothing drawn: the page, as an unfitted picture shows it.
+    void replay_fitted() {
+        cairo_surface_t* rec = surf_;
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+        surf_ = nullptr;
+        double x0 = 0.0, y0 = 0.0, w = 0.0, h = 0.0;
+        cairo_recording_surface_ink_extents(rec, &x0, &y0, &w, &h);
+        if (!(w > 0.0 && h > 0.0)) {
+            x0 = y0 = 0.0;
+            w = page_w_ * 72.0;
+            h = page_h_ * 72.0;
+        } else {
+            const double m = kFitMargin * std::fmax(w, h);
+            x0 -= m;
+            y0 -= m;
+            w += 2.0 * m;
+            h += 2.0 * m;
+        }
+        surf_ = page_surface(w, h);
+        cr_ = cairo_create(surf_);
+        cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
+        cairo_paint(cr_);
+        if (is_raster(format_)) {
+            const double scale = std::fmin(width_px_ / w, height_px_ / h);
+            cairo_translate(cr_, (width_px_ - w * scale) / 2.0, (height_px_ - h * scale) / 2.0);
+            cairo_scale(cr_, scale, scale);
+        }
+        cairo_set_source_surface(cr_, rec, -x0, -y0);
+        cairo_paint(cr_);
+        cairo_surface_destroy(rec);
+        check();
+    }
+
     // Sign of the turn a -> b -> c: +1 left, -1 right, 0 straight.
     static int turn(const double* a, const double* b, const double* c) {
         const double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
@@ -371,6 +445,8 @@ private:
     std::string out_;
     int write_err_ = 0;
     bool landscape_ = false;
+    bool fit_ = false;  // recording, to be fitted to its drawing at the end
+    int width_px_ = 0, height_px_ = 0;
     double page_w_ = 8.0, page_h_ = 10.0;
     double pixel_ = 1.0 / 72.0;  // inches of one pixel or point
     int width_ = 10;
@@ -403,6 +479,11 @@ Device& svg_device() {
 
 Device& png_device() {
     static CairoFile device(Format::png);
+    return device;
+}
+
+Device& webp_device() {
+    static CairoFile device(Format::webp);
     return device;
 }
 

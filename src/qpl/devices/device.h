@@ -19,6 +19,11 @@ struct PlotTarget {
     std::string path;      // a file device's output; "" for its own naming
     int width_px = 1058;   // picture devices: pixels of the whole picture
     int height_px = 894;
+    // Picture files: show the drawing rather than the page, the bounding
+    // box of everything drawn plus a margin of 2 % of its larger side (a
+    // raster picture scales it into its size, centred on white; a vector
+    // file's page becomes that box).
+    bool fit_drawing = false;
     std::string* text = nullptr;  // a vector page kept here instead of in the file at path
 };
 

@@ -9,6 +9,7 @@ Device& eps_device();
 Device& pdf_device();
 Device& svg_device();
 Device& png_device();
+Device& webp_device();
 
 namespace {
 
@@ -17,7 +18,8 @@ constexpr DeviceEntry kDevices[] = {
     {kHardCopyCode, DeviceKind::hard_copy, ".eps", "Encapsulated PostScript", eps_device},
     {'P', DeviceKind::file, ".pdf", "PDF", pdf_device},
     {'V', DeviceKind::file, ".svg", "SVG", svg_device},
-    {'G', DeviceKind::file, ".png", "PNG picture", png_device},
+    {'G', DeviceKind::file, ".png", "PNG picture", png_device, true},
+    {'W', DeviceKind::file, ".webp", "WebP picture (lossless)", webp_device, true},
 };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

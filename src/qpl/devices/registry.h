@@ -39,6 +39,7 @@ struct DeviceEntry {
     std::string_view extension;  // names it in an output file ("" for none)
     std::string_view format;     // for help texts: what the file holds
     Device& (*device)();
+    bool raster = false;         // a picture of pixels (fitted to its drawing unless the page is asked for)
 };
 
 // The whole table, in the order of the help text.

@@ -6,7 +6,8 @@
 #include <cctype>
 
 #include "miscli/freeform.h"
-#include "qpl/devices/registry.h"
+#include "track/app/output_name.h"
+#include "track/app/outputs.h"
 
 #ifndef TRACK_VERSION
 #define TRACK_VERSION "unknown"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr int kMaxSmooth = 10000;
 constexpr int kMaxPixels = 10000;
+constexpr std::size_t kMaxOutputs = 16;
+constexpr int kMinYear = 1, kMaxYear = 9999;
 
 struct Usage {
     std::string line;
@@ -59,12 +62,13 @@ std::string one_line(std::string s) {
     return s;
 }
 
-std::string formats() { return qpl::file_extensions(", "); }
+std::string formats() { return output_extensions(", "); }
 
 // The options' texts as given, before they are checked.
 struct OptionTexts {
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
-    std::string orientation = "auto", output, size = "1058x894";
+    std::string orientation = "auto", size = "1058x894", fit, year;
+    std::vector<std::string> outputs;
     bool help = false, version = false;
 };
 
@@ -90,17 +94,31 @@ void declare_options(CLI::App& app, OptionTexts& o) {
     app.add_option("--orientation", o.orientation,
                    "Page: auto, portrait or landscape (default auto: by the map's shape)")
         ->type_name("auto|portrait|landscape");
-    app.add_option("-o,--output", o.output,
-                   "Write the map to FILE, in the format its extension names (" + formats() +
-                       ", any case), and end; nothing is asked and no window opens (default: show the map "
-                       "in the window)")
-        ->type_name("FILE");
-    app.add_option("--size", o.size, "PNG picture size in pixels (default 1058x894)")->type_name("WxH");
+    app.add_option("-o,--output", o.outputs,
+                   "Write FILE, in the format its extension names (any case; FORMATS below), and end; "
+                   "nothing is asked and no window opens. Give it up to " + std::to_string(kMaxOutputs) +
+                       " times for several files from one read of the mission and the grid: they replace "
+                       "their old files together, or none does. %d or %0Nd (N 1 to 9) in FILE stands for "
+                       "the last dive drawn, %% for a percent sign (default: show the map in the window)")
+        ->type_name("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--size", o.size, "PNG and WebP picture size in pixels (default 1058x894)")->type_name("WxH");
+    app.add_option("--fit", o.fit,
+                   "What a picture shows: map (the drawing with a small margin) or page (the whole page) "
+                   "(default: map for PNG and WebP, page for PDF and SVG; EPS is always the page)")
+        ->type_name("page|map");
+    app.add_option("--year", o.year,
+                   "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "
+                   "(default: none; netCDF missions carry their times)")
+        ->type_name("YYYY");
+    app.footer("FORMATS:\n" + output_format_lines());
 
     // An option given twice: the last one counts, as scripts that add to a
-    // base command line expect.
+    // base command line expect (-o collects every file).
     for (CLI::Option* opt : app.get_options())
-        if (opt->get_expected_min() > 0) opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        if (opt->get_expected_min() > 0 && opt->get_name() != "--output")
+            opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
 CommandLine help_of(const CLI::App& app) {
@@ -145,12 +163,30 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
     r.smooth = int_of("--smooth", o.smooth);
     if (r.smooth < 0 || r.smooth > kMaxSmooth) throw Usage{"--smooth: N must be 0 to " + std::to_string(kMaxSmooth)};
     r.orient = orient_of(o.orientation);
-    if (app.count("--output")) {
-        if (!qpl::device_for_file(o.output))
-            throw Usage{"--output: \"" + o.output + "\" does not end in one of " + formats()};
-        r.output = o.output;
+    if (o.outputs.size() > kMaxOutputs)
+        throw Usage{"--output: at most " + std::to_string(kMaxOutputs) + " files in one run"};
+    for (const std::string& out : o.outputs) {
+        if (!known_output(out)) throw Usage{"--output: \"" + out + "\" does not end in one of " + formats()};
+        if (const std::string fault = output_pattern_fault(out); !fault.empty())
+            throw Usage{"--output: \"" + out + "\": " + fault};
     }
+    r.outputs = o.outputs;
     take_size(r, o.size);
+    if (app.count("--fit")) {
+        const std::string f = lower(o.fit);
+        if (f == "page")
+            r.fit = Request::Fit::page;
+        else if (f == "map")
+            r.fit = Request::Fit::map;
+        else
+            throw Usage{"--fit: \"" + o.fit + "\" is not page or map"};
+    }
+    if (app.count("--year")) {
+        const int y = int_of("--year", o.year);
+        if (y < kMinYear || y > kMaxYear)
+            throw Usage{"--year: YYYY must be " + std::to_string(kMinYear) + " to " + std::to_string(kMaxYear)};
+        r.year = y;
+    }
     return r;
 }
 

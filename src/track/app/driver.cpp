@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "miscli/atomic_file.h"
 #include "miscli/conout.h"
 #include "miscli/error.h"
 #include "miscli/freeform.h"
@@ -18,6 +19,8 @@
 #include "qpl/plot.h"
 #include "qpl/prompt.h"
 #include "qpl/font/text.h"
+#include "track/app/output_name.h"
+#include "track/app/outputs.h"
 #include "track/isolate/child.h"
 #include "track/sources/bathy_source.h"
 #include "track/model/dives.h"
@@ -254,6 +257,35 @@ bool show(Session& s) {
     }
 }
 
+// Whether a picture file of device e shows the drawing rather than the
+// page. The hard copy is always the page.
+bool fits_drawing(const qpl::DeviceEntry& e, Request::Fit fit) {
+    if (e.kind == qpl::DeviceKind::hard_copy) return false;
+    if (fit == Request::Fit::automatic) return e.raster;
+    return fit == Request::Fit::map;
+}
+
+void write_mission_file(Session&, const Request&, const std::string& path, MissionFile) {
+    throw miscli::Error(miscli::Failure::system, path, "not written yet", "write");
+}
+
+// Every output of the request from the one reading of the mission and the
+// grid: each file is complete before any replaces its old one.
+void write_outputs(Session& s, const Request& r) {
+    miscli::CommitGroup together;
+    for (const std::string& pattern : r.outputs) {
+        const std::string path = output_name(pattern, s.last);
+        if (const qpl::DeviceEntry* e = qpl::device_for_file(path)) {
+            qpl::plopen_file(path, s.orient, r.width_px, r.height_px, fits_drawing(*e, r.fit));
+            draw_map(s);
+            qpl::plclosnow();
+        } else if (const MissionFormat* f = mission_format_for(path)) {
+            write_mission_file(s, r, path, f->file);
+        }
+    }
+    together.publish();
+}
+
 }  // namespace
 
 void run() {
@@ -280,7 +312,7 @@ void run(const Request& r) {
     auto s = std::make_unique<Session>();
     s->sci_name = r.sci_name;
     s->bathy_name = r.bathy_name;
-    if (r.output.empty()) {
+    if (r.outputs.empty()) {
         isolate::start_readers();  // before the window kit's threads, as in the dialogue
         qpl::plprepare();
     }
@@ -291,10 +323,8 @@ void run(const Request& r) {
     read_dives(*s, &r);
     prepare(*s);
     for (int i = 0; i < r.smooth; ++i) smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
-    if (!r.output.empty()) {
-        qpl::plopen_file(r.output, s->orient, r.width_px, r.height_px);
-        draw_map(*s);
-        qpl::plclosnow();
+    if (!r.outputs.empty()) {
+        write_outputs(*s, r);
         return;
     }
     while (show(*s)) {

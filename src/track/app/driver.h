@@ -3,7 +3,9 @@
 // advance (the command line).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace track {
 
@@ -19,17 +21,27 @@ struct Request {
     int per_label = 5;
     int smooth = 0;          // smoothing passes before the first picture
     char orient = '\0';      // 'X' landscape, 'Y' portrait, '\0' by the map's shape
-    std::string output;      // the file to write; "" shows the map in the window
-    int width_px = 1058;     // picture size of a PNG output
+    // The files to write (output_name.h: "%d" patterns for the last
+    // dive); none shows the map in the window.
+    std::vector<std::string> outputs;
+    int width_px = 1058;     // picture size of a PNG or WebP output
     int height_px = 894;
+    // What a picture file shows: automatic is the drawing for PNG and
+    // WebP, the page for PDF and SVG; the EPS hard copy is always the page.
+    enum class Fit { automatic, page, map };
+    Fit fit = Fit::automatic;
+    // The year of a science file's first dive, for the times of the table.
+    std::optional<int> year;
 };
 
 // Runs the whole program through the dialogue; returns normally on a
 // normal end and throws miscli::Error on a fatal condition.
 void run();
 
-// Runs it with the answers of r. With an output file the map is written
-// there and the run ends; without, the map is shown and the command keys
+// Runs it with the answers of r. With output files the mission and the
+// grid are read once, every file is written complete under a temporary
+// name, and only then are they all put in place (none when one fails);
+// the run ends; without, the map is shown and the command keys
 // work as after the dialogue (R asks the range and numbers at the
 // console). Values the dialogue would refuse and ask again throw
 // miscli::Error with the dialogue's line.

@@ -1,0 +1,141 @@
+#!/bin/sh
+# Outputs for base stations and scripts: the WebP picture holds the PNG's
+# pixels (read back by dwebp); PNG and WebP show the drawing, cropped to
+# it, and the drawing is the page picture's; names carry the last dive;
+# several outputs come from one read of the mission and replace their old
+# files together or not at all.
+# Usage: outputs_test.sh <track-binary> <source-dir>
+set -u
+
+TRACK=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+SRC=$(cd "$2" && pwd)
+WORK=$(mktemp -d /tmp/outputs.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT INT TERM
+failed=0
+passed=0
+fail() {
+    echo "FAIL: $*"
+    failed=$((failed + 1))
+}
+pass() { passed=$((passed + 1)); }
+check() {  # description, then a command that must succeed
+    what=$1
+    shift
+    if "$@"; then pass; else fail "$what"; fi
+}
+
+for tool in dwebp convert compare identify pdfinfo pdftoppm strace; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "FAIL: $tool is not installed (tools/install-deps.sh installs it)"
+        echo "0 passed, 1 failed"
+        exit 1
+    fi
+done
+
+cd "$WORK" || exit 1
+cp "$SRC/data/sample.SCI" S.SCI
+cp "$SRC/data/sample.bathy" B.bathy
+run() { "$TRACK" "$@" >"$WORK/out" 2>&1; }
+
+# The share of differing pixels as the formats test counts it (tenths of
+# a per mille after a one-pixel blur, 20 per cent fuzz), and its limit.
+LIMIT_TENTHS=25
+differing_tenths() {
+    convert "$1" -blur 0x1 "$WORK/a.png"
+    convert "$2" -blur 0x1 "$WORK/b.png"
+    size=$(identify -format '%w %h' "$WORK/a.png")
+    n=$(compare -metric AE -fuzz 20% "$WORK/a.png" "$WORK/b.png" null: 2>&1)
+    case $n in
+    *[!0-9]*) echo 100000 ;;
+    *) echo "$size $n" | awk '{ printf "%d\n", $3 * 10000 / ($1 * $2) }' ;;
+    esac
+}
+# The box of the non-white pixels: "W H X Y" (ImageMagick's trim).
+ink_box() { convert "$1" -trim -format '%w %h %X %Y' info: | tr -d '+'; }
+
+# --- WebP: the PNG's pixels, whatever the fit and size.
+for opts in "" "--fit page" "--size 500x700"; do
+    # shellcheck disable=SC2086
+    run $opts -o m.png -o m.webp S.SCI B.bathy || fail "webp $opts: run failed: $(cat err)"
+    dwebp -quiet m.webp -o webp.png || fail "webp $opts: dwebp cannot read it"
+    n=$(compare -metric AE m.png webp.png null: 2>&1)
+    check "webp $opts: $n pixels differ from the PNG" [ "$n" = 0 ]
+done
+
+# --- Cropping: the drawing reaches two opposite edges (within 3 %) and is
+# the page picture's drawing.
+for size in 1058x894 1200x800 700x1000; do
+    run --size "$size" -o crop.png S.SCI B.bathy || fail "crop $size: run failed"
+    set -- $(identify -format '%w %h' crop.png) $(ink_box crop.png)
+    W=$1 H=$2 w=$3 h=$4 x=$5 y=$6
+    check "crop $size: the picture is ${W}x$H" [ "${W}x$H" = "$size" ]
+    lr=$(awk -v W="$W" -v w="$w" -v x="$x" 'BEGIN { print (x <= 0.03 * W && W - x - w <= 0.03 * W) }')
+    tb=$(awk -v H="$H" -v h="$h" -v y="$y" 'BEGIN { print (y <= 0.03 * H && H - y - h <= 0.03 * H) }')
+    check "crop $size: ink ${w}x$h+$x+$y reaches no two opposite edges" [ "$lr$tb" != 00 ]
+done
+# Both drawn large, cut to their ink and brought to one size: resampling
+# to half the size leaves only the renderings' differences.
+run --size 2400x3000 --fit page -o page.png S.SCI B.bathy || fail "page picture: run failed"
+run --size 2116x1788 -o crop.png S.SCI B.bathy
+run --size 2116x1788 --label-every 0 -o changed.png S.SCI B.bathy
+convert crop.png -trim +repage -resize 50% crop_ink.png
+set -- $(identify -format '%w %h' crop_ink.png)
+convert changed.png -trim +repage -resize "${1}x$2!" changed_ink.png
+convert page.png -trim +repage -resize "${1}x$2!" page_ink.png
+t=$(differing_tenths crop_ink.png page_ink.png)
+echo "crop: the cropped drawing differs from the page's in $t tenths of a per mille"
+check "crop: the cropped drawing is not the page's ($t)" [ "$t" -le $LIMIT_TENTHS ]
+t=$(differing_tenths changed_ink.png page_ink.png)
+check "crop: a map without labels goes unseen ($t)" [ "$t" -gt $LIMIT_TENTHS ]
+
+# PDF: the page by default, the drawing with --fit map.
+run -o page.pdf -o fit.pdf --fit map S.SCI B.bathy || fail "pdf fit: run failed"
+run -o page.pdf S.SCI B.bathy
+check "pdf: the default page is not 8 x 10 inches" sh -c 'pdfinfo page.pdf | grep -q "Page size: *576 x 720 pts"'
+check "pdf --fit map: the page is not smaller than the page" sh -c '! pdfinfo fit.pdf | grep -q "Page size: *576 x 720 pts"'
+pdftoppm -r 72 -singlefile -png fit.pdf fit
+set -- $(identify -format '%w %h' fit.png) $(ink_box fit.png)
+check "pdf --fit map: margin beyond 3 % (${3}x$4+$5+$6 in ${1}x$2)" \
+    [ "$(awk -v W="$1" -v H="$2" -v w="$3" -v h="$4" -v x="$5" -v y="$6" \
+        'BEGIN { print ((x <= 0.03 * W && W - x - w <= 0.03 * W) || (y <= 0.03 * H && H - y - h <= 0.03 * H)) }')" = 1 ]
+
+# --- Names after the last dive, lowered to the file's count.
+mkdir plots
+for c in "1,42 plots/dv%04d_track.webp plots/dv0042_track.webp" \
+    "1,9999 plots/dv%04d_track.png plots/dv0150_track.png" \
+    "3,7 plots/%d%%.pdf plots/7%.pdf" \
+    "1,5 plots/n%09d.eps plots/n000000005.eps"; do
+    set -- $c
+    run --dives "$1" -o "$2" S.SCI B.bathy
+    check "names: --dives $1 -o $2 wrote no $3 ($(ls plots | tr '\n' ' '))" [ -s "$3" ]
+done
+
+# --- Several outputs from one read: four outputs open the inputs as often
+# as one does (the science file's kind is probed before it is read).
+rm -f ./*.png ./*.webp ./*.pdf ./*.eps
+opens() {  # file, then the outputs
+    f=$1
+    shift
+    strace -f -qq -e trace=open,openat -o trace.txt "$TRACK" "$@" S.SCI B.bathy >/dev/null 2>&1 ||
+        fail "one read: run failed"
+    grep -v ENOENT trace.txt | grep -c "\"$f\""
+}
+for f in S.SCI B.bathy; do
+    one=$(opens $f -o one.png)
+    four=$(opens $f -o a.png -o a.webp -o a.pdf -o a.eps)
+    check "one read: $f opened $one times for one output, $four for four" [ "$one" = "$four" ]
+done
+check "one read: not every output was written" sh -c '[ -s a.png ] && [ -s a.webp ] && [ -s a.pdf ] && [ -s a.eps ]'
+
+# A failing output keeps every old file and leaves no temporary one.
+for o in a.png a.webp a.pdf; do echo old > "$o"; done
+run -o a.png -o a.webp -o nowhere/b.png -o a.pdf S.SCI B.bathy
+rc=$?
+check "all or nothing: status $rc for a failing output" [ "$rc" = 1 ]
+check "all or nothing: the line is $(cat out)" grep -q "^ Cannot create nowhere/b.png: " out
+for o in a.png a.webp a.pdf; do check "all or nothing: $o was replaced" [ "$(cat $o)" = old ]; done
+left=$(ls -A | grep '^\.' || true)
+check "all or nothing: temporary files left: $left" [ -z "$left" ]
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
