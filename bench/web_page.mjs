@@ -3,7 +3,7 @@
 // profile, one browser for all rounds, a new tab each round). Prints one
 // table of medians.
 //
-// usage: node bench/web_page.mjs TRACK PAGE-MAKER WORK-FOLDER [ROUNDS]
+// usage: node bench/web_page.mjs TRACK WORK-FOLDER [ROUNDS]
 // (the inputs written into WORK-FOLDER by web_inputs; bench/web_page.sh
 // runs it all)
 import { execFileSync } from 'node:child_process';
@@ -12,7 +12,7 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from '../tests/web/node_modules/playwright-core/index.mjs';
 
-const [track, maker, work, roundsArg] = process.argv.slice(2);
+const [track, work, roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg || 5);
 const CASES = [
   { name: 'coast, 100 dives (541 x 325 grid)', sci: 'coast100.SCI', bathy: 'coast.bathy', last: 100 },
@@ -55,7 +55,7 @@ for (const c of CASES) {
   execFileSync(track, ['--dives', `1,${c.last}`, '-o', svg, sci, bathy], { stdio: 'ignore' });
   const write = [], fcp = [], load = [], shown = [], svgShown = [];
   for (let r = 0; r < rounds; r++) {
-    write.push(seconds(() => execFileSync(maker, [html, sci, bathy, '1', String(c.last)], { stdio: 'ignore' })));
+    write.push(seconds(() => execFileSync(track, ['--dives', `1,${c.last}`, '-o', html, sci, bathy], { stdio: 'ignore' })));
     const t = await open(html);
     fcp.push(t.fcp);
     load.push(t.load);

@@ -1,5 +1,6 @@
 #include "qpl/colour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -44,26 +45,30 @@ Rgb entry(int i) {
     return {qplcolor.red[k], qplcolor.green[k], qplcolor.blue[k]};
 }
 
+// The size of the table defcol(n) builds.
+int table_size(int n) { return n <= 3 ? 3 : n <= 6 ? 6 : n <= 12 ? 12 : 24; }
+
+// Entry i (1..24) of the table for n colours: the wheel, with fewer
+// colours every other (3 and 6 colours), with 24 the wheel again at half
+// strength after it.
+Rgb table_entry(int n, int i) {
+    const int size = table_size(n);
+    if (size == 3 && i == 2) return kWheel[4];
+    if (size == 3 && i == 3) return kWheel[8];
+    if (size == 6 && i >= 2 && i <= 6) return kWheel[2 * i - 2];  // 3, 5, 7, 9, 11
+    if (i > 12) {
+        const Rgb w = kWheel[i - 13];
+        return {w.r * 0.5f, w.g * 0.5f, w.b * 0.5f};
+    }
+    return kWheel[i - 1];
+}
+
 }  // namespace
 
 void defcol(int n) {
-    for (int i = 1; i <= 12; ++i) set_entry(i, kWheel[i - 1]);
-    if (n <= 3) {
-        set_entry(2, kWheel[4]);
-        set_entry(3, kWheel[8]);
-        qplcolor.ncol = 3;
-    } else if (n <= 6) {
-        for (int i = 2; i <= 6; ++i) set_entry(i, kWheel[2 * i - 2]);  // 3, 5, 7, 9, 11
-        qplcolor.ncol = 6;
-    } else if (n <= 12) {
-        qplcolor.ncol = 12;
-    } else {
-        for (int i = 13; i <= 24; ++i) {
-            const Rgb w = kWheel[i - 13];
-            set_entry(i, {w.r * 0.5f, w.g * 0.5f, w.b * 0.5f});
-        }
-        qplcolor.ncol = 24;
-    }
+    qplcolor.ncol = table_size(n);
+    // The wheel's first 12 entries are always written, the rest with 24.
+    for (int i = 1; i <= std::max(12, qplcolor.ncol); ++i) set_entry(i, table_entry(n, i));
     Device& dev = current_device();
     for (int i = 1; i <= qplcolor.ncol; ++i) {
         const Rgb c = entry(i);
@@ -102,6 +107,13 @@ PaperColour named_colour(Palette palette, int name) {
     }
     const float v = qplcolor.graylev[static_cast<std::size_t>(name - 1)];
     return {name, v, v, v};
+}
+
+PaperColour table_colour(int n, int index) {
+    if (index == 0) return {0, 0.0f, 0.0f, 0.0f};
+    if (index < 0 || index > table_size(n)) return {99, 1.0f, 1.0f, 1.0f};
+    const Rgb c = table_entry(n, index);
+    return {index, c.r, c.g, c.b};
 }
 
 PaperColour paper_colour(Palette palette, int index) {

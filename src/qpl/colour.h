@@ -37,6 +37,10 @@ struct PaperColour {
     float r, g, b;
 };
 PaperColour paper_colour(Palette palette, int index);
+// What colour index shows on paper once defcol(n) has built the table,
+// without a plot open (for files that give the map's colours elsewhere):
+// 0 black, an index outside the table white, as paper_colour.
+PaperColour table_colour(int n, int index);
 // The components behind a name of the hard copy (0 black, 99 white).
 PaperColour named_colour(Palette palette, int name);
 // What it shows on the screen, as the kit colour r + 256 g + 65536 b: an

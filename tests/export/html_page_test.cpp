@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "miscli/error.h"
-#include "qpl/colour.h"
 #include "qpl_support.h"
 #include "track/export/html_page.h"
 
@@ -157,7 +156,6 @@ TEST(HtmlPage, EachDrawnDiveCarriesItsValuesAndItsLines) {
 }
 
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
-    qpl::defcol(6);  // the map's colours, as drawing it sets them
     Fixture f;
     const std::string text = track::html_page_text(f.page());
     const std::string layer = between(text, "<g id=\"dives\">", "</g>\n");

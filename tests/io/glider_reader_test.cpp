@@ -69,11 +69,22 @@ Outcome capture(const std::function<void()>& fn) {
     return o;
 }
 
+const double kNoTime = std::numeric_limits<double>::quiet_NaN();
+
 struct Entry {
     int dive;
     float t1, lon1, lat1, t2, lon2, lat2, u, v;
     int flag;
+    double start_time, end_time;  // seconds since 1970, kNoTime where unknown
 };
+
+// Equal seconds, or both unknown.
+void expect_seconds(double got, double want, const char* what) {
+    if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << what << " " << got;
+    else
+        EXPECT_EQ(got, want) << what;
+}
 
 void expect_entry(const DiveTable& t, const Entry& e) {
     const auto i = static_cast<std::size_t>(e.dive - 1);
@@ -87,11 +98,13 @@ void expect_entry(const DiveTable& t, const Entry& e) {
     EXPECT_FLOAT_EQ(t.u[i], e.u);
     EXPECT_FLOAT_EQ(t.v[i], e.v);
     EXPECT_EQ(t.flag[i], e.flag);
+    expect_seconds(t.start_time[i], e.start_time, "start time");
+    expect_seconds(t.end_time[i], e.end_time, "end time");
 }
 
 // A missing record: every field at its reset value.
 void expect_missing(const DiveTable& t, int dive) {
-    expect_entry(t, {dive, -9.99f, -999.0f, -99.9f, -9.99f, -999.0f, -99.9f, -99.9f, -99.9f, 9});
+    expect_entry(t, {dive, -9.99f, -999.0f, -99.9f, -9.99f, -999.0f, -99.9f, -99.9f, -99.9f, 9, kNoTime, kNoTime});
 }
 
 // ---------------------------------------------------------------- times
@@ -141,17 +154,20 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
     EXPECT_EQ(o.out, " Cannot read mission/p6640006.nc: NetCDF: Unknown file format; skipped\n");
 
     EXPECT_EQ(t.ndive, 5);  // the highest dive number, though dive 3 and 6 are not there
-    expect_entry(t, {1, 201.0f, 10.8f, 43.5f, 201.125f, 10.85f, 43.55f, 5.0f, -10.0f, 0});
+    // The full times are GPS fixes 1 and 2 as the file gives them.
+    expect_entry(t, {1, 201.0f, 10.8f, 43.5f, 201.125f, 10.85f, 43.55f, 5.0f, -10.0f, 0, 1752969600,
+                     1752980400});
     // QC 4: the current is there but flagged.
-    expect_entry(t, {2, 201.131944f, 10.851f, 43.551f, 201.256944f, 10.9f, 43.6f, 2.0f, 3.0f, 9});
+    expect_entry(t, {2, 201.131944f, 10.851f, 43.551f, 201.256944f, 10.9f, 43.6f, 2.0f, 3.0f, 9,
+                     1752981000, 1752991800});
     expect_missing(t, 3);
-    // No dive_number attribute (the name gives 4); its end fix is NaN;
-    // QC 2, probably good, is usable.
-    expect_entry(t,
-                 {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0});
+    // No dive_number attribute (the name gives 4); its end fix is NaN
+    // but its time is kept; QC 2, probably good, is usable.
+    expect_entry(t, {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0,
+                     1753003200, 1753014000});
     // Fill values: a missing current with flag 0, for the gap filling.
-    expect_entry(
-        t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0});
+    expect_entry(t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0,
+                     1753014600, 1753025400});
     expect_missing(t, 6);
 }
 
@@ -162,13 +178,16 @@ TEST_F(GliderFiles, NgdacFolderJoinsProfilesOfOneSegmentIntoADive) {
     EXPECT_EQ(o.fatal, "");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(t.ndive, 3);
-    // Down and up cast: start of the one, end of the other.
-    expect_entry(t, {1, 201.0f, 11.0f, 43.0f, 201.027778f, 11.04f, 43.04f, 10.0f, 5.0f, 0});
+    // Down and up cast: start of the one, end of the other, times too.
+    expect_entry(t, {1, 201.0f, 11.0f, 43.0f, 201.027778f, 11.04f, 43.04f, 10.0f, 5.0f, 0, 1752969600,
+                     1752972000});
     // The first sample has no latitude and the last no time: the first and
     // last valid fixes are the ones inside; fill values for the current.
-    expect_entry(t, {2, 201.048611f, 11.06f, 43.06f, 201.0625f, 11.08f, 43.08f, -99.9f, -99.9f, 0});
+    expect_entry(t, {2, 201.048611f, 11.06f, 43.06f, 201.0625f, 11.08f, 43.08f, -99.9f, -99.9f, 0,
+                     1752973800, 1752975000});
     // v_qc 4: bad.
-    expect_entry(t, {3, 201.083333f, 11.1f, 43.1f, 201.111111f, 11.14f, 43.14f, 1.0f, 2.0f, 9});
+    expect_entry(t, {3, 201.083333f, 11.1f, 43.1f, 201.111111f, 11.14f, 43.14f, 1.0f, 2.0f, 9,
+                     1752976800, 1752979200});
     expect_missing(t, 4);
 }
 
@@ -242,10 +261,11 @@ TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
         expect_line(lines[k].substr(0, lines[k].size() - 9), bad[k].line);
     }
     EXPECT_EQ(t.ndive, 5);
-    expect_entry(t, {1, 201.0f, 10.8f, 43.5f, 201.125f, 10.85f, 43.55f, 5.0f, -10.0f, 0});
+    expect_entry(t, {1, 201.0f, 10.8f, 43.5f, 201.125f, 10.85f, 43.55f, 5.0f, -10.0f, 0, 1752969600,
+                     1752980400});
     expect_missing(t, 3);
-    expect_entry(
-        t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0});
+    expect_entry(t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0,
+                     1753014600, 1753025400});
 
     // Each on its own: the one line is the end.
     for (const auto& b : bad) {
@@ -331,12 +351,13 @@ TEST_F(GliderFiles, SingleFileIsAMissionOfOneDive) {
     track::glider::read_file("sg/p6640004.nc", t);
     EXPECT_EQ(t.ndive, 4);
     for (int d = 1; d <= 3; ++d) expect_missing(t, d);
-    expect_entry(t,
-                 {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0});
+    expect_entry(t, {4, 201.388889f, 10.951f, 43.651f, 201.513889f, -999.0f, -99.9f, 4.0f, -6.0f, 0,
+                     1753003200, 1753014000});
 
     track::glider::read_file("ng/unit_101-20250720T020000.nc", t);
     EXPECT_EQ(t.ndive, 1);
-    expect_entry(t, {1, 201.083333f, 11.1f, 43.1f, 201.097222f, 11.12f, 43.12f, 1.0f, 2.0f, 9});
+    expect_entry(t, {1, 201.083333f, 11.1f, 43.1f, 201.097222f, 11.12f, 43.12f, 1.0f, 2.0f, 9, 1752976800,
+                     1752978000});
 
     // The same bytes from memory, the name standing in for the file's.
     const std::string bytes = qpltest::read_file("sg/p6640002.nc");
@@ -410,10 +431,12 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
     EXPECT_EQ(t.ndive, 3000);
     EXPECT_FLOAT_EQ(t.u[2999], 5.0f);
 
-    // Version 3 of the profile format, and a netCDF-4 file.
+    // Version 3 of the profile format, and a netCDF-4 file: read by the
+    // reader process, whose reply carries the full times too.
     ncgen_text(std::string(kNgdacHead) + ng_data + "}", "v3.nc", "nc4");
     track::glider::read_file("v3.nc", t);
-    expect_entry(t, {1, 201.0f, 11.0f, 43.0f, 201.006944f, 11.01f, 43.01f, 10.0f, 5.0f, 0});
+    expect_entry(t, {1, 201.0f, 11.0f, 43.0f, 201.006944f, 11.01f, 43.01f, 10.0f, 5.0f, 0, 1752969600,
+                     1752970200});
 }
 
 TEST_F(GliderFiles, QualityFlagsOfTheCurrentAndOfTheFixes) {
@@ -577,8 +600,8 @@ Profile profile(double order, double time_uv, float lat_first, float lat_last, f
     p.order = order;
     p.time_uv = time_uv;
     p.has_fix = lat_first > -99.0f;
-    p.first = {201.0f, 11.0f, lat_first};
-    p.last = {201.5f, 11.0f, lat_last};
+    p.first = {201.0f, 11.0f, lat_first, order};
+    p.last = {201.5f, 11.0f, lat_last, order + 50.0};
     p.current = {u, v, bad};
     return p;
 }
@@ -599,20 +622,28 @@ TEST(Segments, ConsecutiveProfilesSharingTimeUvInTimeOrder) {
         },
         "mission", *t);
     EXPECT_EQ(t->ndive, 5);
+    // The full times go with the fixes: the start of the first profile,
+    // the end of the last, unknown where that profile has no fix.
     const struct {
         float lat1, lat2, u, v;
         int flag;
+        double start_time, end_time;
     } want[] = {
-        {1.0f, 1.3f, 10.0f, 5.0f, 9}, {3.0f, -99.9f, 7.0f, 8.0f, 0},  // the current of the first
-                                                                      // profile that has one
-        {5.0f, 5.1f, 1.0f, 2.0f, 0},  {6.0f, 6.1f, 1.0f, 2.0f, 0},   {9.0f, 9.1f, 3.0f, 4.0f, 0},
+        {1.0f, 1.3f, 10.0f, 5.0f, 9, 100, 250},
+        {3.0f, -99.9f, 7.0f, 8.0f, 0, 300, kNoTime},  // the current of the first profile that has one
+        {5.0f, 5.1f, 1.0f, 2.0f, 0, 500, 550},
+        {6.0f, 6.1f, 1.0f, 2.0f, 0, 600, 650},
+        {9.0f, 9.1f, 3.0f, 4.0f, 0, kNoTime, kNoTime},
     };
     for (std::size_t i = 0; i < std::size(want); ++i) {
-        EXPECT_FLOAT_EQ(t->lat1[i], want[i].lat1) << i;
-        EXPECT_FLOAT_EQ(t->lat2[i], want[i].lat2) << i;
-        EXPECT_FLOAT_EQ(t->u[i], want[i].u) << i;
-        EXPECT_FLOAT_EQ(t->v[i], want[i].v) << i;
-        EXPECT_EQ(t->flag[i], want[i].flag) << i;
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(t->lat1[i], want[i].lat1);
+        EXPECT_FLOAT_EQ(t->lat2[i], want[i].lat2);
+        EXPECT_FLOAT_EQ(t->u[i], want[i].u);
+        EXPECT_FLOAT_EQ(t->v[i], want[i].v);
+        EXPECT_EQ(t->flag[i], want[i].flag);
+        expect_seconds(t->start_time[i], want[i].start_time, "start time");
+        expect_seconds(t->end_time[i], want[i].end_time, "end time");
     }
     EXPECT_FLOAT_EQ(t->lon2[1], -999.0f);
     EXPECT_FLOAT_EQ(t->t2[1], -9.99f);
@@ -668,6 +699,10 @@ TEST_F(GliderFiles, ScienceAnswerNamesAFolderAFileOrAScienceFile) {
     EXPECT_EQ(t.hdr_int, direct->hdr_int);
     EXPECT_EQ(t.u, direct->u);
     EXPECT_EQ(t.line2_val, direct->line2_val);
+    // A science file gives days of the year only: no full times.
+    for (std::size_t i = 0; i < track::MXPR; ++i) {
+        EXPECT_TRUE(std::isnan(t.start_time[i]) && std::isnan(t.end_time[i])) << i;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "qpl_support.h"
 #include "track/io/text/sci_reader.h"
+#include "track/model/epoch_days.h"
 #include "track/sources/science_source.h"
 
 namespace {
@@ -88,6 +90,9 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
     ASSERT_TRUE(f);
     ASSERT_EQ(qpltest::reported(track::rd_sci(f.get(), "sample.SCI", *sci)), "");
 
+    // The full times of the Seaglider folder read here (classic files),
+    // for the netCDF-4 folder read by the reader process.
+    std::unique_ptr<track::DiveTable> classic;
     for (const auto& folder : kFolders) {
         ASSERT_NO_FATAL_FAILURE(generate(folder));
         auto nc = std::make_unique<track::DiveTable>();
@@ -95,6 +100,23 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
         ASSERT_EQ(nc->ndive, sci->ndive) << folder.name;
         for (std::size_t i = 0; i < static_cast<std::size_t>(sci->ndive); ++i) {
             SCOPED_TRACE(std::string(folder.name) + " dive " + std::to_string(i + 1));
+            // Full times where the file has them, and the table's days are
+            // theirs; none in the science file.
+            EXPECT_TRUE(std::isnan(sci->start_time[i]) && std::isnan(sci->end_time[i]));
+            if (track::time_present(nc->t1[i])) {
+                EXPECT_EQ(track::day_of_year(nc->start_time[i]), nc->t1[i]);
+            } else {
+                EXPECT_TRUE(std::isnan(nc->start_time[i]));
+            }
+            if (track::time_present(nc->t2[i])) {
+                EXPECT_EQ(track::day_of_year(nc->end_time[i]), nc->t2[i]);
+            } else {
+                EXPECT_TRUE(std::isnan(nc->end_time[i]));
+            }
+            if (std::string(folder.name) == "seaglider_nc4") {
+                EXPECT_EQ(nc->start_time[i], classic->start_time[i]);
+                EXPECT_EQ(nc->end_time[i], classic->end_time[i]);
+            }
             // Bit for bit: the same floats, not nearly the same.
             EXPECT_EQ(nc->t1[i], sci->t1[i]);
             EXPECT_EQ(nc->lon1[i], sci->lon1[i]);
@@ -110,6 +132,7 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
             EXPECT_EQ(nc->v[i], sci->v[i]);
             EXPECT_EQ(nc->flag[i], sci->flag[i]);
         }
+        if (std::string(folder.name) == "seaglider") classic = std::move(nc);
     }
 }
 

@@ -254,6 +254,22 @@ TEST(EpsWriter, ColourTables) {
     EXPECT_EQ(dark[23], "/RGB24 { 0.25 0.00 0.50 setrgbcolor} def");
 }
 
+// The colours a file outside the page takes from the table, without a
+// plot open: what each selection shows on the page after defcol(n).
+TEST(EpsWriter, TableColourIsWhatTheTableShowsOnPaper) {
+    for (int n : {-4, 2, 3, 4, 6, 7, 12, 13, 24, 30}) {
+        body('Y', [&] { qpl::defcol(n); });
+        for (int i = -1; i <= 26; ++i) {
+            const qpl::PaperColour want = qpl::paper_colour(qpl::Palette::rgb, i);
+            const qpl::PaperColour got = qpl::table_colour(n, i);
+            EXPECT_EQ(got.name, want.name) << n << " " << i;
+            EXPECT_EQ(got.r, want.r) << n << " " << i;
+            EXPECT_EQ(got.g, want.g) << n << " " << i;
+            EXPECT_EQ(got.b, want.b) << n << " " << i;
+        }
+    }
+}
+
 TEST(EpsWriter, ColourSelection) {
     const auto b = body('Y', [] {
         qpl::defcol(6);

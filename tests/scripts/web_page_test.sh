@@ -1,13 +1,12 @@
 #!/bin/sh
 # The map's web page in a real browser: runs the Node tests of tests/web
-# (Debian's Chromium, headless, driven by playwright-core) on pages made
-# by the build's page_maker, compared with PNGs of the track binary.
+# (Debian's Chromium, headless, driven by playwright-core) on pages the
+# track binary writes (-o map.html), compared with its PNGs.
 # Usage: web_page_test.sh <track-binary> <source-dir>
 set -u
 
 TRACK=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 SRC=$(cd "$2" && pwd)
-MAKER=$(dirname "$TRACK")/tests/page_maker
 
 fail() {
     echo "FAIL: $*"
@@ -19,7 +18,6 @@ for tool in node chromium convert compare identify; do
 done
 [ -d "$SRC/tests/web/node_modules/playwright-core" ] ||
     fail "the browser tests' packages are not installed (tools/install-deps.sh installs them)"
-[ -x "$MAKER" ] || fail "no page_maker next to $TRACK (build the page_maker target)"
 
 cd "$SRC/tests/web" || fail "no tests/web"
-TRACK_BINARY=$TRACK TRACK_PAGE_MAKER=$MAKER TRACK_SOURCE_DIR=$SRC exec node --test --test-reporter=spec page.test.mjs
+TRACK_BINARY=$TRACK TRACK_SOURCE_DIR=$SRC exec node --test --test-reporter=spec page.test.mjs

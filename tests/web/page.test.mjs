@@ -3,8 +3,8 @@
 // keyboard, touch, and the page at rest against the PNG of the same map.
 //
 // Run by tests/scripts/web_page_test.sh, which gives in the environment:
-//   TRACK_BINARY      the track program (for the PNG to compare with)
-//   TRACK_PAGE_MAKER  the program that writes the page of a mission
+//   TRACK_BINARY      the track program: it writes the pages, and the PNGs
+//                     to compare them with
 //   TRACK_SOURCE_DIR  the top of the repository
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,7 +17,6 @@ import { chromium } from 'playwright-core';
 
 const SRC = process.env.TRACK_SOURCE_DIR;
 const TRACK = process.env.TRACK_BINARY;
-const MAKER = process.env.TRACK_PAGE_MAKER;
 const CHROMIUM = process.env.TRACK_CHROMIUM || '/usr/bin/chromium';
 const WORK = fs.mkdtempSync(path.join(os.tmpdir(), 'web-page-'));
 
@@ -62,14 +61,18 @@ const CASES = {
     dir: () => path.join(SRC, 'tests/fixtures/golden/landscape'), sci: 'mission.SCI', bathy: 'mission.bathy',
     first: 1, last: 12,
   },
+  smoothed: {
+    dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
+    extra: ['--smooth', '1'],
+  },
 };
 
 function makePage(name) {
   const c = CASES[name];
   const out = path.join(WORK, `${name}.html`);
-  const args = [out, path.join(c.dir(), c.sci), path.join(c.dir(), c.bathy), String(c.first), String(c.last)];
-  if (c.year) args.push(String(c.year));
-  execFileSync(MAKER, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync(TRACK, ['--dives', `${c.first},${c.last}`, ...(c.year ? ['--year', String(c.year)] : []),
+    ...(c.extra || []), '-o', out,
+    path.join(c.dir(), c.sci), path.join(c.dir(), c.bathy)], { stdio: ['ignore', 'ignore', 'inherit'] });
   return out;
 }
 
@@ -286,6 +289,19 @@ describe('which dive is this', () => {
       assert.ok(track, `dive ${dive}: ${JSON.stringify(pixels)}`);
     }
     await page.close();
+  });
+
+  test('the box says whether the current was measured, filled or smoothed', async () => {
+    const dives = readSci(path.join(SRC, 'data/sample.SCI'));
+    assert.equal(dives[44].flag, 9);  // dive 45: no current in the file
+    for (const [name, dive, kind] of [['sample', 42, 'measured'], ['sample', 45, 'filled'], ['smoothed', 42, 'smoothed']]) {
+      const { page } = await open(name);
+      const at = await pointOn(page, dive);
+      await page.mouse.move(at.x, at.y);
+      const text = await boxText(page);
+      assert.match(text, new RegExp(`^Dive ${dive}\\b[^]*cm/s towards \\d+\u00b0, ${kind}\\n`), `${name}, dive ${dive}`);
+      await page.close();
+    }
   });
 
   test('a page that knows days only words them as days of the year', async () => {

@@ -7,6 +7,7 @@
 #include <span>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "miscli/atomic_file.h"
 #include "miscli/conout.h"
@@ -21,8 +22,10 @@
 #include "qpl/font/text.h"
 #include "track/app/output_name.h"
 #include "track/app/outputs.h"
+#include "track/export/html_page.h"
 #include "track/isolate/child.h"
 #include "track/sources/bathy_source.h"
+#include "track/model/current_kind.h"
 #include "track/model/dives.h"
 #include "track/model/gapfill.h"
 #include "track/model/grid.h"
@@ -33,6 +36,7 @@
 #include "track/sources/science_source.h"
 #include "track/map/shading.h"
 #include "track/model/smooth.h"
+#include "track/report/dive_rows.h"
 
 namespace track {
 
@@ -54,6 +58,7 @@ struct Session {
     PreparedMap map;
     char orient = '\0';      // no choice until the first map is sized
     char device = qpl::kScreenCode;
+    CurrentKinds kinds{};    // where each dive's current came from
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -127,6 +132,20 @@ void take_answers(Session& s, const Request& r) {
     s.per_label = r.per_label;
 }
 
+// Closes the gaps in the currents, noting which were measured and which
+// are filled.
+void close_gaps(Session& s) {
+    s.kinds = measured_currents(s.dives);
+    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+    mark_filled(s.dives, s.kinds);
+}
+
+// One smoothing pass over the currents; every usable one is smoothed now.
+void smooth_once(Session& s) {
+    smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+    mark_smoothed(s.dives, s.kinds);
+}
+
 // Reads the science file (again after a restart); the dive range and the
 // three plotting numbers are asked, or taken from a request; then the gaps
 // in the currents are closed.
@@ -142,7 +161,7 @@ void read_dives(Session& s, const Request* given = nullptr) {
     }
     if (given) {
         take_answers(s, *given);
-        fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+        close_gaps(s);
         return;
     }
     ask_range(s);
@@ -157,7 +176,7 @@ void read_dives(Session& s, const Request* given = nullptr) {
     prompt("Give number of velocity vectors per dive label ");
     s.per_label = in.read_int("the number of vectors per label (an integer)");
     in.end_read();
-    fill(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+    close_gaps(s);
 }
 
 // Brings the longitudes into -180..180, takes each dive's day for the track
@@ -247,7 +266,7 @@ bool show(Session& s) {
         if (key == 'H') {
             s.device = qpl::kHardCopyCode;
         } else if (key == 'S') {
-            smooth(s.dives.u, s.dives.v, s.dives.flag, s.dives.ndive);
+            smooth_once(s);
             s.device = qpl::kScreenCode;
         } else if (key == 'R') {
             return true;
@@ -265,7 +284,35 @@ bool fits_drawing(const qpl::DeviceEntry& e, Request::Fit fit) {
     return fit == Request::Fit::map;
 }
 
-void write_mission_file(Session&, const Request&, const std::string& path, MissionFile) {
+// The mission's name in a page's title: the last part of the science
+// file's or folder's name.
+std::string mission_name(const std::string& sci_name) {
+    std::string name(miscli::trim_right(sci_name));
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
+}
+
+// The web page: the map drawn as SVG in memory, the same drawing as an
+// .svg file's, with the numbers of each dive drawn.
+void write_web_page(Session& s, const Request& r, const std::string& path) {
+    qpl::plopen_svg_memory(path, s.orient);
+    draw_map(s);
+    const std::string svg = qpl::plclose_svg_memory();
+    const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
+    const std::vector<DiveRow> rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
+    HtmlPage page;
+    page.mission = mission_name(s.sci_name);
+    page.first_dive = s.first;
+    page.last_dive = s.last;
+    page.svg = svg;
+    page.geometry = html_geometry(s.orient);
+    page.rows = rows;
+    write_html_page(path, page);
+}
+
+void write_mission_file(Session& s, const Request& r, const std::string& path, MissionFile file) {
+    if (file == MissionFile::html) return write_web_page(s, r, path);
     throw miscli::Error(miscli::Failure::system, path, "not written yet", "write");
 }
 
@@ -322,7 +369,7 @@ void run(const Request& r) {
     s->orient = r.orient;
     read_dives(*s, &r);
     prepare(*s);
-    for (int i = 0; i < r.smooth; ++i) smooth(s->dives.u, s->dives.v, s->dives.flag, s->dives.ndive);
+    for (int i = 0; i < r.smooth; ++i) smooth_once(*s);
     if (!r.outputs.empty()) {
         write_outputs(*s, r);
         return;

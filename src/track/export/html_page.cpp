@@ -12,6 +12,7 @@
 #include "miscli/error.h"
 #include "qpl/colour.h"
 #include "qpl/devices/page.h"
+#include "track/map/overlay.h"
 
 // The page's script and style, made from html_page.js and html_page.css
 // at build time (cmake/embed_text.cmake).
@@ -90,17 +91,6 @@ void put_line(std::string& out, std::string_view cls, SvgPoint a, SvgPoint b, st
     out += "\"/>";
 }
 
-// The name a kind of current goes by on the page.
-std::string_view kind_word(CurrentKind kind) {
-    switch (kind) {
-    case CurrentKind::measured: return "measured";
-    case CurrentKind::filled: return "filled";
-    case CurrentKind::smoothed: return "smoothed";
-    case CurrentKind::none: break;
-    }
-    return "";
-}
-
 // One dive of the layer over the map: its values as data- attributes (the
 // script words them; html_page.h names them) and its segment and arrow
 // as paths in SVG units, which take the pointer. A day of the year goes
@@ -122,27 +112,24 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     put_value(out, "data-north", r.current_north_cm_s, 1);
     put_value(out, "data-speed", r.current_speed_cm_s, 1);
     put_value(out, "data-towards", r.current_towards_deg, 0);
-    if (const std::string_view k = kind_word(r.current); !k.empty()) put_attr(out, "data-current", k);
+    if (const std::string_view k = current_kind_name(r.current); !k.empty()) put_attr(out, "data-current", k);
     out += '>';
     if (r.segment_drawn) put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end));
     if (r.arrow_drawn) put_line(out, "a", to_svg(g, r.arrow_base), to_svg(g, r.arrow_tip));
     out += "</g>";
 }
 
+// The colour of the map's colour table at index, as #rrggbb.
 std::string hex_colour(int index) {
-    const qpl::PaperColour c = qpl::paper_colour(qpl::Palette::rgb, index);
-    // A table not set up (no drawing made) gives white: black then shows.
-    const bool white = c.name == 99;
-    char buf[8];
-    const auto byte = [&](float v) { return white ? 0 : static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const qpl::PaperColour c = qpl::table_colour(kMapColours, index);
     static const char digits[] = "0123456789abcdef";
-    const int parts[3] = {byte(c.r), byte(c.g), byte(c.b)};
-    buf[0] = '#';
-    for (int i = 0; i < 3; ++i) {
-        buf[1 + 2 * i] = digits[parts[i] / 16];
-        buf[2 + 2 * i] = digits[parts[i] % 16];
+    std::string hex = "#";
+    for (const float v : {c.r, c.g, c.b}) {
+        const int byte = static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        hex += digits[byte / 16];
+        hex += digits[byte % 16];
     }
-    return std::string(buf, 7);
+    return hex;
 }
 
 // The newest dive's segment again, on top of everything, in the track's

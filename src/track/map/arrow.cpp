@@ -23,29 +23,38 @@ constexpr std::array<ArrowStyle, 3> kStyles{{
     {0.06f, 0.05f, 0.01f},
 }};
 
-struct ClipBox {
-    float x0, y0, x1, y1;
-};
+std::optional<ArrowClip> clip_box;
 
-std::optional<ClipBox> clip_box;
+ArrowClip box_for(char orient) {
+    return orient == 'X' ? ArrowClip{0.1f, 0.1f, 9.9f, 7.9f} : ArrowClip{0.1f, 0.1f, 7.9f, 9.9f};
+}
+
+float length(float x1, float y1, float x2, float y2) {
+    const float dx = x2 - x1;
+    const float dy = y2 - y1;
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 }  // namespace
 
 void p_vect_reset() { clip_box.reset(); }
 
-void p_vect(float x1, float y1, float x2, float y2, int style, char orient) {
-    if (!clip_box) {
-        clip_box = orient == 'X' ? ClipBox{0.1f, 0.1f, 9.9f, 7.9f} : ClipBox{0.1f, 0.1f, 7.9f, 9.9f};
-    }
-    const ClipBox& b = *clip_box;
+ArrowClip arrow_clip(char orient) { return clip_box ? *clip_box : box_for(orient); }
+
+bool arrow_kept(const ArrowClip& b, float x1, float y1, float x2, float y2) {
     auto inside_x = [&](float x) { return x >= b.x0 && x <= b.x1; };
     auto inside_y = [&](float y) { return y >= b.y0 && y <= b.y1; };
-    if (!inside_x(x1) || !inside_x(x2) || !inside_y(y1) || !inside_y(y2)) return;
+    if (!inside_x(x1) || !inside_x(x2) || !inside_y(y1) || !inside_y(y2)) return false;
+    return !(length(x1, y1, x2, y2) < 0.001f);
+}
+
+void p_vect(float x1, float y1, float x2, float y2, int style, char orient) {
+    if (!clip_box) clip_box = box_for(orient);
+    if (!arrow_kept(*clip_box, x1, y1, x2, y2)) return;
 
     const float dx = x2 - x1;
     const float dy = y2 - y1;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (len < 0.001f) return;
+    const float len = length(x1, y1, x2, y2);
     const ArrowStyle& st = kStyles[static_cast<std::size_t>(std::clamp(style, 1, 3) - 1)];
     const float cx = dx / len;
     const float cy = dy / len;

@@ -15,6 +15,9 @@ namespace track {
 namespace {
 
 constexpr int kArrowStyle = 3;
+// The orientation every arrow of the map is drawn with: the clip box is
+// the portrait one on either page.
+constexpr char kArrowOrient = 'Y';
 
 bool drawable(const DiveTable& t, int i) {
     return pos_present(t.lon1[static_cast<std::size_t>(i)], t.lat1[static_cast<std::size_t>(i)]) &&
@@ -65,21 +68,33 @@ void draw_scale_arrow(const qpl::MapFrame& frame, float inches_per_cms) {
     const float tail_x = frame.x1in + 2.5f;
     const float tail_y = frame.y2in + 0.2f;
     const float tip_x = tail_x + 25.0f * inches_per_cms;
-    p_vect(tail_x, tail_y, tip_x, tail_y, kArrowStyle, 'Y');
+    p_vect(tail_x, tail_y, tip_x, tail_y, kArrowStyle, kArrowOrient);
     qpl::letter(tip_x + 0.05f, frame.y2in + 0.2f, 0.12f, 0.0f, "25 cm/s");
+}
+
+std::vector<VectorArrow> vector_arrows(const DiveTable& dives, const Selection& sel,
+                                       const qpl::MapFrame& frame, const MapLimits& limits) {
+    std::vector<VectorArrow> arrows;
+    const ArrowClip box = arrow_clip(kArrowOrient);
+    for (int d = sel.first; d <= sel.last; d += sel.skip + 1) {
+        if (!carries_velocity(dives, d - 1)) continue;
+        const Arrow a = dive_arrow(dives, d - 1, sel.inches_per_cms, frame, limits);
+        arrows.push_back({d, a.base, a.tip, arrow_kept(box, a.base.x, a.base.y, a.tip.x, a.tip.y)});
+    }
+    return arrows;
 }
 
 void draw_vectors(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                   const MapLimits& limits) {
-    for (int d = sel.first; d <= sel.last; d += sel.skip + 1) {
-        if (!carries_velocity(dives, d - 1)) continue;
-        const Arrow a = dive_arrow(dives, d - 1, sel.inches_per_cms, frame, limits);
-        p_vect(a.base.x, a.base.y, a.tip.x, a.tip.y, kArrowStyle, 'Y');
-    }
+    // p_vect itself leaves out what its clip box does not hold.
+    for (const VectorArrow& a : vector_arrows(dives, sel, frame, limits))
+        p_vect(a.base.x, a.base.y, a.tip.x, a.tip.y, kArrowStyle, kArrowOrient);
 }
 
-void draw_track(const DiveTable& dives, std::span<const int> day, const Selection& sel,
-                const qpl::MapFrame& frame, const MapLimits& limits) {
+std::vector<TrackSegment> track_segments(const DiveTable& dives, std::span<const int> day,
+                                         const Selection& sel, const qpl::MapFrame& frame,
+                                         const MapLimits& limits) {
+    std::vector<TrackSegment> segments;
     int colour = 1;
     int current_day = day[static_cast<std::size_t>(sel.first - 1)];
     for (int d = sel.first; d <= sel.last; ++d) {
@@ -90,11 +105,18 @@ void draw_track(const DiveTable& dives, std::span<const int> day, const Selectio
             colour = 4 - colour;
             current_day = day[k];
         }
-        qpl::color(colour);
-        const PagePoint a = us2in(dives.lon1[k], dives.lat1[k], frame, limits);
-        qpl::ploti(a.x, a.y, 3);
-        const PagePoint b = us2in(dives.lon2[k], dives.lat2[k], frame, limits);
-        qpl::ploti(b.x, b.y, 2);
+        segments.push_back({d, colour, us2in(dives.lon1[k], dives.lat1[k], frame, limits),
+                            us2in(dives.lon2[k], dives.lat2[k], frame, limits)});
+    }
+    return segments;
+}
+
+void draw_track(const DiveTable& dives, std::span<const int> day, const Selection& sel,
+                const qpl::MapFrame& frame, const MapLimits& limits) {
+    for (const TrackSegment& s : track_segments(dives, day, sel, frame, limits)) {
+        qpl::color(s.colour);
+        qpl::ploti(s.start.x, s.start.y, 3);
+        qpl::ploti(s.end.x, s.end.y, 2);
     }
 }
 

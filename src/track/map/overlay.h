@@ -5,12 +5,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qpl/frame/mapframe.h"
 #include "track/model/dives.h"
 #include "track/map/us2in.h"
 
 namespace track {
+
+// The colour table the map is drawn with (qpl::defcol), and the colour
+// of its current arrows. The track takes colours 1 and 3 of it.
+inline constexpr int kMapColours = 6;
+inline constexpr int kVectorColour = 5;
 
 // What the operator chose for one drawing.
 struct Selection {
@@ -19,6 +25,33 @@ struct Selection {
     int skip = 0;             // never negative
     int per_label = 0;        // vectors per dive label
 };
+
+// A dive's segment of the track as draw_track draws it: in colour 1 or 3
+// (the colour changes with the day), from the start position to the end.
+struct TrackSegment {
+    int dive;
+    int colour;
+    PagePoint start, end;
+};
+
+// A dive's current arrow as draw_vectors places it: the base at the
+// midpoint of its two positions, the tip inches_per_cms per cm/s of the
+// current further; kept is false for an arrow that p_vect leaves out.
+struct VectorArrow {
+    int dive;
+    PagePoint base, tip;
+    bool kept;
+};
+
+// The segments draw_track draws, in its order: one per dive of the range
+// with both positions.
+std::vector<TrackSegment> track_segments(const DiveTable& dives, std::span<const int> day,
+                                         const Selection& sel, const qpl::MapFrame& frame,
+                                         const MapLimits& limits);
+// The arrows draw_vectors hands to p_vect, in its order: every (skip + 1)-th
+// dive from the first with both positions and a usable velocity.
+std::vector<VectorArrow> vector_arrows(const DiveTable& dives, const Selection& sel,
+                                       const qpl::MapFrame& frame, const MapLimits& limits);
 
 // The tail, tip and legend of the 25 cm/s arrow above the map.
 void draw_scale_arrow(const qpl::MapFrame& frame, float inches_per_cms);

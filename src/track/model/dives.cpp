@@ -14,6 +14,8 @@ void reset_dives(DiveTable& t) {
     t.u.fill(kMissingValue);
     t.v.fill(kMissingValue);
     t.flag.fill(kFlagMissing);
+    t.start_time.fill(kMissingSeconds);
+    t.end_time.fill(kMissingSeconds);
 }
 
 }  // namespace track

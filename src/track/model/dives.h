@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace track {
 
@@ -18,6 +19,7 @@ inline constexpr float kMissingTime = -9.99f;    // t1, t2
 inline constexpr float kMissingLon = -999.0f;    // lon1, lon2
 inline constexpr float kMissingLat = -99.9f;     // lat1, lat2
 inline constexpr float kMissingValue = -99.9f;   // u, v, line2_val
+inline constexpr double kMissingSeconds = std::numeric_limits<double>::quiet_NaN();  // start_time, end_time
 
 // Flag values: 0 marks a usable velocity; a reset entry holds 9.
 inline constexpr int kFlagUsable = 0;
@@ -30,6 +32,10 @@ struct DiveTable {
     std::array<int, MXPR> hdr_int;
     std::array<float, MXPR> t1, lon1, lat1, t2, lon2, lat2, line2_val, u, v;
     std::array<int, MXPR> flag;
+    // The start and end times in seconds since 1970-01-01 UTC, where the
+    // file gives full times (the glider netCDF files); NaN where it does
+    // not (a science file gives only t1 and t2, days of the year).
+    std::array<double, MXPR> start_time, end_time;
 };
 
 // Sets every entry of the table to its missing mark; ndive and head_int are
@@ -42,6 +48,7 @@ inline int stored_dives(const DiveTable& t) { return std::clamp(t.ndive, 0, MXPR
 
 // Presence tests: a mark lies well below its threshold, every real value
 // above it.
+inline bool time_present(float t) { return t > -9.0f; }
 inline bool lon_present(float lon) { return lon > -990.0f; }
 inline bool lat_present(float lat) { return lat > -99.0f; }
 inline bool pos_present(float lon, float lat) { return lon_present(lon) && lat_present(lat); }

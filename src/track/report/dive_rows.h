@@ -19,6 +19,8 @@
 
 namespace track {
 
+// Values taken from the table's floats are the shortest decimals that read
+// back as those floats (what the file wrote: 43.1, not 43.09999847).
 struct DiveRow {
     int dive = 0;                          // 1-based, as in the file
     std::optional<double> start_time;      // seconds since 1970-01-01 UTC, where known

@@ -149,6 +149,7 @@ SeagliderDive read_seaglider(const nc::File& f, std::string_view file_name) {
     const auto fix = [&](std::size_t i) {
         Fix x;
         x.t = day_of_year(t[i]);
+        if (x.t != kMissingTime) x.seconds = t[i];
         if (lat_ok(lat[i]) && lon_ok(lon[i])) {
             x.lat = static_cast<float>(lat[i]);
             x.lon = static_cast<float>(lon[i]);
@@ -234,7 +235,8 @@ bool valid_fix(const Block& b, std::size_t i) {
 }
 
 Fix fix_at(const Block& b, std::size_t i) {
-    return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i])};
+    // valid_fix has checked the time: it has a day of the year.
+    return Fix{day_of_year(b.t[i]), static_cast<float>(b.lon[i]), static_cast<float>(b.lat[i]), b.t[i]};
 }
 
 // The first and last valid fix of n samples (forward to the first, then

@@ -24,10 +24,12 @@ Kind kind_of(const nc::File& f, std::string_view file_name);
 bool seaglider_name(std::string_view file_name);
 
 // A position with its time; each part keeps its missing mark on its own.
+// The time is kept twice: as the table's day of the year, and whole.
 struct Fix {
     float t = kMissingTime;  // decimal day of the year
     float lon = kMissingLon;
     float lat = kMissingLat;
+    double seconds = kMissingSeconds;  // since 1970-01-01 UTC; NaN exactly when t is missing
 };
 
 // The depth-averaged current in cm/s (-99.9 when missing) and whether its

@@ -30,6 +30,8 @@ void set_entry(DiveTable& t, std::size_t e, const Fix& a, const Fix& b, const Cu
     t.lon1[e] = a.lon;
     t.lat1[e] = a.lat;
     t.t2[e] = b.t;
+    t.start_time[e] = a.seconds;
+    t.end_time[e] = b.seconds;
     t.lon2[e] = b.lon;
     t.lat2[e] = b.lat;
     t.u[e] = c.u;

@@ -1,0 +1,31 @@
+#include <string>
+
+#include "miscli/atomic_file.h"
+#include "track/export/cells.h"
+#include "track/export/dive_export.h"
+
+namespace track {
+
+void write_dive_csv(const std::string& path, std::span<const DiveRow> rows) {
+    miscli::AtomicFile file(path);
+    // No cell holds a comma, a quote or a line end (numbers, ISO times and
+    // the kind names): nothing is quoted.
+    std::string text;
+    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+        if (c > 0) text += ',';
+        text += kColumns[c];
+    }
+    text += '\n';
+    for (const DiveRow& r : rows) {
+        const auto cells = row_cells(r);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0) text += ',';
+            text += cell_text(cells[c]);
+        }
+        text += '\n';
+    }
+    file.write(text.data(), text.size());
+    file.commit();
+}
+
+}  // namespace track

@@ -1,0 +1,289 @@
+#include <libxml/chvalid.h>
+#include <libxml/globals.h>
+#include <libxml/xmlstring.h>
+#include <libxml/xmlwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "miscli/atomic_file.h"
+#include "qpl/colour.h"
+#include "track/export/cells.h"
+#include "track/export/dive_export.h"
+#include "track/map/overlay.h"
+
+namespace track {
+
+namespace {
+
+constexpr const char* kNamespace = "http://www.opengis.net/kml/2.2";
+
+// A libxml2 call that failed: the output (see Sink) or memory.
+struct XmlFailure {};
+
+// Where the writer's bytes go: the file, through its non-throwing write,
+// since the writer calls back from C. The first failure is kept.
+struct Sink {
+    miscli::AtomicFile& file;
+    int err = 0;
+};
+
+extern "C" int sink_write(void* context, const char* buffer, int len) {
+    auto& sink = *static_cast<Sink*>(context);
+    if (sink.err == 0) sink.err = sink.file.write_some(buffer, static_cast<std::size_t>(len));
+    return sink.err == 0 ? len : -1;
+}
+
+extern "C" int sink_close(void*) { return 0; }
+
+// A string as XML text may hold it: valid UTF-8 without the control
+// characters XML 1.0 forbids; anything else becomes U+FFFD. A file name
+// may hold any byte.
+std::string xml_text(std::string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        int len = static_cast<int>(std::min<std::size_t>(s.size() - i, 4));
+        const int c = xmlGetUTF8Char(reinterpret_cast<const xmlChar*>(s.data() + i), &len);
+        if (c >= 0 && xmlIsCharQ(c)) {
+            out.append(s.substr(i, static_cast<std::size_t>(len)));
+            i += static_cast<std::size_t>(len);
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// While this lives, libxml2 says nothing on the console: a failure is the
+// writer's to report, as one typed error.
+class QuietLibxml {
+public:
+    QuietLibxml() : generic_(xmlGenericError), generic_context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, quiet);
+    }
+    ~QuietLibxml() { xmlSetGenericErrorFunc(generic_context_, generic_); }
+    QuietLibxml(const QuietLibxml&) = delete;
+    QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+private:
+    static void quiet(void*, const char*, ...) {}
+    xmlGenericErrorFunc generic_;
+    void* generic_context_;
+};
+
+const xmlChar* x(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+// The document's elements through libxml2's writer; every call checked.
+class Writer {
+public:
+    explicit Writer(Sink& sink) {
+        xmlOutputBufferPtr out = xmlOutputBufferCreateIO(sink_write, sink_close, &sink, nullptr);
+        if (!out) throw XmlFailure{};
+        w_ = xmlNewTextWriter(out);  // owns out from here
+        if (!w_) {
+            xmlOutputBufferClose(out);
+            throw XmlFailure{};
+        }
+        if (xmlTextWriterSetIndent(w_, 1) < 0 || xmlTextWriterSetIndentString(w_, x(" ")) < 0) {
+            xmlFreeTextWriter(w_);
+            throw XmlFailure{};
+        }
+    }
+    ~Writer() { xmlFreeTextWriter(w_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void start_document() { check(xmlTextWriterStartDocument(w_, nullptr, "UTF-8", nullptr)); }
+    void end_document() {
+        check(xmlTextWriterEndDocument(w_));
+        check(xmlTextWriterFlush(w_));
+    }
+    void start(const char* name) { check(xmlTextWriterStartElement(w_, x(name))); }
+    void end() { check(xmlTextWriterEndElement(w_)); }
+    void attribute(const char* name, const std::string& value) {
+        check(xmlTextWriterWriteAttribute(w_, x(name), x(value.c_str())));
+    }
+    void element(const char* name, const std::string& text) {
+        check(xmlTextWriterWriteElement(w_, x(name), x(xml_text(text).c_str())));
+    }
+
+private:
+    static void check(int rc) {
+        if (rc < 0) throw XmlFailure{};
+    }
+    xmlTextWriterPtr w_ = nullptr;
+};
+
+// KML's colour: alpha, blue, green, red, two hex digits each.
+std::string kml_colour(const qpl::PaperColour& c) {
+    std::string out = "ff";
+    for (const float v : {c.b, c.g, c.r}) {
+        const long byte = std::lround(255.0f * std::clamp(v, 0.0f, 1.0f));
+        constexpr char kHex[] = "0123456789abcdef";
+        out += kHex[byte / 16];
+        out += kHex[byte % 16];
+    }
+    return out;
+}
+
+std::string track_style(int colour) { return "track-colour-" + std::to_string(colour); }
+
+void line_style(Writer& w, const std::string& id, const qpl::PaperColour& colour, const char* width) {
+    w.start("Style");
+    w.attribute("id", id);
+    w.start("LineStyle");
+    w.element("color", kml_colour(colour));
+    w.element("width", width);
+    w.end();
+    w.end();
+}
+
+std::string coordinate(double lon, double lat) {
+    return fixed(lon, kDegreeDecimals) + "," + fixed(lat, kDegreeDecimals);
+}
+
+void line(Writer& w, const std::string& coordinates) {
+    w.start("LineString");
+    w.element("tessellate", "1");
+    w.element("coordinates", coordinates);
+    w.end();
+}
+
+// The times of a dive, where it has them.
+void time_span(Writer& w, const DiveRow& r) {
+    if (!r.start_time && !r.end_time) return;
+    const std::string begin = r.start_time ? iso_utc(*r.start_time) : "";
+    const std::string end = r.end_time ? iso_utc(*r.end_time) : "";
+    if (begin.empty() && end.empty()) return;
+    w.start("TimeSpan");
+    if (!begin.empty()) w.element("begin", begin);
+    if (!end.empty()) w.element("end", end);
+    w.end();
+}
+
+// The dive's table values, one "column: value" line each, the missing left out.
+std::string description(const DiveRow& r) {
+    std::string text;
+    const auto cells = row_cells(r);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::string value = cell_text(cells[c]);
+        if (value.empty()) continue;
+        if (!text.empty()) text += '\n';
+        text.append(kColumns[c]).append(": ").append(value);
+    }
+    return text;
+}
+
+std::string dive_name(const DiveRow& r) { return "Dive " + std::to_string(r.dive); }
+
+void track_placemark(Writer& w, const DiveRow& r) {
+    w.start("Placemark");
+    w.element("name", dive_name(r));
+    w.element("description", description(r));
+    time_span(w, r);
+    w.element("styleUrl", "#" + track_style(r.segment_colour));
+    line(w, coordinate(*r.start_lon, *r.start_lat) + " " + coordinate(*r.end_lon, *r.end_lat));
+    w.end();
+}
+
+void current_placemark(Writer& w, const DiveRow& r) {
+    w.start("Placemark");
+    w.element("name", dive_name(r));
+    std::string text;
+    if (r.current_speed_cm_s) text = fixed(*r.current_speed_cm_s, 2) + " cm/s";
+    if (r.current_towards_deg) text += " towards " + fixed(*r.current_towards_deg, 1) + " degrees true";
+    const std::string_view kind = current_kind_name(r.current);
+    if (!kind.empty()) text.append(" (").append(kind).append(")");
+    w.element("description", text);
+    time_span(w, r);
+    w.element("styleUrl", "#current");
+    line(w, coordinate(*r.arrow_base_lon, *r.arrow_base_lat) + " " +
+                coordinate(*r.arrow_tip_lon, *r.arrow_tip_lat));
+    w.end();
+}
+
+void last_position(Writer& w, const DiveRow& r) {
+    w.start("Placemark");
+    w.element("name", "Last position");
+    std::string text = "End of dive " + std::to_string(r.dive);
+    if (r.end_time) {
+        const std::string when = iso_utc(*r.end_time);
+        if (!when.empty()) text += ", " + when;
+    }
+    w.element("description", text);
+    w.element("styleUrl", "#last-position");
+    w.start("Point");
+    w.element("coordinates", coordinate(*r.end_lon, *r.end_lat));
+    w.end();
+    w.end();
+}
+
+void document(Writer& w, std::string_view mission_name, std::span<const DiveRow> rows) {
+    w.start_document();
+    w.start("kml");
+    w.attribute("xmlns", kNamespace);
+    w.start("Document");
+    w.element("name", std::string(mission_name));
+    // The map's colours: the track's two of the table, the arrows' red.
+    for (const int colour : {1, 3})
+        line_style(w, track_style(colour), qpl::table_colour(kMapColours, colour), "3");
+    line_style(w, "current", qpl::table_colour(kMapColours, kVectorColour), "2");
+    w.start("Style");
+    w.attribute("id", "last-position");
+    w.start("IconStyle");
+    w.element("scale", "1.2");
+    w.end();
+    w.end();
+
+    w.start("Folder");
+    w.element("name", "Track");
+    const DiveRow* last = nullptr;
+    for (const DiveRow& r : rows) {
+        if (!r.segment_drawn) continue;
+        track_placemark(w, r);
+        last = &r;
+    }
+    w.end();
+
+    w.start("Folder");
+    w.element("name", "Currents");
+    for (const DiveRow& r : rows)
+        if (r.arrow_drawn) current_placemark(w, r);
+    w.end();
+
+    if (last) last_position(w, *last);
+    w.end();  // Document
+    w.end();  // kml
+    w.end_document();
+}
+
+// The name as given, without the blanks a fixed-width field pads it with.
+std::string_view trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows) {
+    miscli::AtomicFile file(path);
+    Sink sink{file};
+    const QuietLibxml quiet;
+    bool written = false;
+    try {
+        Writer w(sink);
+        document(w, trimmed(mission_name), rows);
+        written = true;
+    } catch (const XmlFailure&) {
+    }
+    // The writer is gone here: nothing more reaches the file.
+    if (sink.err != 0) file.fail("write", sink.err);
+    if (!written) file.fail("write", "out of memory");
+    file.commit();
+}
+
+}  // namespace track

@@ -1,0 +1,208 @@
+#include "track/report/dive_rows.h"
+
+#include <GeographicLib/Geodesic.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+#include "track/model/geo.h"
+
+namespace track {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// A value of the table as the file wrote it: the shortest decimal that
+// reads back as the same float ("365.9", not 365.899993896484375), so
+// that a day number of a science file gives its time to the second.
+double decimal(float x) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+    double out = x;
+    if (ec == std::errc()) std::from_chars(buf, end, out);
+    return out;
+}
+
+std::optional<double> present(bool there, float value) {
+    return there ? std::optional<double>(decimal(value)) : std::nullopt;
+}
+
+// 00:00 UTC on 1 January of year y, in seconds since 1970.
+double new_year(int y) {
+    using namespace std::chrono;
+    const sys_days d{year{y} / January / 1};
+    return static_cast<double>(d.time_since_epoch().count()) * kSecondsPerDay;
+}
+
+// The times a science file's days stand for: day 1.0 is 1 January 00:00
+// UTC of the first dive's year; a day lower than the first dive's day
+// belongs to the next year.
+struct DayClock {
+    int year;
+    float first_day;
+    double operator()(float day) const {
+        const int y = day < first_day ? year + 1 : year;
+        return new_year(y) + (decimal(day) - 1.0) * kSecondsPerDay;
+    }
+};
+
+std::optional<DayClock> day_clock(const DiveTable& t, std::optional<int> year) {
+    if (!year) return std::nullopt;
+    const auto n = static_cast<std::size_t>(stored_dives(t));
+    for (std::size_t i = 0; i < n; ++i)
+        if (time_present(t.t1[i])) return DayClock{*year, t.t1[i]};
+    return std::nullopt;
+}
+
+// The fix's time: the file's own, else the one the day stands for.
+std::optional<double> fix_time(double full, float day, const std::optional<DayClock>& clock) {
+    if (std::isfinite(full)) return full;
+    if (clock && time_present(day)) return (*clock)(day);
+    return std::nullopt;
+}
+
+void fill_times(DiveRow& r, const DiveTable& t, std::size_t i, const std::optional<DayClock>& clock) {
+    r.start_day = present(time_present(t.t1[i]), t.t1[i]);
+    r.end_day = present(time_present(t.t2[i]), t.t2[i]);
+    r.start_time = fix_time(t.start_time[i], t.t1[i], clock);
+    r.end_time = fix_time(t.end_time[i], t.t2[i], clock);
+}
+
+void fill_positions(DiveRow& r, const DiveTable& t, std::size_t i) {
+    r.start_lat = present(lat_present(t.lat1[i]), t.lat1[i]);
+    r.end_lat = present(lat_present(t.lat2[i]), t.lat2[i]);
+    // normalize_lon keeps a longitude of -180..180 as it is.
+    r.start_lon = present(lon_present(t.lon1[i]), normalize_lon(t.lon1[i]));
+    r.end_lon = present(lon_present(t.lon2[i]), normalize_lon(t.lon2[i]));
+}
+
+// Distance over the WGS 84 ellipsoid, and the speed it makes good over the
+// dive's duration (its times, else its days).
+void fill_track(DiveRow& r) {
+    if (!r.start_lat || !r.start_lon || !r.end_lat || !r.end_lon) return;
+    double metres = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(*r.start_lat, *r.start_lon, *r.end_lat, *r.end_lon, metres);
+    r.distance_km = metres / 1000.0;
+    std::optional<double> duration;
+    if (r.start_time && r.end_time)
+        duration = *r.end_time - *r.start_time;
+    else if (r.start_day && r.end_day)
+        duration = (*r.end_day - *r.start_day) * kSecondsPerDay;
+    if (duration && *duration > 0.0) r.speed_over_ground_cm_s = 100.0 * metres / *duration;
+}
+
+void fill_current(DiveRow& r, const DiveTable& t, std::size_t i) {
+    if (vel_missing(t.u[i]) || vel_missing(t.v[i])) return;
+    const double east = decimal(t.u[i]), north = decimal(t.v[i]);
+    r.current_east_cm_s = east;
+    r.current_north_cm_s = north;
+    r.current_speed_cm_s = std::hypot(east, north);
+    if (*r.current_speed_cm_s > 0.0) {
+        double towards = std::atan2(east, north) * 180.0 / std::numbers::pi;
+        if (towards < 0.0) towards += 360.0;
+        if (towards >= 360.0) towards = 0.0;
+        r.current_towards_deg = towards;
+    }
+}
+
+}  // namespace
+
+std::string_view current_kind_name(CurrentKind kind) {
+    switch (kind) {
+    case CurrentKind::measured: return "measured";
+    case CurrentKind::filled: return "filled";
+    case CurrentKind::smoothed: return "smoothed";
+    case CurrentKind::none: break;
+    }
+    return "";
+}
+
+std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
+                               std::span<const CurrentKind> kinds, const Selection& sel,
+                               const qpl::MapFrame& frame, const MapLimits& limits,
+                               std::optional<int> year) {
+    std::vector<DiveRow> rows;
+    const int first = std::max(sel.first, 1);
+    const int last = std::min(sel.last, MXPR);
+    if (first > last) return rows;
+    Selection range = sel;
+    range.first = first;
+    range.last = last;
+
+    const std::optional<DayClock> clock = day_clock(dives, year);
+    rows.resize(static_cast<std::size_t>(last - first + 1));
+    const auto row_of = [&](int dive) -> DiveRow& { return rows[static_cast<std::size_t>(dive - first)]; };
+    for (int d = first; d <= last; ++d) {
+        const auto i = static_cast<std::size_t>(d - 1);
+        DiveRow& r = row_of(d);
+        r.dive = d;
+        fill_times(r, dives, i, clock);
+        fill_positions(r, dives, i);
+        fill_track(r);
+        fill_current(r, dives, i);
+        r.flag = dives.flag[i];
+        r.current = i < kinds.size() ? kinds[i] : CurrentKind::none;
+    }
+    for (const TrackSegment& s : track_segments(dives, day, range, frame, limits)) {
+        DiveRow& r = row_of(s.dive);
+        r.segment_drawn = true;
+        r.segment_colour = s.colour;
+        r.segment_start = s.start;
+        r.segment_end = s.end;
+    }
+    for (const VectorArrow& a : vector_arrows(dives, range, frame, limits)) {
+        if (!a.kept) continue;
+        DiveRow& r = row_of(a.dive);
+        r.arrow_drawn = true;
+        r.arrow_base = a.base;
+        r.arrow_tip = a.tip;
+        const GeoPoint base = in2us(a.base, frame, limits);
+        const GeoPoint tip = in2us(a.tip, frame, limits);
+        r.arrow_base_lat = base.lat;
+        r.arrow_base_lon = base.lon;
+        r.arrow_tip_lat = tip.lat;
+        r.arrow_tip_lon = tip.lon;
+    }
+    return rows;
+}
+
+std::string iso_utc(double unix_seconds) {
+    using namespace std::chrono;
+    // Years 1 to 9999, as the readers take them; anything else has no date.
+    if (!(unix_seconds >= -62135596800.0 && unix_seconds < 253402300799.5)) return "";
+    const sys_seconds t{seconds{static_cast<long long>(std::floor(unix_seconds + 0.5))}};
+    const sys_days date = floor<days>(t);
+    const year_month_day ymd{date};
+    const hh_mm_ss hms{t - date};
+    // yyyy-mm-ddThh:mm:ssZ, each field zero-padded.
+    std::array<char, 21> out{};
+    const auto put = [&](std::size_t at, std::size_t width, long long value) {
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+        const auto n = static_cast<std::size_t>(end - digits);
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(at), width - n, '0');
+        std::copy(digits, end, out.begin() + static_cast<std::ptrdiff_t>(at + width - n));
+        (void)ec;
+    };
+    put(0, 4, static_cast<int>(ymd.year()));
+    out[4] = '-';
+    put(5, 2, static_cast<unsigned>(ymd.month()));
+    out[7] = '-';
+    put(8, 2, static_cast<unsigned>(ymd.day()));
+    out[10] = 'T';
+    put(11, 2, hms.hours().count());
+    out[13] = ':';
+    put(14, 2, hms.minutes().count());
+    out[16] = ':';
+    put(17, 2, hms.seconds().count());
+    out[19] = 'Z';
+    return std::string(out.data(), 20);
+}
+
+}  // namespace track

@@ -1,0 +1,371 @@
+// The dive table, GeoJSON and KML files read back by the programs that
+// consume them: Python's csv and json modules (with the speed over ground
+// checked against pyproj's own geodesic), GDAL's ogrinfo and xmllint. Also
+// what a writer leaves when it fails: the old file, and no other.
+#include "track/export/dive_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <libxml/xmlmemory.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "miscli/error.h"
+#include "qpl_support.h"
+#include "track/map/map_prep.h"
+#include "track/model/epoch_days.h"
+#include "track/model/gapfill.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using track::DiveRow;
+
+constexpr float M = track::kMissingValue;
+const fs::path kSource = TRACK_SOURCE_DIR;
+
+struct Dive {
+    double start, end;  // seconds since 1970
+    float lon1, lat1, lon2, lat2, u, v;
+    int flag;
+    bool full_times;  // else the table has the days only
+};
+
+// A Seaglider mission off Cape Cod over two UTC days (west longitudes),
+// with a dive whose end fix is missing, a missing current that gap filling
+// closes, a flagged current, a dive with days only, and a dive outside the
+// drawn range.
+const Dive kMission[] = {
+    {1752962400, 1752973200, -70.500f, 41.200f, -70.480f, 41.210f, 5.0f, -10.0f, 0, true},
+    {1752973800, 1752984600, -70.480f, 41.210f, -70.455f, 41.225f, M, M, 0, true},
+    {1752985200, 1752996000, -70.455f, 41.225f, -70.440f, 41.240f, 12.5f, 3.5f, 0, true},
+    {1752996600, 1753007400, -70.440f, 41.240f, -70.420f, track::kMissingLat, 4.0f, 4.0f, 0, true},
+    {1753008000, 1753018800, -70.410f, 41.250f, -70.395f, 41.262f, 20.0f, -7.5f, 9, true},
+    {1753019400, 1753030200, -70.395f, 41.262f, -70.370f, 41.270f, -8.0f, 2.0f, 0, false},
+    {1753030800, 1753041600, -70.370f, 41.270f, -70.350f, 41.280f, 1.0f, 1.0f, 0, true},
+};
+constexpr int kFirst = 1, kLast = 6;
+
+std::vector<DiveRow> mission_rows() {
+    auto t = std::make_unique<track::DiveTable>();
+    track::reset_dives(*t);
+    t->ndive = static_cast<int>(std::size(kMission));
+    std::array<int, track::MXPR> day{};
+    for (std::size_t i = 0; i < std::size(kMission); ++i) {
+        const Dive& d = kMission[i];
+        if (d.full_times) {
+            t->start_time[i] = d.start;
+            t->end_time[i] = d.end;
+        }
+        t->t1[i] = track::day_of_year(d.start);
+        t->t2[i] = track::day_of_year(d.end);
+        t->lon1[i] = d.lon1;
+        t->lat1[i] = d.lat1;
+        t->lon2[i] = d.lon2;
+        t->lat2[i] = d.lat2;
+        t->u[i] = d.u;
+        t->v[i] = d.v;
+        t->flag[i] = d.flag;
+        day[i] = static_cast<int>(t->t1[i]);
+    }
+    track::CurrentKinds kinds = track::measured_currents(*t);
+    track::fill(t->u, t->v, t->flag, t->ndive);
+    track::mark_filled(*t, kinds);
+    const track::Selection sel{kFirst, kLast, 0.02f, 0, 5};
+    char orient = '\0';
+    const auto limits = track::data_limits(*t, kFirst, kLast);
+    const track::MapPlacement map = track::place_map(*t, kFirst, kLast, sel.inches_per_cms, *limits, orient);
+    return track::dive_rows(*t, day, kinds, sel, map.frame, map.limits, std::nullopt);
+}
+
+struct Output {
+    int status;
+    std::string out;  // standard output and error
+};
+
+Output run(const std::string& cmd) {
+    Output r{-1, ""};
+    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    const int rc = ::pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return r;
+}
+
+// The geometries of a kind ("LINESTRING", "POINT") ogrinfo lists, in
+// feature order: their numbers, longitude first.
+std::vector<std::vector<double>> geometries(const std::string& ogrinfo, const std::string& kind) {
+    std::vector<std::vector<double>> out;
+    const std::regex line("\n  " + kind + R"( \(([^)]*)\))");
+    for (std::sregex_iterator it(ogrinfo.begin(), ogrinfo.end(), line), end; it != end; ++it) {
+        std::string numbers = (*it)[1];
+        for (char& c : numbers)
+            if (c == ',') c = ' ';
+        std::istringstream in(numbers);
+        std::vector<double> xs;
+        for (double x; in >> x;) xs.push_back(x);
+        out.push_back(xs);
+    }
+    return out;
+}
+
+// "Feature Count: N" of each layer ogrinfo -so lists, by layer name.
+std::map<std::string, int> feature_counts(const std::string& ogrinfo) {
+    std::map<std::string, int> out;
+    const std::regex layer(R"(Layer name: ([^\n]*)\n(?:[^\n]*\n)*?Feature Count: (\d+))");
+    for (std::sregex_iterator it(ogrinfo.begin(), ogrinfo.end(), layer), end; it != end; ++it)
+        out[(*it)[1]] = std::stoi((*it)[2]);
+    return out;
+}
+
+class Export : public ::testing::Test {
+protected:
+    qpltest::ScratchDir dir;
+    std::vector<DiveRow> rows = mission_rows();
+};
+
+// The table's first line, and what Python's csv and json modules read of
+// the two files (the script says "agrees" where the speed over ground and
+// the distance are pyproj's to 0.1 %).
+TEST_F(Export, TableAndGeoJsonAsPythonReadsThem) {
+    track::write_dive_csv("dives.csv", rows);
+    track::write_geojson("dives.geojson", rows);
+    EXPECT_EQ(qpltest::lines(qpltest::read_file("dives.csv")).front(),
+              "dive,start_time,end_time,start_day,end_day,start_lat,start_lon,end_lat,end_lon,distance_km,"
+              "speed_over_ground_cm_s,current_east_cm_s,current_north_cm_s,current_speed_cm_s,"
+              "current_towards_deg,flag,current");
+    EXPECT_EQ(qpltest::lines(qpltest::read_file("dives.csv"))[1],
+              "1,2025-07-19T22:00:00Z,2025-07-20T01:00:00Z,200.91667,201.04167,41.200000,-70.500000,41.210000,"
+              "-70.480000,2.012,18.63,5.00,-10.00,11.18,153.4,0,measured");
+
+    const Output r = run("/usr/bin/python3 '" + (kSource / "tests/export/read_dive_files.py").string() +
+                      "' dives.csv dives.geojson");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string time = "start_time,end_time";
+    EXPECT_EQ(r.out,
+              "columns dive,start_time,end_time,start_day,end_day,start_lat,start_lon,end_lat,end_lon,"
+              "distance_km,speed_over_ground_cm_s,current_east_cm_s,current_north_cm_s,current_speed_cm_s,"
+              "current_towards_deg,flag,current\n"
+              "dive 1: empty -; distance agrees; speed agrees\n"
+              "dive 2: empty -; distance agrees; speed agrees\n"
+              "dive 3: empty -; distance agrees; speed agrees\n"
+              "dive 4: empty end_lat,distance_km,speed_over_ground_cm_s\n"
+              "dive 5: empty current; distance agrees; speed agrees\n"
+              "dive 6: empty start_time,end_time; distance agrees; speed agrees\n"
+              "FeatureCollection of 5 features, members type,features\n"
+              "feature of dive 1: LineString of 2 positions; longitude first; properties as the table; "
+              "null -; text start_time,end_time,current\n"
+              "feature of dive 2: LineString of 2 positions; longitude first; properties as the table; "
+              "null -; text start_time,end_time,current\n"
+              "feature of dive 3: LineString of 2 positions; longitude first; properties as the table; "
+              "null -; text start_time,end_time,current\n"
+              "feature of dive 5: LineString of 2 positions; longitude first; properties as the table; "
+              "null current; text start_time,end_time\n"
+              "feature of dive 6: LineString of 2 positions; longitude first; properties as the table; "
+              "null start_time,end_time; text current\n");
+}
+
+// ogrinfo's lines of a layer, and its feature counts.
+Output ogrinfo(const std::string& options, const std::string& file, const std::string& layer = "") {
+    return run("ogrinfo -ro " + options + " '" + file + "'" + (layer.empty() ? "" : " '" + layer + "'"));
+}
+
+void expect_lines(const std::vector<std::vector<double>>& got, const std::vector<std::vector<double>>& want,
+                  const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t f = 0; f < want.size(); ++f) {
+        ASSERT_EQ(got[f].size(), want[f].size()) << what << " feature " << f;
+        for (std::size_t k = 0; k < want[f].size(); ++k)
+            EXPECT_NEAR(got[f][k], want[f][k], 1e-6) << what << " feature " << f << " number " << k;
+    }
+}
+
+TEST_F(Export, GeoJsonAndKmlAsGdalReadsThem) {
+    track::write_geojson("dives.geojson", rows);
+    track::write_kml("dives.kml", "sg664 mission", rows);
+    std::vector<std::vector<double>> track, currents;
+    const DiveRow* last = nullptr;
+    for (const DiveRow& r : rows) {
+        if (r.segment_drawn) {
+            track.push_back({*r.start_lon, *r.start_lat, *r.end_lon, *r.end_lat});
+            last = &r;
+        }
+        if (r.arrow_drawn) currents.push_back({*r.arrow_base_lon, *r.arrow_base_lat, *r.arrow_tip_lon, *r.arrow_tip_lat});
+    }
+    ASSERT_EQ(track.size(), 5u);
+    ASSERT_EQ(currents.size(), 4u);
+
+    const Output summary = ogrinfo("-al -so", "dives.geojson");
+    ASSERT_EQ(summary.status, 0) << summary.out;
+    EXPECT_EQ(feature_counts(summary.out), (std::map<std::string, int>{{"dives", 5}}));
+    EXPECT_NE(summary.out.find("Geometry: Line String"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("ID[\"EPSG\",4326]"), std::string::npos) << summary.out;
+    expect_lines(geometries(ogrinfo("-al", "dives.geojson").out, "LINESTRING"), track, "GeoJSON");
+
+    // Both of GDAL's KML readers: libkml's, and its own.
+    for (const std::string driver : {"", "--config OGR_SKIP LIBKML"}) {
+        SCOPED_TRACE(driver.empty() ? "LIBKML" : "KML");
+        const Output kml = ogrinfo(driver + " -al -so", "dives.kml");
+        ASSERT_EQ(kml.status, 0) << kml.out;
+        EXPECT_EQ(feature_counts(kml.out),
+                  (std::map<std::string, int>{{"Track", 5}, {"Currents", 4}, {"sg664 mission", 1}}));
+        expect_lines(geometries(ogrinfo(driver + " -al", "dives.kml", "Track").out, "LINESTRING"), track, "Track");
+        expect_lines(geometries(ogrinfo(driver + " -al", "dives.kml", "Currents").out, "LINESTRING"), currents, "Currents");
+        const Output point = ogrinfo(driver + " -al", "dives.kml", "sg664 mission");
+        EXPECT_NE(point.out.find("Last position"), std::string::npos) << point.out;
+        expect_lines(geometries(point.out, "POINT"), {{*last->end_lon, *last->end_lat}}, "Last position");
+    }
+}
+
+// An XPath 1.0 expression over the KML file, as xmllint prints it (a
+// line each node), without the last line end.
+std::string xpath(const std::string& expression) {
+    const Output r = run("xmllint --xpath \"" + expression + "\" dives.kml");
+    EXPECT_EQ(r.status, 0) << expression << "\n" << r.out;
+    return r.out.ends_with('\n') ? r.out.substr(0, r.out.size() - 1) : r.out;
+}
+
+std::string element(const std::string& path) {
+    std::string out;
+    std::istringstream in(path);
+    for (std::string step; std::getline(in, step, '/');)
+        out += "/*[local-name()='" + step + "']";
+    return out;
+}
+
+TEST_F(Export, KmlIsValidXmlWithTheMapsColoursAndTimes) {
+    // A name may hold any byte: a control character and a byte that is no
+    // UTF-8 become U+FFFD; markup characters are escaped; the dialogue's
+    // padding goes.
+    track::write_kml("dives.kml", "p664\x01 \xff<&>.SCI        ", rows);
+    const Output lint = run("xmllint --noout dives.kml");
+    EXPECT_EQ(lint.status, 0) << lint.out;
+    EXPECT_EQ(lint.out, "");
+
+    EXPECT_EQ(xpath("namespace-uri(/*)"), "http://www.opengis.net/kml/2.2");
+    EXPECT_EQ(xpath("string(" + element("kml/Document/name") + ")"), "p664\xEF\xBF\xBD \xEF\xBF\xBD<&>.SCI");
+    // The map's blue and green for the track's days, its red for the arrows.
+    const struct {
+        const char* style;
+        const char* colour;
+    } styles[] = {{"track-colour-1", "ffff0000"}, {"track-colour-3", "ff00ff00"}, {"current", "ff0000ff"}};
+    for (const auto& c : styles) {
+        EXPECT_EQ(xpath("string(" + element("kml/Document/Style") + "[@id='" + c.style + "']" +
+                        element("LineStyle/color") + ")"),
+                  c.colour)
+            << c.style;
+    }
+    std::string colours, names;
+    for (const DiveRow& r : rows) {
+        if (!r.segment_drawn) continue;
+        colours += (colours.empty() ? "" : "\n") + ("#track-colour-" + std::to_string(r.segment_colour));
+        names += (names.empty() ? "" : "\n") + ("Dive " + std::to_string(r.dive));
+    }
+    const std::string track = element("kml/Document/Folder") + "[*[local-name()='name']='Track']";
+    EXPECT_EQ(xpath(track + element("Placemark/styleUrl") + "/text()"), colours);
+    EXPECT_EQ(xpath(track + element("Placemark/name") + "/text()"), names);
+    // Times where the dive has them: all but dive 6, in both folders.
+    EXPECT_EQ(xpath(track + element("Placemark/TimeSpan/begin") + "/text()"),
+              "2025-07-19T22:00:00Z\n2025-07-20T01:10:00Z\n2025-07-20T04:20:00Z\n2025-07-20T10:40:00Z");
+    EXPECT_EQ(xpath("count(//*[local-name()='TimeSpan'])"), "7");
+    const std::string currents = element("kml/Document/Folder") + "[*[local-name()='name']='Currents']";
+    EXPECT_EQ(xpath("string(" + currents + element("Placemark/description") + ")"),
+              "11.18 cm/s towards 153.4 degrees true (measured)");
+}
+
+// ---------------------------------------------------------------- failures
+
+using Writer = std::function<void(const std::string&, const std::vector<DiveRow>&)>;
+const struct {
+    const char* ext;
+    Writer write;
+} kWriters[] = {
+    {"csv", [](const std::string& p, const std::vector<DiveRow>& r) { track::write_dive_csv(p, r); }},
+    {"geojson", [](const std::string& p, const std::vector<DiveRow>& r) { track::write_geojson(p, r); }},
+    {"kml", [](const std::string& p, const std::vector<DiveRow>& r) { track::write_kml(p, "m", r); }},
+};
+
+std::vector<std::string> folder_files() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(".")) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(Export, AFailedWriteLeavesTheOldFileAndNoOther) {
+    for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.ext);
+        const std::string name = std::string("dives.") + w.ext;
+        EXPECT_EQ(qpltest::fatal_line([&] { w.write("absent/" + name, rows); }),
+                  " Cannot create absent/" + name + ": No such file or directory");
+
+        // Over a file-size limit: the write fails part way.
+        qpltest::write_file(name, "the old file\n");
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 512;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::string line = qpltest::fatal_line([&] { w.write(name, rows); });
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(line, " Cannot write " + name + ": File too large");
+        EXPECT_EQ(qpltest::read_file(name), "the old file\n");
+        EXPECT_EQ(folder_files(), std::vector<std::string>{name});
+
+        // Within it, the file is replaced.
+        w.write(name, rows);
+        EXPECT_GT(fs::file_size(name), 512u);
+        fs::remove(name);
+    }
+}
+
+// libxml2 allocations that fail after the first n: each time a typed
+// error and no file, until n is large enough for the whole document.
+std::size_t allocations_left = 0;
+void* failing_malloc(std::size_t n) { return allocations_left-- > 0 ? std::malloc(n) : nullptr; }
+void* failing_realloc(void* p, std::size_t n) { return allocations_left-- > 0 ? std::realloc(p, n) : nullptr; }
+char* failing_strdup(const char* s) { return allocations_left-- > 0 ? ::strdup(s) : nullptr; }
+
+TEST_F(Export, KmlWriterOutOfMemoryIsATypedError) {
+    xmlFreeFunc free_fn = nullptr;
+    xmlMallocFunc malloc_fn = nullptr;
+    xmlReallocFunc realloc_fn = nullptr;
+    xmlStrdupFunc strdup_fn = nullptr;
+    ASSERT_EQ(xmlMemGet(&free_fn, &malloc_fn, &realloc_fn, &strdup_fn), 0);
+    int failures = 0;
+    bool written = false;
+    for (std::size_t n = 0; n < 200 && !written; ++n) {
+        allocations_left = n;
+        ASSERT_EQ(xmlMemSetup(std::free, failing_malloc, failing_realloc, failing_strdup), 0);
+        try {
+            track::write_kml("dives.kml", "m", rows);
+            written = true;
+        } catch (const miscli::Error& e) {
+            ++failures;
+            EXPECT_EQ(e.failure(), miscli::Failure::system);
+            EXPECT_EQ(e.line(), " Cannot write dives.kml: out of memory") << n;
+            EXPECT_EQ(folder_files(), std::vector<std::string>{}) << n;
+        }
+        xmlMemSetup(free_fn, malloc_fn, realloc_fn, strdup_fn);
+    }
+    EXPECT_TRUE(written);
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(run("xmllint --noout dives.kml").status, 0);
+}
+
+}  // namespace
