@@ -39,9 +39,15 @@ async function open(file) {
   await page.goto(pathToFileURL(file).href, { waitUntil: 'load' });
   const t = await page.evaluate(() => new Promise((resolve) => {
     requestAnimationFrame(() => requestAnimationFrame(() => {
-      const paint = performance.getEntriesByName('first-contentful-paint')[0];
+      const shown = performance.now();
       const nav = performance.getEntriesByType('navigation')[0];
-      resolve({ fcp: paint ? paint.startTime : NaN, load: nav.loadEventEnd, shown: performance.now() });
+      // The paint entries arrive when the frame is presented: wait for them.
+      new PerformanceObserver((list, observer) => {
+        const paint = list.getEntriesByName('first-contentful-paint')[0];
+        if (!paint) return;
+        observer.disconnect();
+        resolve({ fcp: paint.startTime, load: nav.loadEventEnd, shown });
+      }).observe({ type: 'paint', buffered: true });
     }));
   }));
   await page.close();
