@@ -61,6 +61,10 @@ const CASES = {
     dir: () => path.join(SRC, 'tests/fixtures/golden/landscape'), sci: 'mission.SCI', bathy: 'mission.bathy',
     first: 1, last: 12,
   },
+  // Dive 130 has no end position: the range draws no segment.
+  undrawn: {
+    dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 130, last: 130,
+  },
   smoothed: {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--smooth', '1'],
@@ -456,6 +460,19 @@ describe('the page', () => {
     const drawn = readSci(path.join(SRC, 'data/sample.SCI')).filter((d) => d.lon1 > -990 && d.lon2 > -990).length;
     assert.equal(drawn, 149);
     assert.deepEqual(marks, { newest: '150', last: '150', count: drawn, onTop: true, ringAtEnd: true, latest: 'Newest: dive 150' });
+    await page.close();
+  });
+
+  test('a range with no dive drawn has nothing to point at or step to, and no newest', async () => {
+    const { page, errors } = await open('undrawn');
+    assert.equal(await page.title(), 'sample.SCI: dive 130');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#dives > g, #newest, #latest').length), 0);
+    await page.focus('#map');
+    for (const key of ['ArrowRight', 'ArrowLeft', 'End']) await page.keyboard.press(key);
+    const frame = await page.locator('#map').boundingBox();
+    await page.mouse.move(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    assert.equal(await boxText(page), null);
+    assert.deepEqual(errors, []);
     await page.close();
   });
 

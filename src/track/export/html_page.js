@@ -349,7 +349,7 @@
 
   map.addEventListener('keydown', (e) => {
     if (e.altKey || e.ctrlKey || e.metaKey) return;
-    const last = dives.length - 1;
+    const last = dives.length - 1;  // -1: no dive drawn, nothing to step to
     let i = current ? dives.indexOf(current) : -1;
     switch (e.key) {
       case 'ArrowRight': case 'ArrowDown': i = i < 0 ? 0 : Math.min(last, i + 1); break;
@@ -363,6 +363,6 @@
       default: return;
     }
     e.preventDefault();
-    if (i >= 0) step(dives[i]);
+    if (dives[i]) step(dives[i]);
   });
 })();
