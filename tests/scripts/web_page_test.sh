@@ -20,4 +20,4 @@ done
     fail "the browser tests' packages are not installed (tools/install-deps.sh installs them)"
 
 cd "$SRC/tests/web" || fail "no tests/web"
-TRACK_BINARY=$TRACK TRACK_SOURCE_DIR=$SRC exec node --test --test-reporter=spec page.test.mjs
+TRACK_BINARY=$TRACK TRACK_SOURCE_DIR=$SRC exec node --test page.test.mjs
