@@ -27,3 +27,11 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
+
+# The browser tests' Node packages (tests/web), exactly as locked; npm ci
+# runs again only when the lock file changed since the last install.
+web=$(cd "$(dirname "$0")/../tests/web" && pwd)
+if ! cmp -s "$web/package-lock.json" "$web/node_modules/.track-installed-lock" 2>/dev/null; then
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$web/package-lock.json" "$web/node_modules/.track-installed-lock"
+fi

@@ -1,5 +1,7 @@
 #include "qpl/plot.h"
 
+#include <utility>
+
 #include "miscli/error.h"
 #include "qpl/capture.h"
 #include "qpl/devices/eps.h"
@@ -48,6 +50,23 @@ void plopen_file(const std::string& path, char orient, int width_px, int height_
     PlotTarget target{orient, path, width_px, height_px, fit_drawing};
     if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
     devcom = {e->code, orient};
+}
+
+namespace {
+std::string svg_text;  // the page of the plot plopen_svg_memory opened
+}  // namespace
+
+void plopen_svg_memory(const std::string& name, char orient) {
+    const DeviceEntry* e = device_for_file("page.svg");
+    close_any();
+    PlotTarget target{orient, name, 0, 0, false, &svg_text};
+    if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
+    devcom = {e->code, orient};
+}
+
+std::string plclose_svg_memory() {
+    plclosnow();
+    return std::move(svg_text);
 }
 
 void plclose() {

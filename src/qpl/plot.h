@@ -36,6 +36,13 @@ bool plopen(char device, char orient);
 // fit_drawing: a picture file shows the drawing rather than the page
 // (PlotTarget).
 void plopen_file(const std::string& path, char orient, int width_px, int height_px, bool fit_drawing = false);
+// Opens a plot drawn as an SVG page kept in memory: the text plopen_file
+// writes into a file ending in .svg, but for the number cairo gives each
+// surface it makes (id="surfaceN", counted over the run). name only
+// labels a failure (miscli::Error), as the file's name would.
+void plopen_svg_memory(const std::string& name, char orient);
+// Ends that plot (as plclosnow) and returns its SVG text.
+std::string plclose_svg_memory();
 // On the screen: asks the operator to close the window and waits; then as
 // plclosnow.
 void plclose();

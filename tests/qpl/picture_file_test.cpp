@@ -1,7 +1,8 @@
 // The picture-file devices through the plot library's own calls: which
 // device a file name picks, and what a PNG shows when read back by a PNG
 // decoder (the page upright, colours as on paper, fills held on the page
-// as the hard copy holds them, shading without seams).
+// as the hard copy holds them, shading without seams), and the SVG page
+// kept in memory.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "qpl/colour.h"
@@ -218,6 +220,45 @@ TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
     EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("map.gif", 'Y', 10, 10); }),
               " No output format for map.gif: give a name ending in .eps .pdf .svg .png .webp");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The SVG page kept in memory (for the web page) is the page an .svg file
+// gets from the same drawing, in either orientation, but for the number
+// cairo gives each surface it makes (id="surfaceN"); it makes no file, and
+// a file plot after it is written as before.
+TEST(PictureFile, AnSvgPageInMemoryIsTheFilesPage) {
+    qpltest::ScratchDir dir;
+    const auto draw = [] {
+        qpl::defcol(6);
+        qpl::color(2);
+        qpl::linwid(20);
+        qpl::ploti(1.0f, 1.0f, 3);
+        qpl::ploti(5.0f, 6.5f, 2);
+        qpl::color(5);
+        qpl::shaderect(2.0f, 2.0f, 3.0f, 2.5f);
+    };
+    for (const char orient : {'Y', 'X'}) {
+        qpl::plopen_file("map.svg", orient, 10, 10);
+        draw();
+        qpl::plclosnow();
+        const std::string file = qpltest::read_file("map.svg");
+        std::filesystem::remove("map.svg");
+
+        qpl::plopen_svg_memory("page", orient);
+        draw();
+        const std::string text = qpl::plclose_svg_memory();
+        const std::regex surface("id=\"surface[0-9]+\"");
+        EXPECT_EQ(std::regex_replace(text, surface, "id=\"surface\""),
+                  std::regex_replace(file, surface, "id=\"surface\""))
+            << orient;
+        EXPECT_NE(text.find(orient == 'X' ? "viewBox=\"0 0 720 576\"" : "viewBox=\"0 0 576 720\""),
+                  std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << orient;
+    }
+    qpl::plopen_file("after.svg", 'Y', 10, 10);
+    draw();
+    qpl::plclosnow();
+    EXPECT_NE(qpltest::read_file("after.svg").find("</svg>"), std::string::npos);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // as in the window), fills without an outline and clamped to the page,
 // colours to two decimals. Fills are not antialiased, so the shading shows
 // no seams between cells; a run of rectangle fills of one colour (the
-// shading's cells) goes out as one area.
+// shading's cells) goes out as one area. An SVG page may be kept in
+// memory instead of a file (PlotTarget::text), for pages that embed it.
 //
 // A picture fitted to its drawing is first recorded (a cairo recording
 // surface, unbounded, in points); at the end the box of its ink sets the
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "miscli/atomic_file.h"
+#include "miscli/error.h"
 #include "qpl/colour.h"
 #include "qpl/devices/device.h"
 #include "qpl/devices/hundredths.h"
@@ -58,7 +60,12 @@ public:
 
     bool open(const PlotTarget& target) override {
         finish_quietly();
-        file_ = std::make_unique<miscli::AtomicFile>(target.path);
+        // In memory the page goes to the caller's text; path then only
+        // names it in a failure.
+        text_ = target.text;
+        if (text_) text_->clear();
+        else file_ = std::make_unique<miscli::AtomicFile>(target.path);
+        name_ = target.path;
         landscape_ = is_landscape(target.orient);
         page_w_ = landscape_ ? kFrameWidth : kFrameHeight;
         page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
@@ -140,8 +147,9 @@ public:
         }
         drain();
         release();
+        text_ = nullptr;
         std::unique_ptr<miscli::AtomicFile> file = std::move(file_);
-        file->commit();
+        if (file) file->commit();
     }
 
     void select_colour(Palette palette, int index) override {
@@ -340,7 +348,8 @@ private:
     }
 
     void drain_quietly() {
-        if (write_err_ == 0 && file_) write_err_ = file_->write_some(out_.data(), out_.size());
+        if (text_) text_->append(out_);
+        else if (write_err_ == 0 && file_) write_err_ = file_->write_some(out_.data(), out_.size());
         out_.clear();
     }
 
@@ -357,6 +366,7 @@ private:
         drain();  // a write error is the better reason
         release();
         std::unique_ptr<miscli::AtomicFile> file = std::move(file_);
+        if (!file) throw miscli::Error(miscli::Failure::system, name_, reason, "write");
         file->fail("write", reason);
     }
     [[noreturn]] void fail(cairo_status_t st) { fail(std::string(cairo_status_to_string(st))); }
@@ -423,10 +433,13 @@ private:
     void finish_quietly() {
         release();
         file_.reset();
+        text_ = nullptr;
     }
 
     Format format_;
     std::unique_ptr<miscli::AtomicFile> file_;
+    std::string* text_ = nullptr;  // or the page in memory
+    std::string name_;
     cairo_surface_t* surf_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::string out_;

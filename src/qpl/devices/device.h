@@ -24,6 +24,7 @@ struct PlotTarget {
     // raster picture scales it into its size, centred on white; a vector
     // file's page becomes that box).
     bool fit_drawing = false;
+    std::string* text = nullptr;  // a vector page kept here instead of in the file at path
 };
 
 class Device {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "miscli/atomic_file.h"
 #include "miscli/conout.h"
@@ -23,6 +24,7 @@
 #include "track/app/output_name.h"
 #include "track/app/outputs.h"
 #include "track/export/dive_export.h"
+#include "track/export/html_page.h"
 #include "track/isolate/child.h"
 #include "track/model/current_kind.h"
 #include "track/report/dive_rows.h"
@@ -283,8 +285,8 @@ bool fits_drawing(const qpl::DeviceEntry& e, Request::Fit fit) {
     return fit == Request::Fit::map;
 }
 
-// The mission's name in the files made for other programs: the science
-// file's or folder's last name.
+// The mission's name in the files made for other programs and in a web
+// page's title: the science file's or folder's last name.
 std::string mission_name(const Session& s) {
     std::string name(miscli::trim_right(s.sci_name));
     while (name.size() > 1 && name.back() == '/') name.pop_back();
@@ -292,8 +294,22 @@ std::string mission_name(const Session& s) {
     return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
 }
 
-void write_mission_file(const Session& s, std::span<const DiveRow> rows, const std::string& path,
-                        MissionFile file) {
+// The web page: the map drawn as SVG in memory, the same drawing as an
+// .svg file's, with the numbers of each dive drawn.
+void write_web_page(Session& s, std::span<const DiveRow> rows, const std::string& path) {
+    qpl::plopen_svg_memory(path, s.orient);
+    draw_map(s);
+    HtmlPage page;
+    page.svg = qpl::plclose_svg_memory();
+    page.mission = mission_name(s);
+    page.first_dive = s.first;
+    page.last_dive = s.last;
+    page.geometry = html_geometry(s.orient);
+    page.rows = rows;
+    write_html_page(path, page);
+}
+
+void write_mission_file(Session& s, std::span<const DiveRow> rows, const std::string& path, MissionFile file) {
     switch (file) {
         case MissionFile::table:
             write_dive_csv(path, rows);
@@ -305,7 +321,8 @@ void write_mission_file(const Session& s, std::span<const DiveRow> rows, const s
             write_kml(path, mission_name(s), rows);
             break;
         case MissionFile::html:
-            throw miscli::Error(miscli::Failure::system, path, "not written yet", "write");
+            write_web_page(s, rows, path);
+            break;
     }
 }
 

@@ -1,0 +1,71 @@
+// The map as one self-contained web page: the SVG drawing of the map
+// inline, with a layer over it that knows each dive (pointing at a dive's
+// segment or arrow shows its numbers and highlights it), zoom and pan, and
+// keyboard stepping from dive to dive. The page fetches nothing: its
+// script and style are inline.
+//
+// What the page holds over the drawing, for its script and for anyone
+// reading it: in <g id="dives">, one <g> per dive the map drew, in dive
+// order with the newest last, carrying
+//   data-dive             the dive number
+//   data-t0, data-t1      start and end, seconds since 1970 UTC (where known)
+//   data-day0, data-day1  start and end, decimal day of the year (where no
+//                         time in UTC is known)
+//   data-lat0, data-lon0, data-lat1, data-lon1   start and end, degrees
+//   data-km, data-sog     distance (km) and speed (cm/s) over ground
+//   data-east, data-north, data-speed, data-towards
+//                         the current: cm/s, and degrees true it flows towards
+//   data-current          "measured", "filled" or "smoothed"
+// (a value not known is left out) and, as paths in SVG units, its segment
+// and (class "a") its current arrow. <g id="newest"> marks the newest
+// dive's segment; <g id="halo"> is the highlight of the dive shown.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "track/map/us2in.h"
+#include "track/report/dive_rows.h"
+
+namespace track {
+
+// The page the SVG drawing was drawn on: inches across and up, as the
+// picture files lay it out (portrait 8 x 10, landscape 10 x 8), 72 SVG
+// units to the inch with y downward from the top left.
+struct HtmlGeometry {
+    double width_in = 8.0;
+    double height_in = 10.0;
+};
+
+// The page of a plot's orientation code ('X' landscape, anything else
+// portrait).
+HtmlGeometry html_geometry(char orient);
+
+struct HtmlPage {
+    std::string mission;        // the mission's name, as the page's title gives it
+    int first_dive = 1;         // the dive range drawn, for the title
+    int last_dive = 1;
+    std::string svg;            // the SVG text of the map (qpl::plclose_svg_memory)
+    HtmlGeometry geometry;      // the page that SVG was drawn on
+    std::span<const DiveRow> rows;  // the dives drawn; rows with nothing drawn are left out
+};
+
+// SVG units of a page point (inches from the page's lower left, y up).
+struct SvgPoint {
+    double x, y;
+};
+SvgPoint to_svg(const HtmlGeometry& g, PagePoint p);
+
+// "MISSION: dives F-L" ("dive F" for one dive), the page's title.
+std::string html_title(std::string_view mission, int first_dive, int last_dive);
+
+// The whole page's text. Throws miscli::Error when svg holds no <svg>
+// element.
+std::string html_page_text(const HtmlPage& page);
+
+// Writes the page to path: complete or not at all (miscli::AtomicFile).
+// Throws miscli::Error when the file cannot be written.
+void write_html_page(const std::string& path, const HtmlPage& page);
+
+}  // namespace track

@@ -1,0 +1,266 @@
+// The web page's text: the SVG drawing inline and sized by the page, the
+// layer of dives over it in SVG units with their values, the newest dive
+// marked, the title, nothing fetched, and the file written whole or not
+// at all. What the page does in a browser is tested in tests/web.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "miscli/error.h"
+#include "qpl_support.h"
+#include "track/export/html_page.h"
+
+namespace {
+
+using track::DiveRow;
+using track::HtmlPage;
+
+// A page as the plot library writes it in SVG, its drawing cut short.
+const char* const kSvg =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"576pt\" "
+    "height=\"720pt\" viewBox=\"0 0 576 720\" version=\"1.1\">\n"
+    "<g id=\"surface1\">\n<path style=\"stroke:none;\" d=\"M 72 72 L 144 144 Z\"/>\n</g>\n</svg>\n";
+
+// Dive 7: every value known, segment and arrow drawn.
+DiveRow full_row() {
+    DiveRow r;
+    r.dive = 7;
+    r.start_time = 1752991200.4;
+    r.end_time = 1752996816.0;
+    r.start_day = 201.25;
+    r.end_day = 201.315;
+    r.start_lat = 43.123456;
+    r.start_lon = -10.5;
+    r.end_lat = 43.1;
+    r.end_lon = -10.49;
+    r.distance_km = 1.26749;
+    r.speed_over_ground_cm_s = 22.56;
+    r.current_east_cm_s = 1.24;
+    r.current_north_cm_s = -10.26;
+    r.current_speed_cm_s = 10.33;
+    r.current_towards_deg = 173.2;
+    r.flag = 0;
+    r.current = track::CurrentKind::measured;
+    r.segment_drawn = true;
+    r.segment_colour = 3;
+    r.segment_start = {1.0f, 2.0f};
+    r.segment_end = {1.5f, 2.25f};
+    r.arrow_drawn = true;
+    r.arrow_base = {1.25f, 2.125f};
+    r.arrow_tip = {1.25f, 1.5f};
+    return r;
+}
+
+// Dive 8: no position, so nothing drawn.
+DiveRow undrawn_row() {
+    DiveRow r;
+    r.dive = 8;
+    r.start_day = 201.4;
+    return r;
+}
+
+// Dive 9: days of the year only, no current, its segment alone.
+DiveRow bare_row() {
+    DiveRow r;
+    r.dive = 9;
+    r.start_day = 201.5;
+    r.end_day = 201.56789;
+    r.segment_drawn = true;
+    r.segment_start = {2.0f, 3.0f};
+    r.segment_end = {2.5f, 3.5f};
+    return r;
+}
+
+struct Fixture {
+    std::vector<DiveRow> rows{bare_row(), full_row(), undrawn_row()};  // not in dive order
+    HtmlPage page() const {
+        HtmlPage p;
+        p.mission = "sg104";
+        p.first_dive = 7;
+        p.last_dive = 9;
+        p.svg = kSvg;
+        p.geometry = track::html_geometry('Y');
+        p.rows = rows;
+        return p;
+    }
+};
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t a = text.find(from);
+    if (a == std::string::npos) return "<no " + from + ">";
+    const std::size_t b = text.find(to, a + from.size());
+    return b == std::string::npos ? "<no " + to + ">" : text.substr(a, b + to.size() - a);
+}
+
+TEST(HtmlGeometry, PagePointsBecomeSvgPointsFromTheTopLeft) {
+    const struct {
+        char orient;
+        track::PagePoint page;
+        double x, y;
+    } cases[] = {
+        {'Y', {0.0f, 0.0f}, 0.0, 720.0},  {'Y', {8.0f, 10.0f}, 576.0, 0.0}, {'Y', {1.0f, 2.0f}, 72.0, 576.0},
+        {'X', {0.0f, 0.0f}, 0.0, 576.0},  {'X', {10.0f, 8.0f}, 720.0, 0.0}, {'X', {1.0f, 2.0f}, 72.0, 432.0},
+        {'Z', {0.5f, 9.5f}, 36.0, 36.0},  // any code but 'X' is portrait
+    };
+    for (const auto& c : cases) {
+        const track::SvgPoint p = track::to_svg(track::html_geometry(c.orient), c.page);
+        EXPECT_DOUBLE_EQ(p.x, c.x) << c.orient << " " << c.page.x << "," << c.page.y;
+        EXPECT_DOUBLE_EQ(p.y, c.y) << c.orient << " " << c.page.x << "," << c.page.y;
+    }
+}
+
+TEST(HtmlPage, TheDrawingGoesInlineSizedByThePage) {
+    const Fixture f;
+    const std::string text = track::html_page_text(f.page());
+    EXPECT_EQ(text.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0), 0u);
+    EXPECT_EQ(text.find("<?xml"), std::string::npos);
+    EXPECT_EQ(qpltest::count(text, "<svg"), 1);
+    EXPECT_EQ(qpltest::count(text, "</svg>"), 1);
+    // The root keeps its name spaces and view box; its size is the page's.
+    EXPECT_EQ(between(text, "<svg", ">"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+              "viewBox=\"0 0 576 720\" version=\"1.1\" preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\">");
+    EXPECT_EQ(qpltest::count(text, "<path style=\"stroke:none;\" d=\"M 72 72 L 144 144 Z\"/>"), 1);
+    // The drawing comes before the layer of dives, which lies over it.
+    EXPECT_LT(text.find("id=\"surface1\""), text.find("<g id=\"dives\">"));
+
+    // A drawing without a view box gets the page's, here landscape.
+    HtmlPage p = f.page();
+    p.svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width='720pt' height='576pt'><g/></svg>";
+    p.geometry = track::html_geometry('X');
+    EXPECT_EQ(between(track::html_page_text(p), "<svg", ">"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 720 576\" "
+              "preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\">");
+}
+
+TEST(HtmlPage, EachDrawnDiveCarriesItsValuesAndItsLines) {
+    const Fixture f;
+    const std::string text = track::html_page_text(f.page());
+    // Times in UTC to the second, and no day where the time is known;
+    // degrees to 1e-5; current and speeds to 0.1 cm/s, direction to the
+    // degree; segment and arrow in points from the top left.
+    EXPECT_EQ(between(text, "<g data-dive=\"7\"", "</g>"),
+              "<g data-dive=\"7\" data-t0=\"1752991200\" data-t1=\"1752996816\" data-lat0=\"43.12346\" "
+              "data-lon0=\"-10.5\" data-lat1=\"43.1\" data-lon1=\"-10.49\" data-km=\"1.267\" data-sog=\"22.6\" "
+              "data-east=\"1.2\" data-north=\"-10.3\" data-speed=\"10.3\" data-towards=\"173\" "
+              "data-current=\"measured\"><path d=\"M72 576L108 558\"/><path class=\"a\" d=\"M90 567L90 612\"/></g>");
+    // Days where no time is known; what is not known is left out.
+    EXPECT_EQ(between(text, "<g data-dive=\"9\"", "</g>"),
+              "<g data-dive=\"9\" data-day0=\"201.5\" data-day1=\"201.5679\"><path d=\"M144 504L180 468\"/></g>");
+    // A dive with nothing drawn has no place on the map.
+    EXPECT_EQ(text.find("data-dive=\"8\""), std::string::npos);
+}
+
+TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
+    Fixture f;
+    const std::string text = track::html_page_text(f.page());
+    const std::string layer = between(text, "<g id=\"dives\">", "</g>\n");
+    // Dive 9, the highest drawn, lies last, over dive 7.
+    EXPECT_LT(layer.find("data-dive=\"7\""), layer.find("data-dive=\"9\""));
+    // Then its mark: a casing, the segment again in the track's colour
+    // as drawn (1, blue, for a row that says nothing else), and a ring at
+    // its end.
+    EXPECT_EQ(between(text, "<g id=\"newest\"", "</g>"),
+              "<g id=\"newest\" data-dive=\"9\"><path class=\"case\" d=\"M144 504L180 468\"/><path "
+              "stroke=\"#0000ff\" d=\"M144 504L180 468\"/><circle cx=\"180\" cy=\"468\" r=\"3.5\"/></g>");
+    EXPECT_LT(text.find("<g id=\"dives\">"), text.find("<g id=\"newest\""));
+    EXPECT_NE(text.find("<p id=\"latest\">Newest: dive 9</p>"), std::string::npos);
+
+    // The newest dive's own colour: 3, green, on a day of its own.
+    f.rows[0].segment_colour = 3;
+    EXPECT_NE(track::html_page_text(f.page()).find("<path stroke=\"#00ff00\" d=\"M144 504L180 468\"/>"),
+              std::string::npos);
+
+    // Without a drawn dive there is no newest.
+    HtmlPage p = f.page();
+    const std::vector<DiveRow> none{undrawn_row()};
+    p.rows = none;
+    const std::string empty = track::html_page_text(p);
+    EXPECT_EQ(empty.find("id=\"newest\""), std::string::npos);
+    EXPECT_EQ(empty.find("Newest"), std::string::npos);
+    EXPECT_NE(empty.find("<g id=\"dives\"></g>"), std::string::npos);
+}
+
+TEST(HtmlPage, TheTitleNamesTheMissionAndTheDives) {
+    const struct {
+        const char* mission;
+        int first, last;
+        const char* title;
+    } cases[] = {
+        {"sg104 mission 7", 1, 150, "sg104 mission 7: dives 1\u2013150"},
+        {"p5400001.SCI   ", 42, 42, "p5400001.SCI: dive 42"},  // the dialogue's blank padding goes
+        {"", 3, 17, "dives 3\u201317"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(track::html_title(c.mission, c.first, c.last), c.title);
+
+    // In the page, escaped, and control characters as blanks.
+    const Fixture f;
+    HtmlPage p = f.page();
+    p.mission = "A&B <\"glider\">\x01";
+    const std::string text = track::html_page_text(p);
+    const std::string escaped = "A&amp;B &lt;&quot;glider&quot;&gt; : dives 7\u20139";
+    EXPECT_NE(text.find("<title>" + escaped + "</title>"), std::string::npos);
+    EXPECT_NE(text.find("<h1>" + escaped + "</h1>"), std::string::npos);
+    EXPECT_NE(text.find("aria-label=\"Map of " + escaped + "\""), std::string::npos);
+}
+
+TEST(HtmlPage, FetchesNothing) {
+    const Fixture f;
+    const std::string text = track::html_page_text(f.page());
+    // The only addresses are the SVG's name spaces.
+    const std::regex address("https?:");
+    const std::regex name_space("xmlns(:[a-z]+)?=\"$");
+    int addresses = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), address); it != std::sregex_iterator(); ++it) {
+        const std::size_t at = static_cast<std::size_t>(it->position());
+        const std::string before = text.substr(at - 13, 13);
+        EXPECT_TRUE(std::regex_search(before, name_space)) << "an address after: " << before;
+        ++addresses;
+    }
+    EXPECT_EQ(addresses, 2);
+    // Script and style inline, each closed once; nothing loaded.
+    for (const char* absent : {" src=", "<link", "@import", "url("}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    EXPECT_EQ(qpltest::count(text, "<script>"), 1);
+    EXPECT_EQ(qpltest::count(text, "</script>"), 1);
+    EXPECT_EQ(qpltest::count(text, "<style>"), 1);
+    EXPECT_EQ(qpltest::count(text, "</style>"), 1);
+    EXPECT_LT(text.find("</svg>"), text.find("<script>"));  // the script finds the map drawn
+}
+
+TEST(HtmlPage, AFileIsWrittenWholeOrNotAtAll) {
+    qpltest::ScratchDir dir;
+    const Fixture f;
+    track::write_html_page("map.html", f.page());
+    const std::string written = qpltest::read_file("map.html");
+    EXPECT_EQ(written, track::html_page_text(f.page()));
+
+    // A drawing that holds no SVG page: the old file stays, nothing else.
+    const struct {
+        const char* svg;
+    } bad[] = {{""}, {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}, {"<svg viewBox=\"0 0 1 1\"><g/>"}, {"</svg><svg>"},
+               {"<?xml version=\"1.0\"?>\n<!-- no page -->\n"}};
+    for (const auto& b : bad) {
+        HtmlPage p = f.page();
+        p.svg = b.svg;
+        EXPECT_EQ(qpltest::fatal_line([&] { track::write_html_page("map.html", p); }),
+                  " Cannot write map.html: the map's drawing holds no SVG page")
+            << b.svg;
+        try {
+            track::html_page_text(p);
+            ADD_FAILURE() << "no error for " << b.svg;
+        } catch (const miscli::Error& e) {
+            EXPECT_EQ(e.failure(), miscli::Failure::system);
+        }
+    }
+    EXPECT_EQ(qpltest::read_file("map.html"), written);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+
+    EXPECT_EQ(qpltest::fatal_line([&] { track::write_html_page("nowhere/map.html", f.page()); }),
+              " Cannot create nowhere/map.html: No such file or directory");
+}
+
+}  // namespace
