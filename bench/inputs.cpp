@@ -1,6 +1,9 @@
 #include "inputs.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +18,8 @@
 #include <stdexcept>
 
 #include "track/io/text/bathy_reader.h"
+
+extern char** environ;
 
 namespace bench {
 
@@ -122,7 +127,7 @@ GridSpec coast_grid() {
             coast_depth};
 }
 
-void write_mission(const fs::path& path, int ndive, const std::vector<Waypoint>& wp) {
+void write_mission(const fs::path& path, int ndive, const std::vector<Waypoint>& wp, int base_profiles) {
     if (ndive < 1 || ndive > 999 || wp.size() < 2) throw std::runtime_error("bad mission");
     std::vector<double> legs;
     double total = 0.0;
@@ -161,7 +166,7 @@ void write_mission(const fs::path& path, int ndive, const std::vector<Waypoint>&
         if (d % 97 == 0) u = v = -99.9, flag = 9;  // a few dives without a current
         std::fprintf(f, "%3d%5d%8.3f%11.5f%10.5f%8.3f%11.5f%10.5f%6.1f%6.1f%2d\n", d, 500 + 3 * d, t, p.lon, p.lat, t2,
                      e.lon, e.lat, u, v, flag);
-        const int nprof = 20 + d % 30;
+        const int nprof = base_profiles + d % 30;
         const double depth = 950.0;
         std::fprintf(f, "%6.1f%4d%-28s%10d\n", depth, nprof, "  sg104 benchmark mission", 0);
         for (int k = 0; k < nprof; ++k) {
@@ -174,6 +179,20 @@ void write_mission(const fs::path& path, int ndive, const std::vector<Waypoint>&
         p = {e.lon + 0.1 * step, e.lat - 0.05 * step};
     }
     close(f, path);
+}
+
+const std::vector<Waypoint>& coast_route() {
+    static const std::vector<Waypoint> route{{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3},
+                                             {13.2, 41.2}, {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}};
+    return route;
+}
+
+FullMissions make_full_missions(const fs::path& work) {
+    FullMissions m;
+    m.coast_grid = make_once(work, "coast.bathy", [](const fs::path& p) { write_grid(p, coast_grid()); });
+    m.m100 = make_once(work, "full100.SCI", [](const fs::path& p) { write_mission(p, 100, coast_route(), 142); });
+    m.m999 = make_once(work, "full999.SCI", [](const fs::path& p) { write_mission(p, 999, coast_route(), 142); });
+    return m;
 }
 
 void write_answers(const fs::path& path, const std::string& sci, const std::string& bathy, int ndive,
@@ -222,6 +241,62 @@ double bare_pass(const fs::path& path, long long& count) {
     }
     ::close(fd);
     return sum;
+}
+
+ProcessRun run_process(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& log) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> cargs;
+    for (std::string& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    pid_t pid = -1;
+    const double t0 = wall_seconds();
+    const int started = posix_spawnp(&pid, cargs[0], &fa, nullptr, cargs.data(), env.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (started != 0) throw std::runtime_error("cannot start " + argv[0]);
+    int status = 0;
+    rusage ru{};
+    if (::wait4(pid, &status, 0, &ru) != pid) throw std::runtime_error("lost the process of " + argv[0]);
+    ProcessRun r;
+    r.wall = wall_seconds() - t0;
+    r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    r.rss_mb = static_cast<double>(ru.ru_maxrss) * 1024.0 / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string text;
+        if (std::FILE* f = std::fopen(log.c_str(), "r")) {
+            for (int ch; (ch = std::fgetc(f)) != EOF && text.size() < 4000;) text += static_cast<char>(ch);
+            std::fclose(f);
+        }
+        throw std::runtime_error(argv[0] + " failed in " + dir.string() + ":\n" + text);
+    }
+    return r;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string load_average() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double a = 0.0;
+    const bool ok = f && std::fscanf(f, "%lf", &a) == 1;
+    if (f) std::fclose(f);
+    if (!ok) return "?";
+    char s[24];
+    std::snprintf(s, sizeof s, "%.1f", a);
+    return s;
 }
 
 double cpu_seconds() {

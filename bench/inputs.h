@@ -45,11 +45,26 @@ GridSpec coast_grid();
 
 // A science file of ndive dives (at most 999: three label columns) whose
 // positions follow the polyline through waypoints (lon, lat) from start to
-// end, with depth-averaged currents and profile lines.
+// end, with depth-averaged currents and profile lines: dive d has
+// base_profiles + d % 30 of them, 40 bytes each (the default 20 gives about
+// 1.5 kB a dive; 142 about 6.4 kB, as a deep glider's full profiles).
 struct Waypoint {
     double lon, lat;
 };
-void write_mission(const fs::path& path, int ndive, const std::vector<Waypoint>& waypoints);
+void write_mission(const fs::path& path, int ndive, const std::vector<Waypoint>& waypoints,
+                   int base_profiles = 20);
+
+// The coast missions' route over coast_grid(): out along the shelves and
+// round the basin.
+const std::vector<Waypoint>& coast_route();
+
+// Science files of 100 and 999 dives with full profiles (base_profiles
+// 142: 0.64 MB and 6.4 MB) along coast_route(), and the coast grid, in the
+// work folder (written once): coast.bathy, full100.SCI, full999.SCI.
+struct FullMissions {
+    fs::path coast_grid, m100, m999;
+};
+FullMissions make_full_missions(const fs::path& work);
 
 // The answers of a whole run: file names, range 1..ndive, scale, skip and
 // vectors per label; key is the command typed at the window prompt ("" for
@@ -107,6 +122,24 @@ struct ShadingCase {
     char orient = '\0';
 };
 ShadingCase whole_grid_shading(const fs::path& grid_file, track::BathyGrid& grid);
+
+// A whole process run to its end: argv[0] is the program's path; it runs
+// in dir with standard input from /dev/null, standard output and error
+// into log and without DISPLAY (no window can open). Throws when it
+// cannot start or ends other than with status 0 (the log's text then in
+// the message).
+struct ProcessRun {
+    double wall = 0.0;    // seconds from start to exit
+    double cpu = 0.0;     // user + system seconds, its waited-for children included
+    double rss_mb = 0.0;  // largest resident set
+};
+ProcessRun run_process(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& log);
+
+// The median of the values (0 for none).
+double median(std::vector<double> v);
+
+// The system's load average over the last minute, as /proc shows it.
+std::string load_average();
 
 // Processor time of this process, and a monotonic wall clock, in seconds.
 double cpu_seconds();

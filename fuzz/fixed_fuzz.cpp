@@ -1,11 +1,16 @@
 // Fixed-column fields on any bytes: field cutting stays inside the line,
-// integers agree with a plain long-hand reading, reals are finite.
+// integers agree with a plain long-hand reading, reals are finite, and
+// every answer and value is the one the long way (digits copied into
+// strings, std::from_chars) gives, bit for bit; check_real accepts what
+// parse_real reads.
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "fixed_reference.h"
 #include "fuzz_input.h"
 #include "track/io/text/fixed_fields.h"
 
@@ -43,9 +48,19 @@ void check_field(std::string_view f, int decimals) {
     if (int_ok) fuzz::require(i == *expected, "integer value");
 
     float r = 0.0f;
-    if (track::fixed::parse_real(f, decimals, r)) fuzz::require(std::isfinite(r), "real is finite");
+    const bool real_ok = track::fixed::parse_real(f, decimals, r);
+    if (real_ok) fuzz::require(std::isfinite(r), "real is finite");
     // A well-formed integer field is a well-formed real field too.
     if (int_ok) fuzz::require(track::fixed::parse_real(f, decimals, r), "integer reads as a real");
+
+    float long_way = 0.0f;
+    r = 0.0f;
+    const bool long_ok = fixed_reference::parse_real(f, decimals, long_way);
+    fuzz::require(real_ok == long_ok, "real accepted as the long way accepts it");
+    track::fixed::parse_real(f, decimals, r);
+    fuzz::require(std::bit_cast<std::uint32_t>(r) == std::bit_cast<std::uint32_t>(long_way),
+                  "real value bit for bit the long way's");
+    fuzz::require(track::fixed::check_real(f, decimals) == real_ok, "check_real accepts what parse_real reads");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text cli glider ncgrid (default: all of
-# these). By hand only, as they reach into the HDF5 library, whose own
+# Targets: sci fixed bathy freeform text cli glider ncgrid ncclassic
+# (default: all of these). By hand only, as they reach into the HDF5 library, whose own
 # faults on damaged files (overlapping copies, wild reads) they find within
 # minutes: glider_nc4 (the glider readers on netCDF-4 bytes) and
 # ncgrid-hdf5 (the netCDF grid target on netCDF-4 seeds; the program
@@ -30,7 +30,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text cli glider ncgrid"}
+targets=${*:-"sci fixed bathy freeform text cli glider ncgrid ncclassic"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -55,7 +55,7 @@ for t in $targets; do
         # are not there and refuses the file; as in a run, an allocation
         # the system cannot give returns nothing (the library then refuses
         # the file) instead of stopping the fuzzer.
-        ncgrid | ncgrid-hdf5)
+        ncgrid | ncgrid-hdf5 | ncclassic)
             malloc_limit=2048
             asan="allocator_may_return_null=1"
             ;;

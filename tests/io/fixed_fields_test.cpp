@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "fixed_reference.h"
 
 namespace {
 
@@ -98,6 +103,101 @@ TEST(FixedReal, Refusals) {
     float v = 0.0f;
     EXPECT_FALSE(parse_real(std::string_view("1.\0" "5", 4), 1, v));
     EXPECT_FALSE(parse_real("\xff" "1.5", 1, v));
+}
+
+// check_real accepts exactly what parse_real reads, without a value. The
+// edges: a leading digit 38, 39 or 40 places before the point (from
+// 1E39 up nothing fits a float; between 1E38 and 1E39 it depends), the
+// implied decimals moving it, and exponents past the point where they
+// saturate.
+TEST(FixedReal, CheckAcceptsWhatParseReads) {
+    struct Case {
+        const char* field;
+        int d;
+        bool ok;
+    } cases[] = {
+        {"   15.416", 3, true},   {"  -0.125", 3, true},  {"    7", 3, true},    {"", 1, true},
+        {"  - 1 2 . 5", 1, true}, {"1.5E2", 1, true},     {"1.5-2", 1, true},   {" 1.2.3", 1, false},
+        {"12a", 1, false},        {"1E", 1, false},       {"+", 1, false},      {"\t1", 1, false},
+        {"9.99E37", 1, true},     {"1.0E38", 1, true},    {"3.4028235E38", 1, true},
+        {"3.40282356E38", 1, true},  // rounds down to the largest float
+        {"3.40282357E38", 1, false}, {"9.9E38", 1, false},  {"1E39", 0, false},   {"1E39", 1, true},
+        {"0.001E42", 1, false},   {"0.001E41", 1, true},  {"34028235", 0, true}, {"35E37", 0, false},
+        {"35E37", 1, true},
+        {"340282357000000000000000000000000000000", 0, false},
+        {"340282347000000000000000000000000000000", 0, true},
+        {"340282357000000000000000000000000000000", 1, true},
+        {"0000000000000000000000000000000000000000000001", 0, true},
+        {"1E-50", 0, true},       {"0E999", 0, true},     {"1E999999", 0, false}, {"1E1000000", 0, false},
+        {"1E99999999999", 0, false}, {"1E-99999999999", 0, true}, {"-1.0E39", 1, false},
+    };
+    for (const auto& c : cases) {
+        float v = 0.0f;
+        EXPECT_EQ(track::fixed::check_real(c.field, c.d), c.ok) << '"' << c.field << "\" d=" << c.d;
+        EXPECT_EQ(parse_real(c.field, c.d, v), c.ok) << '"' << c.field << "\" d=" << c.d;
+    }
+}
+
+// The fields are read in place; the long way (digits copied into strings,
+// std::from_chars over the rebuilt text) defines every answer and value.
+void expect_as_the_long_way(std::string_view f, int d) {
+    int i = 7, ri = 7;
+    ASSERT_EQ(parse_int(f, i), fixed_reference::parse_int(f, ri)) << '"' << f << '"';
+    ASSERT_EQ(i, ri) << '"' << f << '"';
+    float v = 7.0f, rv = 7.0f;
+    const bool ok = fixed_reference::parse_real(f, d, rv);
+    ASSERT_EQ(parse_real(f, d, v), ok) << '"' << f << "\" d=" << d;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(v), std::bit_cast<std::uint32_t>(rv)) << '"' << f << "\" d=" << d;
+    ASSERT_EQ(track::fixed::check_real(f, d), ok) << '"' << f << "\" d=" << d;
+}
+
+TEST(FixedFields, EveryShortFieldReadsAsTheLongWay) {
+    // Every field of up to 5 characters from these, with no, one and
+    // several implied decimals.
+    constexpr std::string_view kAlphabet = " 019.-+Ed";
+    std::string f;
+    std::vector<std::size_t> at;
+    for (std::size_t len = 0; len <= 5; ++len) {
+        at.assign(len, 0);
+        for (;;) {
+            f.clear();
+            for (std::size_t k : at) f += kAlphabet[k];
+            for (int d : {0, 1, 3, 7}) expect_as_the_long_way(f, d);
+            std::size_t k = 0;
+            while (k < len && ++at[k] == kAlphabet.size()) at[k++] = 0;
+            if (k == len) break;
+        }
+    }
+}
+
+TEST(FixedFields, LongerFieldsReadAsTheLongWay) {
+    // Numbers built of parts, blanks strewn in, now and then a stray
+    // character; exponents around the ends of a float's range and past
+    // where they saturate.
+    std::mt19937 rnd(20260611);
+    auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    auto digits = [&](int most) {
+        std::string s(static_cast<std::size_t>(pick(most + 1)), '0');
+        for (char& c : s) c = pick(3) == 0 ? '0' : static_cast<char>('0' + pick(10));
+        return s;
+    };
+    const char* const exponents[] = {"37", "38", "39", "40", "45", "46", "999999", "1000000", "99999999999", "1"};
+    for (int n = 0; n < 200000; ++n) {
+        std::string f;
+        if (pick(3) == 0) f += pick(2) ? '-' : '+';
+        f += digits(12);
+        if (pick(2)) f += '.' + digits(12);
+        if (pick(2)) {
+            f += "EeDd+-"[pick(6)];
+            if (pick(2)) f += pick(2) ? '-' : '+';
+            f += pick(3) ? std::string(exponents[pick(10)]) : digits(3);
+        }
+        for (int b = pick(4); b > 0; --b) f.insert(static_cast<std::size_t>(pick(static_cast<int>(f.size()) + 1)), 1, ' ');
+        static constexpr char kStray[] = {'x', '.', 'E', '-', '\0'};
+        if (!f.empty() && pick(20) == 0) f[static_cast<std::size_t>(pick(static_cast<int>(f.size())))] = kStray[pick(5)];
+        expect_as_the_long_way(f, pick(12));
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST(FixedField, ShortLinesReadAsBlankPadded) {

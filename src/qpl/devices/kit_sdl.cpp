@@ -16,6 +16,7 @@
 
 #include "miscli/error.h"
 #include "miscli/large_block.h"
+#include "miscli/shared_lib.h"
 #include "qpl/devices/kit.h"
 #include "qpl/devices/page.h"
 #include "qpl/devices/pen_path.h"
@@ -23,6 +24,35 @@
 namespace qpl {
 
 namespace {
+
+// The window library's functions, taken from it when a window is first
+// wanted (see miscli/shared_lib.h): a run that draws into a file, or has
+// no display, never loads it and the dozens of libraries it brings.
+#define TRACK_SDL_FUNCTIONS(X)                                                                                  \
+    X(SDL_UpperBlit) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_CreateWindow) X(SDL_Delay) X(SDL_DestroyWindow) \
+    X(SDL_FlushEvents) X(SDL_FreeSurface) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayBounds)                   \
+    X(SDL_GetDisplayUsableBounds) X(SDL_GetError) X(SDL_GetWindowID) X(SDL_GetWindowSize)                        \
+    X(SDL_GetWindowSurface) X(SDL_InitSubSystem) X(SDL_PumpEvents) X(SDL_QuitSubSystem) X(SDL_RaiseWindow)       \
+    X(SDL_SetHint) X(SDL_SetHintWithPriority) X(SDL_StartTextInput) X(SDL_StopTextInput)                        \
+    X(SDL_UpdateWindowSurface) X(SDL_WaitEvent)
+
+struct SdlLib {
+#define TRACK_SDL_MEMBER(f) decltype(&::f) f = nullptr;
+    TRACK_SDL_FUNCTIONS(TRACK_SDL_MEMBER)
+#undef TRACK_SDL_MEMBER
+};
+
+const SdlLib& sdl() {
+    static const SdlLib functions = [] {
+        static miscli::SharedLib so(TRACK_SDL2_SONAME);
+        SdlLib l;
+#define TRACK_SDL_BIND(f) so.bind(l.f, #f);
+        TRACK_SDL_FUNCTIONS(TRACK_SDL_BIND)
+#undef TRACK_SDL_BIND
+        return l;
+    }();
+    return functions;
+}
 
 // Only drivers that show a window to a person count; SDL would otherwise
 // fall back to an invisible "offscreen" or "dummy" window that never gets
@@ -55,11 +85,6 @@ void survive_vanished_windows() {
 }
 
 bool init_video() {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the console's
-    // The picture is drawn by cairo into memory and copied to the window's
-    // own surface: no GL renderer, which would also recreate the window
-    // right after it was shown.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::vector<const char*> drivers;
 #if defined(_WIN32)
     drivers.push_back("windows");
@@ -73,19 +98,25 @@ bool init_video() {
     if (display && *display) drivers.push_back("x11");
     if (wayland && *wayland) drivers.push_back("wayland");
 #endif
+    if (drivers.empty()) return false;
+    sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C stays the console's
+    // The picture is drawn by cairo into memory and copied to the window's
+    // own surface: no GL renderer, which would also recreate the window
+    // right after it was shown.
+    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     for (const char* d : drivers) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d, SDL_HINT_OVERRIDE);
+        sdl().SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d, SDL_HINT_OVERRIDE);
         // A busy X server refuses a connection now and then (EAGAIN on its
         // socket): try a few times before settling for the console.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0) SDL_Delay(50);
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                const char* driver = SDL_GetCurrentVideoDriver();
+            if (attempt > 0) sdl().SDL_Delay(50);
+            if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                const char* driver = sdl().SDL_GetCurrentVideoDriver();
                 if (real_driver(driver)) {
                     if (std::string_view(driver) == "x11") survive_vanished_windows();
                     return true;
                 }
-                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 break;
             }
         }
@@ -116,7 +147,7 @@ public:
     // still answering): a new window then draws into memory already there.
     SdlKit() {
         SDL_Rect r{0, 0, 1280, 1024};
-        if (SDL_GetDisplayBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) r = {0, 0, 1280, 1024};
+        if (sdl().SDL_GetDisplayBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) r = {0, 0, 1280, 1024};
         const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, r.w);
         if (stride > 0) {
             pixel_bytes_ = static_cast<std::size_t>(stride) * static_cast<std::size_t>(r.h);
@@ -129,22 +160,22 @@ public:
     void open_window() override {
         close_window();
         SDL_Rect r{0, 0, 1000, 800};
-        if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+        if (sdl().SDL_GetDisplayUsableBounds(0, &r) != 0) sdl().SDL_GetDisplayBounds(0, &r);
         const int w = r.w * 4 / 5 > 100 ? r.w * 4 / 5 : 800;
         const int h = r.h * 4 / 5 > 80 ? r.h * 4 / 5 : 640;
-        win_ = SDL_CreateWindow("QPL Graphics", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        win_ = sdl().SDL_CreateWindow("QPL Graphics", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALWAYS_ON_TOP);
-        if (!win_) throw miscli::Error(miscli::Failure::system, "the graphics window", SDL_GetError(), "open");
-        id_ = SDL_GetWindowID(win_);
+        if (!win_) throw miscli::Error(miscli::Failure::system, "the graphics window", sdl().SDL_GetError(), "open");
+        id_ = sdl().SDL_GetWindowID(win_);
         // The list keeps its room from the last window: no allocation per pass
         // once the largest picture has been drawn.
         items_.clear();
         points_.clear();
         texts_.clear();
-        SDL_GetWindowSize(win_, &w_, &h_);
+        sdl().SDL_GetWindowSize(win_, &w_, &h_);
         rebuild();
-        SDL_RaiseWindow(win_);
-        SDL_StartTextInput();
+        sdl().SDL_RaiseWindow(win_);
+        sdl().SDL_StartTextInput();
         present();
     }
 
@@ -177,14 +208,14 @@ public:
         record(it);
     }
 
-    void enable_messages() override { SDL_StartTextInput(); }
+    void enable_messages() override { sdl().SDL_StartTextInput(); }
 
     KitMessage wait_message() override {
         flush();
         SDL_Event e;
         for (;;) {
-            if (!SDL_WaitEvent(&e)) {
-                SDL_Delay(10);
+            if (!sdl().SDL_WaitEvent(&e)) {
+                sdl().SDL_Delay(10);
                 continue;
             }
             switch (e.type) {
@@ -216,13 +247,13 @@ public:
 
     void close_window() override {
         if (!win_) return;
-        SDL_StopTextInput();
+        sdl().SDL_StopTextInput();
         free_surfaces();
-        SDL_DestroyWindow(win_);
+        sdl().SDL_DestroyWindow(win_);
         win_ = nullptr;
         // Keys typed at the old window do not carry over to the next one.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+        sdl().SDL_PumpEvents();
+        sdl().SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     }
 
 private:
@@ -414,7 +445,7 @@ private:
     }
 
     void free_surfaces() {
-        if (wrap_) SDL_FreeSurface(wrap_);
+        if (wrap_) sdl().SDL_FreeSurface(wrap_);
         if (cr_) cairo_destroy(cr_);
         if (surf_) cairo_surface_destroy(surf_);
         wrap_ = nullptr;
@@ -443,24 +474,24 @@ private:
         for (const Item& it : items_) apply(it);
         stroke_pending();
         cairo_surface_flush(surf_);
-        wrap_ = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surf_), w_, h_, 32,
+        wrap_ = sdl().SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surf_), w_, h_, 32,
                                                    cairo_image_surface_get_stride(surf_), SDL_PIXELFORMAT_RGB888);
     }
 
     void present() {
         if (!win_) return;
         int w = 0, h = 0;
-        SDL_GetWindowSize(win_, &w, &h);
+        sdl().SDL_GetWindowSize(win_, &w, &h);
         if (w != w_ || h != h_) {
             w_ = w;
             h_ = h;
             rebuild();
         }
-        SDL_Surface* ws = SDL_GetWindowSurface(win_);
+        SDL_Surface* ws = sdl().SDL_GetWindowSurface(win_);
         if (!ws || !wrap_) return;
         cairo_surface_flush(surf_);
-        SDL_BlitSurface(wrap_, nullptr, ws, nullptr);
-        SDL_UpdateWindowSurface(win_);
+        sdl().SDL_UpperBlit(wrap_, nullptr, ws, nullptr);
+        sdl().SDL_UpdateWindowSurface(win_);
         cairo_surface_mark_dirty(surf_);
     }
 

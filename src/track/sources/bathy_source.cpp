@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "miscli/console_hold.h"
 #include "miscli/strutil.h"
 #include "track/io/netcdf/nc_file.h"
+#include "track/io/ncgrid/nc_bathy.h"
 #include "track/io/ncgrid/nc_bathy_child.h"
 #include "track/io/text/bathy_reader.h"
 
@@ -17,7 +19,18 @@ BathyWindow read_bathy(std::string_view fname, const MapLimits& limits, BathyGri
         rdxymap(fname, grid);
         return whole_grid_window(grid, limits);
     }
-    // Only the block is read, away from this process.
+    // Only the block is read. A classic file is read here, its header
+    // walked first, as a classic glider file is; its lines appear once the
+    // block is there, as they would from the reader process. A netCDF-4
+    // file is read away from this process: the HDF5 library can crash or
+    // read for ever on a damaged one.
+    if (nc::is_classic_file(name)) {
+        miscli::ConsoleHold hold;
+        NcBathy b = open_nc_bathy(name);
+        const BathyWindow w = read_nc_block(b, limits, grid);
+        hold.release();
+        return w;
+    }
     return read_nc_isolated(name, limits, grid);
 }
 

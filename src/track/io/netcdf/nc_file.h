@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,14 +44,26 @@ struct VarInfo {
     bool strings() const;  // variable-length strings (NC_STRING)
 };
 
+class ClassicFile;
+
 // An open netCDF file, closed when it goes. A failure to open throws
 // miscli::Error with " Cannot read <name>: <library's reason>".
+//
+// A plain classic file is read by the program itself (see nc_classic.h),
+// the library opened on it only for what the program leaves to it; any
+// other file is opened by the library at once. Either way every answer and
+// every failure is the library's.
 class File {
 public:
-    static File open(const std::string& path);
+    // Who reads a classic file: the program where it can, or the library
+    // alone (the tests compare the two).
+    enum class Reader { program, library };
+
+    static File open(const std::string& path, Reader reader = Reader::program);
     // Reads from bytes in memory (not copied: they must outlive the File);
     // name is what messages call it.
-    static File open_memory(std::string_view name, std::span<const unsigned char> bytes);
+    static File open_memory(std::string_view name, std::span<const unsigned char> bytes,
+                            Reader reader = Reader::program);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -59,6 +72,8 @@ public:
     ~File();
 
     const std::string& name() const { return name_; }
+    // True while the library has not been needed on this file.
+    bool read_by_program() const;
 
     // Throws miscli::Error " Cannot read <name>: <reason>" when status is
     // not NC_NOERR; `what` (when given) says what was being read.
@@ -105,9 +120,17 @@ public:
     void set_chunk_cache(int varid, std::size_t bytes, std::size_t slots, float preemption) const;
 
 private:
-    File(int ncid, std::string name) : ncid_(ncid), name_(std::move(name)) {}
-    int ncid_ = -1;
+    explicit File(std::string name);
+    // The library's id of the file, opened by the library at the first
+    // question the program leaves to it.
+    int id() const;
+
+    mutable int ncid_ = -1;
     std::string name_;
+    std::string path_;                       // a file's path
+    std::span<const unsigned char> bytes_;  // or its bytes in memory
+    bool memory_ = false;
+    std::unique_ptr<ClassicFile> own_;       // the program's own reading
 };
 
 }  // namespace track::nc

@@ -23,9 +23,19 @@ bool parse_int(std::string_view field, int& value);
 // reads as zero.
 bool parse_real(std::string_view field, int d, float& value);
 
+// Whether parse_real(field, d, ...) would accept the field, without
+// converting it: the form, and a magnitude too large for a float (told
+// from the position of the leading digit; only a value between 1E38 and
+// 1E39 is converted to tell).
+bool check_real(std::string_view field, int d);
+
 // Columns first..first+width-1 (1-based) of a line; the part beyond the end
 // of the line is left out, which reads the same as blank padding.
-std::string_view field(std::string_view line, int first, int width);
+inline std::string_view field(std::string_view line, int first, int width) {
+    const auto start = static_cast<std::size_t>(first - 1);
+    if (first < 1 || width <= 0 || start >= line.size()) return {};
+    return line.substr(start, static_cast<std::size_t>(width));
+}
 
 // Lines of a file, cut to their first kKeptColumns columns: a line of any
 // length, with any bytes, costs only its scan. A CR that ends a kept line is

@@ -27,6 +27,15 @@ public:
         if (!fixed::parse_real(fixed::field(line_, first, width), decimals, v)) ok = false;
         return v;
     }
+    // Fields whose values are not kept: checked as integer() and real()
+    // would read them, nothing converted.
+    void check_integer(int first, int width) {
+        int v = 0;
+        if (!fixed::parse_int(fixed::field(line_, first, width), v)) ok = false;
+    }
+    void check_real(int first, int width, int decimals) {
+        if (!fixed::check_real(fixed::field(line_, first, width), decimals)) ok = false;
+    }
     bool ok = true;
 
 private:
@@ -106,14 +115,14 @@ void check_profiles(fixed::LineSource& in, int d, int count, int version) {
     for (int k = 1; k <= count; ++k) {
         const LineStatus status = in.next();
         FieldReader prof(line_of(in, status));
-        prof.real(1, 6, 1);
-        prof.real(7, 9, 3);
-        prof.integer(16, 2);
-        prof.real(18, 9, 3);
-        prof.integer(27, 2);
+        prof.check_real(1, 6, 1);
+        prof.check_real(7, 9, 3);
+        prof.check_integer(16, 2);
+        prof.check_real(18, 9, 3);
+        prof.check_integer(27, 2);
         if (version >= 4) {
-            prof.real(29, 9, 4);
-            prof.integer(38, 2);
+            prof.check_real(29, 9, 4);
+            prof.check_integer(38, 2);
         }
         if (status != LineStatus::line || !prof.ok)
             stop(miscli::ConLine() << "TALVERO read error RD_SCI. Profile line" << k << " dive " << d);
