@@ -5,12 +5,17 @@
 // as in the window), fills without an outline and clamped to the page,
 // colours to two decimals. Fills are not antialiased, so the shading shows
 // no seams between cells; a run of rectangle fills of one colour (the
-// shading's cells) goes out as one area.
+// shading's cells) goes out as one area. A picture of cells (CellImage)
+// goes out as one image, a pixel a cell, shown without smoothing.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "miscli/atomic_file.h"
+#include "miscli/large_block.h"
 #include "qpl/colour.h"
 #include "qpl/devices/device.h"
 #include "qpl/devices/hundredths.h"
@@ -84,6 +90,7 @@ public:
         const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
         pen_.reset(origin.x, origin.y, false);
         lines_ = false;
+        crisp_images_ = false;
         boxes_.clear();
         column_.clear();
         polys_.clear();
@@ -185,7 +192,149 @@ public:
         if (polys_.size() >= 2 * kBatch) flush();
     }
 
+    bool draws_cell_images() const override { return cr_ != nullptr; }
+
+    bool cell_image(const CellImage& im) override {
+        const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
+                              static_cast<std::size_t>(im.rows > 0 ? im.rows : 0);
+        if (!cr_ || n == 0 || im.cells.size() < n) return false;
+        flush();
+        const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
+        cairo_surface_t* img = new_picture(im, colours);
+        if (format_ == Format::svg) {
+            attach_png(img, im, colours);
+            crisp_images_ = true;
+        }
+        // Cell (c, r) at origin + c * column + r * row, on the page.
+        const PlanePoint<double> o = page_point(im.x0, im.y0);
+        const PlanePoint<double> col = frame_step_to_page(landscape_, static_cast<double>(im.column_dx),
+                                                          static_cast<double>(im.column_dy));
+        const PlanePoint<double> row =
+            frame_step_to_page(landscape_, static_cast<double>(im.row_dx), static_cast<double>(im.row_dy));
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
+        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
+        cairo_save(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);  // the clip's edges as the fills' edges
+        cairo_clip(cr_);
+        cairo_matrix_t place;
+        cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
+        cairo_transform(cr_, &place);
+        cairo_pattern_t* source = picture_source(img, im.columns, im.rows);
+        cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+        cairo_set_source(cr_, source);
+        cairo_pattern_destroy(source);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        check();
+        return true;
+    }
+
 private:
+    // The pixel that a fill in each colour index gives on an image surface,
+    // as cairo turns the colour into one: an image painted with these shows
+    // the fills' very pixels.
+    static std::array<std::uint32_t, 256> pixel_colours(Palette palette) {
+        std::array<std::uint32_t, 256> out{};
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 1);
+        cairo_t* c = cairo_create(s);
+        cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+        for (int v = 0; v < 256; ++v) {
+            const PaperColour pc = paper_colour(palette, v);
+            cairo_set_source_rgb(c, as_written(pc.r), as_written(pc.g), as_written(pc.b));
+            cairo_rectangle(c, v, 0.0, 1.0, 1.0);
+            cairo_fill(c);
+        }
+        cairo_surface_flush(s);
+        if (cairo_status(c) == CAIRO_STATUS_SUCCESS) {
+            std::memcpy(out.data(), cairo_image_surface_get_data(s), sizeof(std::uint32_t) * out.size());
+            for (std::uint32_t& p : out) p &= 0xffffffu;
+        }
+        cairo_destroy(c);
+        cairo_surface_destroy(s);
+        return out;
+    }
+
+    // An image surface of the cells, a pixel each in its colour, kept with
+    // the page (images_). Its pixels lie in large pages where the system
+    // has them: the picture of a large grid is tens of megabytes, touched
+    // once.
+    cairo_surface_t* new_picture(const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+        const int stride_bytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, im.columns);
+        if (stride_bytes <= 0) fail(CAIRO_STATUS_INVALID_SIZE);
+        const auto stride = static_cast<std::size_t>(stride_bytes);
+        const auto columns = static_cast<std::size_t>(im.columns);
+        images_.emplace_back(miscli::allocate_large<unsigned char>(stride * static_cast<std::size_t>(im.rows)));
+        Picture& pic = images_.back();
+        unsigned char* data = pic.pixels.get();
+        pic.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, im.columns, im.rows, stride_bytes);
+        if (const cairo_status_t st = cairo_surface_status(pic.surface); st != CAIRO_STATUS_SUCCESS) fail(st);
+        for (std::size_t r = 0; r < static_cast<std::size_t>(im.rows); ++r) {
+            auto* out = reinterpret_cast<std::uint32_t*>(data + r * stride);
+            const std::uint8_t* in = im.cells.data() + r * columns;
+            for (std::size_t c = 0; c < columns; ++c) out[c] = colours[in[c]];
+        }
+        cairo_surface_mark_dirty(pic.surface);
+        return pic.surface;
+    }
+
+    // The SVG writer would encode the pixels as an RGB PNG; the same cells
+    // as a PNG of their few colours, handed to it ready, are a fraction of
+    // that and quicker to make. Without it (no memory) the writer encodes
+    // the pixels itself.
+    static void attach_png(cairo_surface_t* img, const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+        std::string png;
+        const std::size_t n = static_cast<std::size_t>(im.columns) * static_cast<std::size_t>(im.rows);
+        const std::string err = write_indexed_png(im.cells.first(n), im.columns, im.rows, colours,
+                                                  [&png](const unsigned char* d, std::size_t size) {
+                                                      png.append(reinterpret_cast<const char*>(d), size);
+                                                      return true;
+                                                  });
+        if (!err.empty()) return;
+        void* copy = std::malloc(png.size());
+        if (!copy) return;
+        std::memcpy(copy, png.data(), png.size());
+        if (cairo_surface_set_mime_data(img, CAIRO_MIME_TYPE_PNG, static_cast<unsigned char*>(copy), png.size(),
+                                        std::free, copy) != CAIRO_STATUS_SUCCESS)
+            std::free(copy);
+    }
+
+    // The pattern that shows a picture. A vector page keeps a copy of a
+    // surface pattern's pixels from the moment the picture is given up, and
+    // cairo gives up its copy only then; the PDF writer also takes a raster
+    // source, which it reads when it writes the page and never copies.
+    // cairo's SVG writer takes surface patterns only.
+    cairo_pattern_t* picture_source(cairo_surface_t* img, int width, int height) const {
+        if (format_ != Format::pdf) return cairo_pattern_create_for_surface(img);
+        cairo_pattern_t* p = cairo_pattern_create_raster_source(img, CAIRO_CONTENT_COLOR, width, height);
+        cairo_raster_source_pattern_set_acquire(p, lend_picture, take_back_picture);
+        return p;
+    }
+    static cairo_surface_t* lend_picture(cairo_pattern_t*, void* img, cairo_surface_t*, const cairo_rectangle_int_t*) {
+        return cairo_surface_reference(static_cast<cairo_surface_t*>(img));
+    }
+    static void take_back_picture(cairo_pattern_t*, void*, cairo_surface_t* img) { cairo_surface_destroy(img); }
+
+    // Asks every image of an SVG document to be shown without smoothing
+    // (cairo's SVG writer does not say so for a nearest-neighbour pattern):
+    // the style goes on the root element, whose properties every element
+    // inherits. Called on the document's first bytes, which hold the root's
+    // start tag; false while they do not hold all of it yet.
+    static bool style_svg_root(std::string& text) {
+        const std::size_t root = text.find("<svg");
+        if (root == std::string::npos) return false;
+        const std::size_t end = text.find('>', root);
+        if (end == std::string::npos) return false;
+        const std::size_t style = text.substr(root, end - root).find(" style=\"");
+        if (style == std::string::npos)
+            text.insert(end, " style=\"image-rendering:pixelated\"");
+        else
+            text.insert(root + style + 8, "image-rendering:pixelated;");
+        return true;
+    }
+
     // Sign of the turn a -> b -> c: +1 left, -1 right, 0 straight.
     static int turn(const double* a, const double* b, const double* c) {
         const double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
@@ -266,6 +415,7 @@ private:
     }
 
     void drain_quietly() {
+        if (crisp_images_ && style_svg_root(out_)) crisp_images_ = false;
         if (write_err_ == 0 && file_) write_err_ = file_->write_some(out_.data(), out_.size());
         out_.clear();
     }
@@ -339,6 +489,7 @@ private:
     void release() {
         if (cr_) cairo_destroy(cr_);
         if (surf_) cairo_surface_destroy(surf_);
+        images_.clear();
         cr_ = nullptr;
         surf_ = nullptr;
         out_.clear();
@@ -368,6 +519,22 @@ private:
                   .moves = PenPath::Moves::before_lines,
                   .go_on = PenPath::GoOn::from_line_end}};
     bool lines_ = false;  // lines gathered in cairo's path
+    // An SVG page with cell images whose root element has not yet been
+    // given their style.
+    bool crisp_images_ = false;
+    // The cell pictures of the page, kept until it is written: a vector
+    // page reads their pixels only then.
+    struct Picture {
+        miscli::LargeBlock<unsigned char> pixels;
+        cairo_surface_t* surface = nullptr;
+        explicit Picture(miscli::LargeBlock<unsigned char> p) : pixels(std::move(p)) {}
+        Picture(Picture&& o) noexcept : pixels(std::move(o.pixels)), surface(std::exchange(o.surface, nullptr)) {}
+        Picture& operator=(Picture&&) = delete;
+        ~Picture() {
+            if (surface) cairo_surface_destroy(surface);
+        }
+    };
+    std::vector<Picture> images_;
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     std::vector<double> poly_;               // the polygon at hand, page inches
     std::vector<double> polys_;              // gathered convex polygons

@@ -1,9 +1,13 @@
 // Bathymetry shading: the map frame filled black (land, no data), then the
-// water painted in grey depth classes, one rectangle per run of cells.
+// water painted in grey depth classes, one rectangle per run of cells, or,
+// on a device that paints pictures of cells and for a grid of many short
+// runs, as one picture with a pixel per cell.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
+#include "miscli/large_block.h"
 #include "qpl/frame/mapframe.h"
 #include "track/model/grid.h"
 #include "track/map/map_prep.h"
@@ -11,11 +15,40 @@
 
 namespace track {
 
+// When the shading goes out as a picture: when its rectangles would number
+// at least one for every 128 cells of the window. A rectangle costs the
+// PDF and SVG writers some 7 microseconds and 15 bytes of file, a cell of
+// a picture some 40 nanoseconds and far less than a byte: at this share
+// the two take about the same time and the picture's file is several
+// times smaller; with fewer rectangles they are the quicker.
+inline constexpr double kPictureRunsPerCell = 1.0 / 128.0;
+
 // Paints the window w (compacted at the start of grid) into the frame f
 // showing the limits m. Class k (1-based) holds the cells deeper than
 // levels[k - 1]; levels increase, and later classes paint over earlier
 // ones. Leaves grey level levels.size() selected.
+//
+// On a device that paints pictures of cells (qpl::draws_cell_pictures),
+// the cells go out as one picture, each cell the grey of its class (black
+// for none) from its centre half a spacing each way, cut at the map's
+// limits as the rectangles are, when the rectangles would number at least
+// picture_runs_per_cell per cell (0: always; infinity: never).
 void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-             const qpl::MapFrame& f, const MapLimits& m);
+             const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell = kPictureRunsPerCell);
+
+// The class of every cell of the window (the last k whose level its depth
+// is above, 0 for none; at most 255 levels), w.ni a row, the window's northmost row first; and
+// the rectangles the shading paints for it, the runs of cells above each
+// level along each row.
+struct CellClasses {
+    int columns = 0, rows = 0;
+    miscli::LargeBlock<std::uint8_t> cells;  // columns * rows
+    long long runs = 0;
+
+    std::span<const std::uint8_t> view() const {
+        return {cells.get(), static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)};
+    }
+};
+CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels);
 
 }  // namespace track
