@@ -141,8 +141,8 @@ CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w, std::span<
     return cc;
 }
 
-void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-             const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell) {
+ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+                   const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell) {
     const int ncls = static_cast<int>(levels.size());
     qpl::defgray(ncls, 0.5f, 0.0f);
 
@@ -158,7 +158,7 @@ void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float>
         const double cells = static_cast<double>(cc.view().size());
         if (static_cast<double>(cc.runs) >= picture_runs_per_cell * cells && shade_picture(cc, w, f, m)) {
             qpl::gray(ncls);
-            return;
+            return ShadingWay::picture;
         }
     }
     for (int k = 1; k <= ncls; ++k) {
@@ -187,6 +187,7 @@ void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float>
             }
         }
     }
+    return ShadingWay::rectangles;
 }
 
 }  // namespace track

@@ -32,9 +32,11 @@ inline constexpr double kPictureRunsPerCell = 1.0 / 128.0;
 // the cells go out as one picture, each cell the grey of its class (black
 // for none) from its centre half a spacing each way, cut at the map's
 // limits as the rectangles are, when the rectangles would number at least
-// picture_runs_per_cell per cell (0: always; infinity: never).
-void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-             const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell = kPictureRunsPerCell);
+// picture_runs_per_cell per cell (0: always; infinity: never). Returns
+// which way it went.
+enum class ShadingWay { rectangles, picture };
+ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+                   const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell = kPictureRunsPerCell);
 
 // The class of every cell of the window (the last k whose level its depth
 // is above, 0 for none; at most 255 levels), w.ni a row, the window's northmost row first; and
