@@ -186,9 +186,9 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
     if (!chromium) GTEST_SKIP() << "chromium is not installed: the SVG was not looked at";
 }
 
-// The class of every cell, and the runs counted on the way, against the
-// hard copy: the rectangles it paints are the runs. Rows of every length
-// up to 70 (the classes are found sixteen cells at a time), changing class
+// The class of every cell, and the runs counted, against the hard copy:
+// the rectangles it paints are the runs. Rows of every length up to 70
+// (classes are found sixteen cells at a time, runs eight), changing class
 // at every cell or in long stretches, over several rows (the northmost
 // first in the picture).
 TEST_F(PictureShading, ClassesAndRunsAreThoseTheRectanglesPaint) {
@@ -218,7 +218,7 @@ TEST_F(PictureShading, ClassesAndRunsAreThoseTheRectanglesPaint) {
             qpl::plopen_capture('Y');
             EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 7.0f}, m, 0.0), ShadingWay::rectangles);
             const int fills = qpltest::count(qpl::plclose_capture(), " } ufill") - 1;  // less the background
-            ASSERT_EQ(cc.runs, fills) << n << " cells, " << rows << " rows";
+            ASSERT_EQ(track::shading_runs(g(), w, kLevels), fills) << n << " cells, " << rows << " rows";
         }
     }
 }

@@ -200,11 +200,12 @@ public:
         if (!cr_ || n == 0 || im.cells.size() < n) return false;
         flush();
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
-        cairo_surface_t* img = new_picture(im, colours);
+        cairo_surface_t* img = nullptr;
         if (format_ == Format::svg) {
-            attach_png(img, im, colours);
+            img = png_picture(im, colours);
             crisp_images_ = true;
         }
+        if (!img) img = new_picture(im, colours);
         // Cell (c, r) at origin + c * column + r * row, on the page.
         const PlanePoint<double> o = page_point(im.x0, im.y0);
         const PlanePoint<double> col = frame_step_to_page(landscape_, static_cast<double>(im.column_dx),
@@ -280,11 +281,14 @@ private:
         return pic.surface;
     }
 
-    // The SVG writer would encode the pixels as an RGB PNG; the same cells
-    // as a PNG of their few colours, handed to it ready, are a fraction of
-    // that and quicker to make. Without it (no memory) the writer encodes
-    // the pixels itself.
-    static void attach_png(cairo_surface_t* img, const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+    // For the SVG writer, which puts a picture into the file as PNG data: the
+    // cells as a PNG of their few colours, attached to a surface of the
+    // picture's size. The writer takes the PNG as it is and never reads the
+    // surface's own pixels, so a surface of one bit a pixel does (it would
+    // encode an RGB PNG from a full surface, several times the size and the
+    // time, and keep a copy of its pixels). nullptr when the PNG cannot be
+    // made: the picture then goes as a full surface.
+    cairo_surface_t* png_picture(const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
         std::string png;
         const std::size_t n = static_cast<std::size_t>(im.columns) * static_cast<std::size_t>(im.rows);
         const std::string err = write_indexed_png(im.cells.first(n), im.columns, im.rows, colours,
@@ -292,13 +296,21 @@ private:
                                                       png.append(reinterpret_cast<const char*>(d), size);
                                                       return true;
                                                   });
-        if (!err.empty()) return;
+        if (!err.empty()) return nullptr;
         void* copy = std::malloc(png.size());
-        if (!copy) return;
+        if (!copy) return nullptr;
         std::memcpy(copy, png.data(), png.size());
-        if (cairo_surface_set_mime_data(img, CAIRO_MIME_TYPE_PNG, static_cast<unsigned char*>(copy), png.size(),
-                                        std::free, copy) != CAIRO_STATUS_SUCCESS)
+        images_.emplace_back(miscli::LargeBlock<unsigned char>());
+        Picture& pic = images_.back();
+        pic.surface = cairo_image_surface_create(CAIRO_FORMAT_A1, im.columns, im.rows);
+        if (cairo_surface_status(pic.surface) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_set_mime_data(pic.surface, CAIRO_MIME_TYPE_PNG, static_cast<unsigned char*>(copy),
+                                        png.size(), std::free, copy) != CAIRO_STATUS_SUCCESS) {
             std::free(copy);
+            images_.pop_back();
+            return nullptr;
+        }
+        return pic.surface;
     }
 
     // The pattern that shows a picture. A vector page keeps a copy of a

@@ -61,16 +61,43 @@ int next_not_above(const float* row, int i, int n, float level) {
     return i;
 }
 
-// One row of n cells against one level: the cells above it take class k;
-// returns the number of runs of them. Sixteen cells at a time where SSE2
-// is there.
-long long classify_row(const float* row, int n, float level, std::uint8_t k, std::uint8_t* cls) {
+// The number of runs of cells above level along one row of n cells:
+// eight cells at a time where SSE2 is there.
+long long row_runs(const float* row, int n, float level) {
     long long runs = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // The cells that start a run among eight, by the bits of which are
+    // above and whether the cell before them was.
+    static constexpr auto kBits = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) t[v] = static_cast<std::uint8_t>(std::popcount(v));
+        return t;
+    }();
+    const __m128 l = _mm_set1_ps(level);
+    unsigned before = 0;
+    for (; i + 8 <= n; i += 8) {
+        const unsigned bits = above8(row, i, l);
+        runs += kBits[bits & ~((bits << 1) | before) & 0xffu];
+        before = bits >> 7;
+    }
+#endif
+    bool prev = i > 0 && row[i - 1] > level;
+    for (; i < n; ++i) {
+        const bool a = row[i] > level;
+        runs += a && !prev ? 1 : 0;
+        prev = a;
+    }
+    return runs;
+}
+
+// One row of n cells against one level: the cells above it take class k.
+// Sixteen cells at a time where SSE2 is there.
+void classify_row(const float* row, int n, float level, std::uint8_t k, std::uint8_t* cls) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128 l = _mm_set1_ps(level);
     const __m128i kk = _mm_set1_epi8(static_cast<char>(k));
-    unsigned before = 0;  // 1 when the cell before the group was above
     for (; i + 16 <= n; i += 16) {
         const __m128i a = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(row + i), l));
         const __m128i b = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(row + i + 4), l));
@@ -80,21 +107,10 @@ long long classify_row(const float* row, int n, float level, std::uint8_t k, std
         auto* out = reinterpret_cast<__m128i*>(cls + i);
         const __m128i old = _mm_loadu_si128(out);
         _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(above, kk), _mm_andnot_si128(above, old)));
-        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(above));
-        runs += std::popcount(bits & ~((bits << 1) | before) & 0xffffu);
-        before = bits >> 15;
     }
-    bool prev = i > 0 && row[i - 1] > level;
-#else
-    bool prev = false;
 #endif
-    for (; i < n; ++i) {
-        const bool a = row[i] > level;
-        if (a) cls[i] = k;
-        runs += a && !prev ? 1 : 0;
-        prev = a;
-    }
-    return runs;
+    for (; i < n; ++i)
+        if (row[i] > level) cls[i] = k;
 }
 
 // The cells as one picture, placed on the page as the rectangles place
@@ -136,9 +152,18 @@ CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w, std::span<
         std::uint8_t* cls = cc.cells.get() + static_cast<std::size_t>(r) * columns;
         std::fill(cls, cls + columns, std::uint8_t{0});
         for (std::size_t k = 1; k <= levels.size(); ++k)
-            cc.runs += classify_row(row, cc.columns, levels[k - 1], static_cast<std::uint8_t>(k), cls);
+            classify_row(row, cc.columns, levels[k - 1], static_cast<std::uint8_t>(k), cls);
     }
     return cc;
+}
+
+long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels) {
+    const int ni = std::clamp(w.ni, 0, MXGRID);
+    const int nj = std::clamp(w.nj, 0, MXGRID);
+    long long runs = 0;
+    for (int j = 1; j <= nj; ++j)
+        for (float level : levels) runs += row_runs(&grid.z[BathyGrid::index(1, j)], ni, level);
+    return runs;
 }
 
 ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
@@ -154,9 +179,9 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
     const int ni = std::clamp(w.ni, 0, MXGRID);
     const int nj = std::clamp(w.nj, 0, MXGRID);
     if (ncls > 0 && ni > 0 && nj > 0 && qpl::draws_cell_pictures()) {
-        CellClasses cc = cell_classes(grid, w, levels);
-        const double cells = static_cast<double>(cc.view().size());
-        if (static_cast<double>(cc.runs) >= picture_runs_per_cell * cells && shade_picture(cc, w, f, m)) {
+        const double cells = static_cast<double>(ni) * static_cast<double>(nj);
+        const double runs = static_cast<double>(shading_runs(grid, w, levels));
+        if (runs >= picture_runs_per_cell * cells && shade_picture(cell_classes(grid, w, levels), w, f, m)) {
             qpl::gray(ncls);
             return ShadingWay::picture;
         }

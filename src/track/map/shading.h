@@ -20,7 +20,7 @@ namespace track {
 // PDF and SVG writers some 7 microseconds and 15 bytes of file, a cell of
 // a picture some 40 nanoseconds and far less than a byte: at this share
 // the two take about the same time and the picture's file is several
-// times smaller; with fewer rectangles they are the quicker.
+// times smaller; below it the rectangles are the quicker.
 inline constexpr double kPictureRunsPerCell = 1.0 / 128.0;
 
 // Paints the window w (compacted at the start of grid) into the frame f
@@ -39,18 +39,20 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
                    const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell = kPictureRunsPerCell);
 
 // The class of every cell of the window (the last k whose level its depth
-// is above, 0 for none; at most 255 levels), w.ni a row, the window's northmost row first; and
-// the rectangles the shading paints for it, the runs of cells above each
-// level along each row.
+// is above, 0 for none; at most 255 levels), w.ni a row, the window's
+// northmost row first.
 struct CellClasses {
     int columns = 0, rows = 0;
     miscli::LargeBlock<std::uint8_t> cells;  // columns * rows
-    long long runs = 0;
 
     std::span<const std::uint8_t> view() const {
         return {cells.get(), static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)};
     }
 };
 CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels);
+
+// The number of rectangles the shading of the window paints: the runs of
+// cells above each level along each row.
+long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels);
 
 }  // namespace track
