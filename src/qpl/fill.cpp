@@ -37,7 +37,7 @@ void shaderect(float x1, float y1, float x2, float y2) {
     shade(x, y);
 }
 
-bool draws_cell_pictures() { return current_device().draws_cell_images(); }
+double picture_rectangles_per_cell() { return current_device().picture_rectangles_per_cell(); }
 
 bool shade_cells(const CellPicture& p) {
     const bool landscape = is_landscape(devcom.orient);

@@ -32,9 +32,11 @@ struct CellPicture {
     float clip_x1 = 0.0f, clip_y1 = 0.0f, clip_x2 = 0.0f, clip_y2 = 0.0f;
 };
 
-// Whether the device of the open plot paints pictures of cells; when not,
-// a caller draws the cells with shade and need not build a picture.
-bool draws_cell_pictures();
+// From how many rectangles per cell on the device of the open plot would
+// rather paint a picture of the cells than the rectangles (Device::
+// picture_rectangles_per_cell); infinity when it takes no pictures, and a
+// caller draws the cells with shade and need not build a picture.
+double picture_rectangles_per_cell();
 // Paints the picture on the device of the open plot, the current colour
 // unchanged. Returns false, having drawn nothing, when the device takes
 // no pictures.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -223,33 +224,41 @@ TEST_F(PictureShading, ClassesAndRunsAreThoseTheRectanglesPaint) {
     }
 }
 
-// The picture when the rectangles would number at least one for every 128
-// cells, on a device that paints pictures; the rectangles otherwise.
+// The picture when the rectangles would number at least the share asked
+// for per cell; by default the device's own share, and never on a device
+// that takes no pictures.
 TEST_F(PictureShading, PictureWhenTheRectanglesAreMany) {
+    const double never = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
-        int cells;        // in one row
-        float depth;      // of every cell but the first
-        double share;     // runs per cell at which the picture is taken
+        const char* file;
+        int cells;                    // in one row
+        float depth;                  // of every cell but the first
+        std::optional<double> share;  // rectangles per cell from which on a picture
         ShadingWay want;
     };
     const Case cases[] = {
-        {"one run in 128 cells", 128, 100.0f, track::kPictureRunsPerCell, ShadingWay::picture},
-        {"one run in 129 cells", 129, 100.0f, track::kPictureRunsPerCell, ShadingWay::rectangles},
+        {"one run in 128 cells", "map.png", 128, 100.0f, 1.0 / 128.0, ShadingWay::picture},
+        {"one run in 129 cells", "map.png", 129, 100.0f, 1.0 / 128.0, ShadingWay::rectangles},
         // 2000 m is in all three classes: three runs.
-        {"three runs in 384 cells", 384, 2000.0f, track::kPictureRunsPerCell, ShadingWay::picture},
-        {"three runs in 385 cells", 385, 2000.0f, track::kPictureRunsPerCell, ShadingWay::rectangles},
-        {"no water: no rectangles", 10, -5.0f, track::kPictureRunsPerCell, ShadingWay::rectangles},
-        {"no water, the picture asked for always", 10, -5.0f, 0.0, ShadingWay::picture},
-        {"many runs, the picture never asked for", 10, 2000.0f, std::numeric_limits<double>::infinity(),
-         ShadingWay::rectangles},
+        {"three runs in 384 cells", "map.png", 384, 2000.0f, 1.0 / 128.0, ShadingWay::picture},
+        {"three runs in 385 cells", "map.png", 385, 2000.0f, 1.0 / 128.0, ShadingWay::rectangles},
+        {"no water: no rectangles", "map.png", 10, -5.0f, 1.0 / 128.0, ShadingWay::rectangles},
+        {"no water, a picture asked for always", "map.png", 10, -5.0f, 0.0, ShadingWay::picture},
+        {"many runs, a picture never asked for", "map.png", 10, 2000.0f, never, ShadingWay::rectangles},
+        {"the PDF's own share: one run in 256 cells", "map.pdf", 256, 100.0f, {}, ShadingWay::picture},
+        {"the PDF's own share: one run in 257 cells", "map.pdf", 257, 100.0f, {}, ShadingWay::rectangles},
+        {"the PNG's own share: one run in 1024 cells", "map.png", 1024, 100.0f, {}, ShadingWay::picture},
+        {"the PNG's own share: one run in 1025 cells", "map.png", 1025, 100.0f, {}, ShadingWay::rectangles},
+        {"the SVG's own share: one run in 1025 cells", "map.svg", 1025, 100.0f, {}, ShadingWay::rectangles},
+        {"the hard copy takes no picture", "map.eps", 10, 2000.0f, 0.0, ShadingWay::rectangles},
     };
     for (const Case& c : cases) {
         g().at(1, 1) = -5.0f;
         for (int i = 2; i <= c.cells; ++i) g().at(i, 1) = c.depth;
         const track::BathyWindow w{c.cells, 1, 0.5f, 0.5f, 1.0f, 1.0f};
         const track::MapLimits m{0.0f, static_cast<float>(c.cells), 0.0f, 1.0f};
-        qpl::plopen_file("map.png", 'Y', 80, 100);
+        qpl::plopen_file(c.file, 'Y', 80, 100);
         EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 2.0f}, m, c.share), c.want) << c.what;
         qpl::plclosnow();
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,7 @@ TEST(PictureFile, TheHardCopyTakesNoPictureOfCells) {
     qpl::plopen_capture('Y');
     const std::string empty = qpl::plclose_capture();
     qpl::plopen_capture('Y');
-    EXPECT_FALSE(qpl::draws_cell_pictures());
+    EXPECT_EQ(qpl::picture_rectangles_per_cell(), std::numeric_limits<double>::infinity());
     EXPECT_FALSE(qpl::shade_cells(p));
     EXPECT_EQ(qpl::plclose_capture(), empty);
 }

@@ -192,7 +192,16 @@ public:
         if (polys_.size() >= 2 * kBatch) flush();
     }
 
-    bool draws_cell_images() const override { return cr_ != nullptr; }
+    // Measured on grids of 3000 x 3000 cells: the PDF writer compresses
+    // every pixel of a picture, which costs it as much as rectangles at one
+    // for some 400 cells in a whole run; the SVG writer takes the picture as
+    // a PNG made here, as costly as rectangles at one for 1100 cells; a PNG
+    // samples the picture at its own pixels, no more costly than rectangles
+    // from one for 1000 cells on. The picture's file is the smaller at
+    // these shares (a third of the PDF's, a twentieth of the SVG's).
+    double picture_rectangles_per_cell() const override {
+        return format_ == Format::pdf ? 1.0 / 256.0 : 1.0 / 1024.0;
+    }
 
     bool cell_image(const CellImage& im) override {
         const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
@@ -200,12 +209,6 @@ public:
         if (!cr_ || n == 0 || im.cells.size() < n) return false;
         flush();
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
-        cairo_surface_t* img = nullptr;
-        if (format_ == Format::svg) {
-            img = png_picture(im, colours);
-            crisp_images_ = true;
-        }
-        if (!img) img = new_picture(im, colours);
         // Cell (c, r) at origin + c * column + r * row, on the page.
         const PlanePoint<double> o = page_point(im.x0, im.y0);
         const PlanePoint<double> col = frame_step_to_page(landscape_, static_cast<double>(im.column_dx),
@@ -223,7 +226,18 @@ public:
         cairo_matrix_t place;
         cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
         cairo_transform(cr_, &place);
-        cairo_pattern_t* source = picture_source(img, im.columns, im.rows);
+        cairo_pattern_t* source = nullptr;
+        if (format_ == Format::png) {
+            source = sampled_picture(im, colours);
+        } else {
+            cairo_surface_t* img = nullptr;
+            if (format_ == Format::svg) {
+                img = png_picture(im, colours);
+                crisp_images_ = true;
+            }
+            if (!img) img = new_picture(im, colours);
+            source = picture_source(img, im.columns, im.rows);
+        }
         cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
         cairo_set_source(cr_, source);
         cairo_pattern_destroy(source);
@@ -311,6 +325,53 @@ private:
             return nullptr;
         }
         return pic.surface;
+    }
+
+    // For a picture file of pixels: the picture as the file's pixels show
+    // it, each the colour of the cell under its centre (nearest-neighbour
+    // sampling, as cairo's own), transparent where no cell is; so many
+    // pixels as the clip covers, however many cells there are. Called with
+    // the clip set and the user space in cells; sets the user space to the
+    // pixels.
+    cairo_pattern_t* sampled_picture(const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+        cairo_matrix_t to_cells;
+        cairo_get_matrix(cr_, &to_cells);
+        const bool invertible = cairo_matrix_invert(&to_cells) == CAIRO_STATUS_SUCCESS;
+        cairo_identity_matrix(cr_);
+        double cx1 = 0.0, cy1 = 0.0, cx2 = 0.0, cy2 = 0.0;
+        cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
+        const int px0 = static_cast<int>(std::floor(cx1)), py0 = static_cast<int>(std::floor(cy1));
+        const int w = invertible ? static_cast<int>(std::ceil(cx2)) - px0 : 0;
+        const int h = invertible ? static_cast<int>(std::ceil(cy2)) - py0 : 0;
+        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 0, h > 0 ? h : 0);
+        if (const cairo_status_t st = cairo_surface_status(img); st != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(img);
+            fail(st);
+        }
+        unsigned char* data = cairo_image_surface_get_data(img);
+        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(img));
+        const auto columns = static_cast<double>(im.columns), rows = static_cast<double>(im.rows);
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            // The centre of the row's first pixel in cells, and the step
+            // to the next pixel.
+            double u = px0 + 0.5, v = py0 + y + 0.5;
+            cairo_matrix_transform_point(&to_cells, &u, &v);
+            for (int x = 0; x < w; ++x, u += to_cells.xx, v += to_cells.yx) {
+                if (!(u >= 0.0 && v >= 0.0 && u < columns && v < rows)) continue;
+                // Whole parts of numbers not below 0: the cell (a call of
+                // floor for each would cost more than all the rest).
+                const auto c = static_cast<std::size_t>(u), r = static_cast<std::size_t>(v);
+                out[x] = 0xff000000u | colours[im.cells[r * static_cast<std::size_t>(im.columns) + c]];
+            }
+        }
+        cairo_surface_mark_dirty(img);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(img);
+        cairo_surface_destroy(img);
+        cairo_matrix_t at;
+        cairo_matrix_init_translate(&at, -px0, -py0);
+        cairo_pattern_set_matrix(p, &at);
+        return p;
     }
 
     // The pattern that shows a picture. A vector page keeps a copy of a

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -67,14 +68,16 @@ public:
     // cross) in the current colour.
     virtual void fill(std::span<const float> xs, std::span<const float> ys) = 0;
 
-    // Whether the device can paint a CellImage. One that prefers its fills
-    // (the hard copy, the window) says no and is never offered one, so
-    // nobody builds an image for it.
-    virtual bool draws_cell_images() const { return false; }
+    // From how many rectangles per cell on the device would rather paint
+    // cells as one CellImage than as that many rectangle fills: what a
+    // cell of a picture costs it against what a rectangle costs. Infinity
+    // (the default) for a device that prefers its fills (the hard copy,
+    // the window): it is never offered a picture, so nobody builds one.
+    virtual double picture_rectangles_per_cell() const { return std::numeric_limits<double>::infinity(); }
     // Paints the cells, each in its colour and without smoothing between
     // them, over what is drawn so far; the current colour stays as it was.
     // Returns false, having drawn nothing, when the device does not take
-    // images: the caller then draws the cells as fills.
+    // pictures: the caller then draws the cells as fills.
     virtual bool cell_image(const CellImage& /*image*/) { return false; }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -167,7 +168,7 @@ long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<co
 }
 
 ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-                   const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell) {
+                   const qpl::MapFrame& f, const MapLimits& m, std::optional<double> picture_rectangles_per_cell) {
     const int ncls = static_cast<int>(levels.size());
     qpl::defgray(ncls, 0.5f, 0.0f);
 
@@ -178,10 +179,12 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
 
     const int ni = std::clamp(w.ni, 0, MXGRID);
     const int nj = std::clamp(w.nj, 0, MXGRID);
-    if (ncls > 0 && ni > 0 && nj > 0 && qpl::draws_cell_pictures()) {
+    const double device_share = qpl::picture_rectangles_per_cell();
+    if (ncls > 0 && ni > 0 && nj > 0 && std::isfinite(device_share)) {
         const double cells = static_cast<double>(ni) * static_cast<double>(nj);
         const double runs = static_cast<double>(shading_runs(grid, w, levels));
-        if (runs >= picture_runs_per_cell * cells && shade_picture(cell_classes(grid, w, levels), w, f, m)) {
+        const double share = picture_rectangles_per_cell.value_or(device_share);
+        if (runs >= share * cells && shade_picture(cell_classes(grid, w, levels), w, f, m)) {
             qpl::gray(ncls);
             return ShadingWay::picture;
         }

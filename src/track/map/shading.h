@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "miscli/large_block.h"
@@ -15,28 +16,23 @@
 
 namespace track {
 
-// When the shading goes out as a picture: when its rectangles would number
-// at least one for every 128 cells of the window. A rectangle costs the
-// PDF and SVG writers some 7 microseconds and 15 bytes of file, a cell of
-// a picture some 40 nanoseconds and far less than a byte: at this share
-// the two take about the same time and the picture's file is several
-// times smaller; below it the rectangles are the quicker.
-inline constexpr double kPictureRunsPerCell = 1.0 / 128.0;
-
 // Paints the window w (compacted at the start of grid) into the frame f
 // showing the limits m. Class k (1-based) holds the cells deeper than
 // levels[k - 1]; levels increase, and later classes paint over earlier
 // ones. Leaves grey level levels.size() selected.
 //
-// On a device that paints pictures of cells (qpl::draws_cell_pictures),
-// the cells go out as one picture, each cell the grey of its class (black
-// for none) from its centre half a spacing each way, cut at the map's
-// limits as the rectangles are, when the rectangles would number at least
-// picture_runs_per_cell per cell (0: always; infinity: never). Returns
-// which way it went.
+// On a device that paints pictures of cells, the cells go out as one
+// picture instead, each cell the grey of its class (black for none) from
+// its centre half a spacing each way, cut at the map's limits as the
+// rectangles are, when the rectangles would number at least
+// picture_rectangles_per_cell per cell: by default the device's own share
+// (qpl::picture_rectangles_per_cell, where a picture costs it no more than
+// the rectangles); 0 for a picture whenever the device takes one, infinity
+// for none. Returns which way it went.
 enum class ShadingWay { rectangles, picture };
 ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-                   const qpl::MapFrame& f, const MapLimits& m, double picture_runs_per_cell = kPictureRunsPerCell);
+                   const qpl::MapFrame& f, const MapLimits& m,
+                   std::optional<double> picture_rectangles_per_cell = std::nullopt);
 
 // The class of every cell of the window (the last k whose level its depth
 // is above, 0 for none; at most 255 levels), w.ni a row, the window's
