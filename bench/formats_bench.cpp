@@ -168,11 +168,11 @@ int main(int argc, char** argv) {
     const double eps_cpu = median(big_cpu[0]), eps_wall = median(big[0]), eps_worst = median(worst[0]);
     for (int k = 0; k < 4; ++k) {
         std::printf("| %s | %.0f ms wall, %.0f ms cpu | %.0f kB | %.0f ms wall, %.0f ms cpu | %.2f x | %.2f x | %.0f MB | "
-                    "%.0f kB | %.2f s | %.2f x | %.0f MB | %.1f MB |\n",
+                    "%.0f kB | %.2f s | %.2f x | %.0f MB | %.0f kB |\n",
                     kFormats[k], median(coast[k]) * 1e3, median(coast_cpu[k]) * 1e3, coast_size[k] / 1e3,
                     median(big[k]) * 1e3, median(big_cpu[k]) * 1e3, median(big_cpu[k]) / eps_cpu,
                     median(big[k]) / eps_wall, median(big_rss[k]), big_size[k] / 1e3, median(worst[k]),
-                    median(worst[k]) / eps_worst, median(worst_rss[k]), worst_size[k] / 1e6);
+                    median(worst[k]) / eps_worst, median(worst_rss[k]), worst_size[k] / 1e3);
     }
     // How each drew its shading: a PDF or SVG with an image holds the
     // picture of the cells, one without the rectangles.

@@ -227,7 +227,7 @@ public:
         cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
         cairo_transform(cr_, &place);
         cairo_pattern_t* source = nullptr;
-        if (format_ == Format::png) {
+        if (format_ == Format::png && cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
             source = sampled_picture(im, colours);
         } else {
             cairo_surface_t* img = nullptr;
@@ -327,7 +327,7 @@ private:
         return pic.surface;
     }
 
-    // For a picture file of pixels: the picture as the file's pixels show
+    // For a page drawn straight onto its pixels: the picture as they show
     // it, each the colour of the cell under its centre (nearest-neighbour
     // sampling, as cairo's own), transparent where no cell is; so many
     // pixels as the clip covers, however many cells there are. Called with
