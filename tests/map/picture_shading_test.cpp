@@ -30,13 +30,18 @@ using track::ShadingWay;
 
 const float kLevels[] = {0.0f, 200.0f, 1500.0f};
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A picture as grey levels, row after row.
 struct Grey {
     int width = 0, height = 0;
     std::vector<int> v;
-    int at(int x, int y) const { return v[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    int at(int x, int y) const {
+        return v[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(x)];
+    }
 };
 
 // A PNG file as grey levels (the mean of red, green and blue); turned a
@@ -60,7 +65,8 @@ Grey read_png(const fs::path& file, bool turn) {
             const int sx = turn ? y : x, sy = turn ? h - 1 - x : y;
             std::uint32_t p = 0;
             std::memcpy(&p, d + static_cast<std::ptrdiff_t>(sy) * stride + 4 * sx, 4);
-            g.v[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(x)] =
+            g.v[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) +
+                static_cast<std::size_t>(x)] =
                 static_cast<int>(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)) / 3;
         }
     }
@@ -78,7 +84,8 @@ int strays(const Grey& a, const Grey& b, int reach, int tol) {
             int lo = 255, hi = 0;
             for (int dy = -reach; dy <= reach; ++dy) {
                 for (int dx = -reach; dx <= reach; ++dx) {
-                    const int bx = std::clamp(x + dx, 0, b.width - 1), by = std::clamp(y + dy, 0, b.height - 1);
+                    const int bx = std::clamp(x + dx, 0, b.width - 1),
+                              by = std::clamp(y + dy, 0, b.height - 1);
                     lo = std::min(lo, b.at(bx, by));
                     hi = std::max(hi, b.at(bx, by));
                 }
@@ -98,7 +105,8 @@ protected:
     // The fixture grid read afresh, and its window for the limits m.
     static track::BathyWindow odd_cells(const track::MapLimits& m) {
         testing::internal::CaptureStdout();
-        track::rdxymap((fs::path(TRACK_SOURCE_DIR) / "tests/fixtures/bathy/odd_cells.bathy").string(), g());
+        track::rdxymap(
+            (fs::path(TRACK_SOURCE_DIR) / "tests/fixtures/bathy/odd_cells.bathy").string(), g());
         testing::internal::GetCapturedStdout();
         return track::cut_window(g(), m);
     }
@@ -109,10 +117,10 @@ protected:
 track::BathyGrid* PictureShading::grid_ = nullptr;
 
 // Each format's picture against the hard copy's rectangles, both at 48
-// pixels per inch (cells 40 to 60 pixels): the EPS through Ghostscript,
+// pixels per inch (cells 40 to 48 pixels): the EPS through Ghostscript,
 // the PDF through poppler, the SVG through Chromium (which honours the
-// request not to smooth the cells; librsvg before 2.57 does not), the PNG
-// as written. The map's limits cut the outer cells: a corner cell shows a
+// request not to smooth the cells; librsvg 2.54 does not), the PNG as
+// written. The map's limits cut the outer cells: a corner cell shows a
 // fifth of its width, an edge cell a third.
 TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
     for (const char* tool : {"gs", "pdftoppm"})
@@ -133,8 +141,14 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
         track::MapLimits limits;
     };
     const Case cases[] = {
-        {"portrait, limits inside the outer cells", 'Y', {1.0f, 7.0f, 2.0f, 6.5f}, {0.3f, 7.6f, 0.4f, 5.8f}},
-        {"landscape, limits on the outer cells' centres", 'X', {1.0f, 9.0f, 1.0f, 7.0f}, {0.0f, 8.0f, 0.0f, 6.0f}},
+        {"portrait, limits inside the outer cells",
+         'Y',
+         {1.0f, 7.0f, 2.0f, 6.5f},
+         {0.3f, 7.6f, 0.4f, 5.8f}},
+        {"landscape, limits on the outer cells' centres",
+         'X',
+         {1.0f, 9.0f, 1.0f, 7.0f},
+         {0.0f, 8.0f, 0.0f, 6.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +162,8 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
             return way;
         };
         EXPECT_EQ(draw("map.eps"), ShadingWay::rectangles);
-        for (const char* ext : {"pdf", "svg", "png"}) EXPECT_EQ(draw(std::string("map.") + ext), ShadingWay::picture);
+        for (const char* ext : {"pdf", "svg", "png"})
+            EXPECT_EQ(draw(std::string("map.") + ext), ShadingWay::picture);
         const std::string r = std::to_string(kDpi);
         ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + r +
                                " -dDEVICEWIDTHPOINTS=576 -dDEVICEHEIGHTPOINTS=720 -dFIXEDMEDIA"
@@ -167,10 +182,11 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
         std::vector<Seen> seen = {{"PDF", "pdf.png"}, {"PNG", "map.png"}};
         if (chromium) {
             const std::string size = std::to_string(pw * 96) + "," + std::to_string(ph * 96);
-            const std::string cmd = "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
-                                    "--force-device-scale-factor=0.5 --window-size=" + size +
-                                    " --screenshot=" + (dir_.path() / "svg.png").string() + " file://" +
-                                    (dir_.path() / "map.svg").string() + " >/dev/null 2>&1";
+            const std::string cmd =
+                "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
+                "--force-device-scale-factor=0.5 --window-size=" +
+                size + " --screenshot=" + (dir_.path() / "svg.png").string() + " file://" +
+                (dir_.path() / "map.svg").string() + " >/dev/null 2>&1";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
             seen.push_back({"SVG", "svg.png"});
         }
@@ -178,11 +194,14 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
             const Grey pic = read_png(s.file, false);
             ASSERT_EQ(pic.width, eps.width) << s.format;
             ASSERT_EQ(pic.height, eps.height) << s.format;
-            EXPECT_EQ(strays(pic, eps, kReach, kTolerance), 0) << s.format << " shows a colour the hard copy has not there";
-            EXPECT_EQ(strays(eps, pic, kReach, kTolerance), 0) << s.format << " lacks a colour the hard copy has there";
+            EXPECT_EQ(strays(pic, eps, kReach, kTolerance), 0)
+                << s.format << " shows a colour the hard copy has not there";
+            EXPECT_EQ(strays(eps, pic, kReach, kTolerance), 0)
+                << s.format << " lacks a colour the hard copy has there";
         }
         // The SVG asks not to smooth its cells.
-        EXPECT_NE(qpltest::read_file("map.svg").find("style=\"image-rendering:pixelated\""), std::string::npos);
+        EXPECT_NE(qpltest::read_file("map.svg").find("style=\"image-rendering:pixelated\""),
+                  std::string::npos);
     }
     if (!chromium) GTEST_SKIP() << "chromium is not installed: the SVG was not looked at";
 }
@@ -205,21 +224,27 @@ TEST_F(PictureShading, ClassesAndRunsAreThoseTheRectanglesPaint) {
             const unsigned stretch = rep == 0 ? 1u : 1u + rnd() % 20u;
             for (int j = 1; j <= rows; ++j)
                 for (int i = 1; i <= n; ++i)
-                    g().at(i, j) = (i - 1) % stretch == 0 ? kinds[rnd() % std::size(kinds)] : g().at(i - 1, j);
+                    g().at(i, j) =
+                        (i - 1) % stretch == 0 ? kinds[rnd() % std::size(kinds)] : g().at(i - 1, j);
             // Cells of 1 by 1 degree, all inside the map: no run is cut away.
             const track::BathyWindow w{n, rows, 0.5f, 0.5f, 1.0f, 1.0f};
-            const track::MapLimits m{-1.0f, static_cast<float>(n) + 1.0f, -1.0f, static_cast<float>(rows) + 1.0f};
+            const track::MapLimits m{-1.0f, static_cast<float>(n) + 1.0f, -1.0f,
+                                     static_cast<float>(rows) + 1.0f};
             const track::CellClasses cc = track::cell_classes(g(), w, kLevels);
             ASSERT_EQ(cc.columns, n);
             ASSERT_EQ(cc.rows, rows);
             for (int r = 0; r < rows; ++r)
                 for (int i = 1; i <= n; ++i)
-                    ASSERT_EQ(cc.view()[static_cast<std::size_t>(r * n + i - 1)], cls(g().at(i, rows - r)))
+                    ASSERT_EQ(cc.view()[static_cast<std::size_t>(r * n + i - 1)],
+                              cls(g().at(i, rows - r)))
                         << "cell " << i << " of picture row " << r << ", " << n << " cells";
             qpl::plopen_capture('Y');
-            EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 7.0f}, m, 0.0), ShadingWay::rectangles);
-            const int fills = qpltest::count(qpl::plclose_capture(), " } ufill") - 1;  // less the background
-            ASSERT_EQ(track::shading_runs(g(), w, kLevels), fills) << n << " cells, " << rows << " rows";
+            EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 7.0f}, m, 0.0),
+                      ShadingWay::rectangles);
+            const int fills =
+                qpltest::count(qpl::plclose_capture(), " } ufill") - 1;  // less the background
+            ASSERT_EQ(track::shading_runs(g(), w, kLevels), fills)
+                << n << " cells, " << rows << " rows";
         }
     }
 }
@@ -245,12 +270,38 @@ TEST_F(PictureShading, PictureWhenTheRectanglesAreMany) {
         {"three runs in 385 cells", "map.png", 385, 2000.0f, 1.0 / 128.0, ShadingWay::rectangles},
         {"no water: no rectangles", "map.png", 10, -5.0f, 1.0 / 128.0, ShadingWay::rectangles},
         {"no water, a picture asked for always", "map.png", 10, -5.0f, 0.0, ShadingWay::picture},
-        {"many runs, a picture never asked for", "map.png", 10, 2000.0f, never, ShadingWay::rectangles},
-        {"the PDF's own share: one run in 256 cells", "map.pdf", 256, 100.0f, {}, ShadingWay::picture},
-        {"the PDF's own share: one run in 257 cells", "map.pdf", 257, 100.0f, {}, ShadingWay::rectangles},
-        {"the PNG's own share: one run in 1024 cells", "map.png", 1024, 100.0f, {}, ShadingWay::picture},
-        {"the PNG's own share: one run in 1025 cells", "map.png", 1025, 100.0f, {}, ShadingWay::rectangles},
-        {"the SVG's own share: one run in 1025 cells", "map.svg", 1025, 100.0f, {}, ShadingWay::rectangles},
+        {"many runs, a picture never asked for", "map.png", 10, 2000.0f, never,
+         ShadingWay::rectangles},
+        {"the PDF's own share: one run in 256 cells",
+         "map.pdf",
+         256,
+         100.0f,
+         {},
+         ShadingWay::picture},
+        {"the PDF's own share: one run in 257 cells",
+         "map.pdf",
+         257,
+         100.0f,
+         {},
+         ShadingWay::rectangles},
+        {"the PNG's own share: one run in 1024 cells",
+         "map.png",
+         1024,
+         100.0f,
+         {},
+         ShadingWay::picture},
+        {"the PNG's own share: one run in 1025 cells",
+         "map.png",
+         1025,
+         100.0f,
+         {},
+         ShadingWay::rectangles},
+        {"the SVG's own share: one run in 1025 cells",
+         "map.svg",
+         1025,
+         100.0f,
+         {},
+         ShadingWay::rectangles},
         {"the hard copy takes no picture", "map.eps", 10, 2000.0f, 0.0, ShadingWay::rectangles},
     };
     for (const Case& c : cases) {
@@ -259,7 +310,8 @@ TEST_F(PictureShading, PictureWhenTheRectanglesAreMany) {
         const track::BathyWindow w{c.cells, 1, 0.5f, 0.5f, 1.0f, 1.0f};
         const track::MapLimits m{0.0f, static_cast<float>(c.cells), 0.0f, 1.0f};
         qpl::plopen_file(c.file, 'Y', 80, 100);
-        EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 2.0f}, m, c.share), c.want) << c.what;
+        EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 2.0f}, m, c.share), c.want)
+            << c.what;
         qpl::plclosnow();
     }
 }

@@ -4,9 +4,8 @@
 // as the hard copy holds them, shading without seams, pictures of cells
 // in their place); the PNG of indexed colours a picture goes into an SVG
 // as.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
@@ -230,8 +229,14 @@ TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
     };
     constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGrey1{128, 128, 128}, kGrey2{191, 191, 191};
     const Case cases[] = {
-        {'Y', qpl::Palette::gry, {0, 1, 2, 3, 9, 1}, {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
-        {'X', qpl::Palette::gry, {0, 1, 2, 3, 9, 1}, {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
+        {'Y',
+         qpl::Palette::gry,
+         {0, 1, 2, 3, 9, 1},
+         {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
+        {'X',
+         qpl::Palette::gry,
+         {0, 1, 2, 3, 9, 1},
+         {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
         {'Y', qpl::Palette::rgb, {1, 5, 0, 7, 1, 5}, {kBlue, kRed, kBlack, kWhite, kBlue, kRed}},
     };
     for (const Case& c : cases) {
@@ -259,9 +264,11 @@ TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
         for (int r = 0; r < 2; ++r) {
             for (int col = 0; col < 3; ++col) {
                 const float x = 1.25f + static_cast<float>(col), y = 2.5f - static_cast<float>(r);
-                EXPECT_EQ(at(x, y), c.want[static_cast<std::size_t>(r * 3 + col)]) << "cell " << col << ", " << r;
+                EXPECT_EQ(at(x, y), c.want[static_cast<std::size_t>(r * 3 + col)])
+                    << "cell " << col << ", " << r;
             }
-            EXPECT_EQ(at(3.75f, 2.5f - static_cast<float>(r)), kWhite) << "beyond the clip, row " << r;
+            EXPECT_EQ(at(3.75f, 2.5f - static_cast<float>(r)), kWhite)
+                << "beyond the clip, row " << r;
         }
         EXPECT_EQ(at(0.9f, 2.0f), kWhite);  // west of the picture
         EXPECT_EQ(at(2.0f, 3.1f), kWhite);  // north of it
@@ -300,7 +307,8 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
             const int height = 3;
             std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
             for (std::size_t k = 0; k < cells.size(); ++k)
-                cells[k] = static_cast<std::uint8_t>(250 - (k * 7) % static_cast<std::size_t>(values));
+                cells[k] =
+                    static_cast<std::uint8_t>(250 - (k * 7) % static_cast<std::size_t>(values));
             std::string png;
             ASSERT_EQ(qpl::write_indexed_png(cells, width, height, colours,
                                              [&png](const unsigned char* d, std::size_t n) {
@@ -310,7 +318,8 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
                       "");
             const int present = std::min(values, width * height);
             const int depth = present <= 2 ? 1 : present <= 4 ? 2 : present <= 16 ? 4 : 8;
-            EXPECT_EQ(static_cast<unsigned char>(png[24]), depth) << values << " values";  // IHDR bit depth
+            EXPECT_EQ(static_cast<unsigned char>(png[24]), depth)
+                << values << " values";  // IHDR bit depth
             EXPECT_EQ(static_cast<unsigned char>(png[25]), 3) << "indexed colour";
             struct Source {
                 const std::string& png;
@@ -332,7 +341,8 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
                 for (int x = 0; x < width; ++x) {
                     std::uint32_t v = 0;
                     std::memcpy(&v, d + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
-                    EXPECT_EQ(v & 0xffffffu, colours[cells[static_cast<std::size_t>(y * width + x)]])
+                    EXPECT_EQ(v & 0xffffffu,
+                              colours[cells[static_cast<std::size_t>(y * width + x)]])
                         << values << " values, width " << width << ", cell " << x << "," << y;
                 }
             }

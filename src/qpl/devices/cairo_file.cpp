@@ -211,23 +211,25 @@ public:
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
         // Cell (c, r) at origin + c * column + r * row, on the page.
         const PlanePoint<double> o = page_point(im.x0, im.y0);
-        const PlanePoint<double> col = frame_step_to_page(landscape_, static_cast<double>(im.column_dx),
-                                                          static_cast<double>(im.column_dy));
-        const PlanePoint<double> row =
-            frame_step_to_page(landscape_, static_cast<double>(im.row_dx), static_cast<double>(im.row_dy));
+        const PlanePoint<double> col = frame_step_to_page(
+            landscape_, static_cast<double>(im.column_dx), static_cast<double>(im.column_dy));
+        const PlanePoint<double> row = frame_step_to_page(
+            landscape_, static_cast<double>(im.row_dx), static_cast<double>(im.row_dy));
         double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
         clamped_point(im.clip_x1, im.clip_y1, x1, y1);
         clamped_point(im.clip_x2, im.clip_y2, x2, y2);
         cairo_save(cr_);
         cairo_new_path(cr_);
-        cairo_rectangle(cr_, std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+        cairo_rectangle(cr_, std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1),
+                        std::fabs(y2 - y1));
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);  // the clip's edges as the fills' edges
         cairo_clip(cr_);
         cairo_matrix_t place;
         cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
         cairo_transform(cr_, &place);
         cairo_pattern_t* source = nullptr;
-        if (format_ == Format::png && cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
+        if (format_ == Format::png &&
+            cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
             source = sampled_picture(im, colours);
         } else {
             cairo_surface_t* img = nullptr;
@@ -264,7 +266,8 @@ private:
         }
         cairo_surface_flush(s);
         if (cairo_status(c) == CAIRO_STATUS_SUCCESS) {
-            std::memcpy(out.data(), cairo_image_surface_get_data(s), sizeof(std::uint32_t) * out.size());
+            std::memcpy(out.data(), cairo_image_surface_get_data(s),
+                        sizeof(std::uint32_t) * out.size());
             for (std::uint32_t& p : out) p &= 0xffffffu;
         }
         cairo_destroy(c);
@@ -276,16 +279,20 @@ private:
     // the page (images_). Its pixels lie in large pages where the system
     // has them: the picture of a large grid is tens of megabytes, touched
     // once.
-    cairo_surface_t* new_picture(const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+    cairo_surface_t* new_picture(const CellImage& im,
+                                 const std::array<std::uint32_t, 256>& colours) {
         const int stride_bytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, im.columns);
         if (stride_bytes <= 0) fail(CAIRO_STATUS_INVALID_SIZE);
         const auto stride = static_cast<std::size_t>(stride_bytes);
         const auto columns = static_cast<std::size_t>(im.columns);
-        images_.emplace_back(miscli::allocate_large<unsigned char>(stride * static_cast<std::size_t>(im.rows)));
+        images_.emplace_back(
+            miscli::allocate_large<unsigned char>(stride * static_cast<std::size_t>(im.rows)));
         Picture& pic = images_.back();
         unsigned char* data = pic.pixels.get();
-        pic.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, im.columns, im.rows, stride_bytes);
-        if (const cairo_status_t st = cairo_surface_status(pic.surface); st != CAIRO_STATUS_SUCCESS) fail(st);
+        pic.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, im.columns,
+                                                          im.rows, stride_bytes);
+        if (const cairo_status_t st = cairo_surface_status(pic.surface); st != CAIRO_STATUS_SUCCESS)
+            fail(st);
         for (std::size_t r = 0; r < static_cast<std::size_t>(im.rows); ++r) {
             auto* out = reinterpret_cast<std::uint32_t*>(data + r * stride);
             const std::uint8_t* in = im.cells.data() + r * columns;
@@ -302,14 +309,17 @@ private:
     // encode an RGB PNG from a full surface, several times the size and the
     // time, and keep a copy of its pixels). nullptr when the PNG cannot be
     // made: the picture then goes as a full surface.
-    cairo_surface_t* png_picture(const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+    cairo_surface_t* png_picture(const CellImage& im,
+                                 const std::array<std::uint32_t, 256>& colours) {
         std::string png;
-        const std::size_t n = static_cast<std::size_t>(im.columns) * static_cast<std::size_t>(im.rows);
-        const std::string err = write_indexed_png(im.cells.first(n), im.columns, im.rows, colours,
-                                                  [&png](const unsigned char* d, std::size_t size) {
-                                                      png.append(reinterpret_cast<const char*>(d), size);
-                                                      return true;
-                                                  });
+        const std::size_t n =
+            static_cast<std::size_t>(im.columns) * static_cast<std::size_t>(im.rows);
+        const std::string err =
+            write_indexed_png(im.cells.first(n), im.columns, im.rows, colours,
+                              [&png](const unsigned char* d, std::size_t size) {
+                                  png.append(reinterpret_cast<const char*>(d), size);
+                                  return true;
+                              });
         if (!err.empty()) return nullptr;
         void* copy = std::malloc(png.size());
         if (!copy) return nullptr;
@@ -318,8 +328,9 @@ private:
         Picture& pic = images_.back();
         pic.surface = cairo_image_surface_create(CAIRO_FORMAT_A1, im.columns, im.rows);
         if (cairo_surface_status(pic.surface) != CAIRO_STATUS_SUCCESS ||
-            cairo_surface_set_mime_data(pic.surface, CAIRO_MIME_TYPE_PNG, static_cast<unsigned char*>(copy),
-                                        png.size(), std::free, copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_set_mime_data(pic.surface, CAIRO_MIME_TYPE_PNG,
+                                        static_cast<unsigned char*>(copy), png.size(), std::free,
+                                        copy) != CAIRO_STATUS_SUCCESS) {
             std::free(copy);
             images_.pop_back();
             return nullptr;
@@ -333,7 +344,8 @@ private:
     // pixels as the clip covers, however many cells there are. Called with
     // the clip set and the user space in cells; sets the user space to the
     // pixels.
-    cairo_pattern_t* sampled_picture(const CellImage& im, const std::array<std::uint32_t, 256>& colours) {
+    cairo_pattern_t* sampled_picture(const CellImage& im,
+                                     const std::array<std::uint32_t, 256>& colours) {
         cairo_matrix_t to_cells;
         cairo_get_matrix(cr_, &to_cells);
         const bool invertible = cairo_matrix_invert(&to_cells) == CAIRO_STATUS_SUCCESS;
@@ -343,7 +355,8 @@ private:
         const int px0 = static_cast<int>(std::floor(cx1)), py0 = static_cast<int>(std::floor(cy1));
         const int w = invertible ? static_cast<int>(std::ceil(cx2)) - px0 : 0;
         const int h = invertible ? static_cast<int>(std::ceil(cy2)) - py0 : 0;
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 0, h > 0 ? h : 0);
+        cairo_surface_t* img =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 0, h > 0 ? h : 0);
         if (const cairo_status_t st = cairo_surface_status(img); st != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(img);
             fail(st);
@@ -352,7 +365,8 @@ private:
         const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(img));
         const auto columns = static_cast<double>(im.columns), rows = static_cast<double>(im.rows);
         for (int y = 0; y < h; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
             // The centre of the row's first pixel in cells, and the step
             // to the next pixel.
             double u = px0 + 0.5, v = py0 + y + 0.5;
@@ -362,7 +376,8 @@ private:
                 // Whole parts of numbers not below 0: the cell (a call of
                 // floor for each would cost more than all the rest).
                 const auto c = static_cast<std::size_t>(u), r = static_cast<std::size_t>(v);
-                out[x] = 0xff000000u | colours[im.cells[r * static_cast<std::size_t>(im.columns) + c]];
+                out[x] =
+                    0xff000000u | colours[im.cells[r * static_cast<std::size_t>(im.columns) + c]];
             }
         }
         cairo_surface_mark_dirty(img);
@@ -381,14 +396,18 @@ private:
     // cairo's SVG writer takes surface patterns only.
     cairo_pattern_t* picture_source(cairo_surface_t* img, int width, int height) const {
         if (format_ != Format::pdf) return cairo_pattern_create_for_surface(img);
-        cairo_pattern_t* p = cairo_pattern_create_raster_source(img, CAIRO_CONTENT_COLOR, width, height);
+        cairo_pattern_t* p =
+            cairo_pattern_create_raster_source(img, CAIRO_CONTENT_COLOR, width, height);
         cairo_raster_source_pattern_set_acquire(p, lend_picture, take_back_picture);
         return p;
     }
-    static cairo_surface_t* lend_picture(cairo_pattern_t*, void* img, cairo_surface_t*, const cairo_rectangle_int_t*) {
+    static cairo_surface_t* lend_picture(cairo_pattern_t*, void* img, cairo_surface_t*,
+                                         const cairo_rectangle_int_t*) {
         return cairo_surface_reference(static_cast<cairo_surface_t*>(img));
     }
-    static void take_back_picture(cairo_pattern_t*, void*, cairo_surface_t* img) { cairo_surface_destroy(img); }
+    static void take_back_picture(cairo_pattern_t*, void*, cairo_surface_t* img) {
+        cairo_surface_destroy(img);
+    }
 
     // Asks every image of an SVG document to be shown without smoothing
     // (cairo's SVG writer does not say so for a nearest-neighbour pattern):
@@ -601,7 +620,8 @@ private:
         miscli::LargeBlock<unsigned char> pixels;
         cairo_surface_t* surface = nullptr;
         explicit Picture(miscli::LargeBlock<unsigned char> p) : pixels(std::move(p)) {}
-        Picture(Picture&& o) noexcept : pixels(std::move(o.pixels)), surface(std::exchange(o.surface, nullptr)) {}
+        Picture(Picture&& o) noexcept
+            : pixels(std::move(o.pixels)), surface(std::exchange(o.surface, nullptr)) {}
         Picture& operator=(Picture&&) = delete;
         ~Picture() {
             if (surface) cairo_surface_destroy(surface);

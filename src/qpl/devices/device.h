@@ -73,7 +73,9 @@ public:
     // cell of a picture costs it against what a rectangle costs. Infinity
     // (the default) for a device that prefers its fills (the hard copy,
     // the window): it is never offered a picture, so nobody builds one.
-    virtual double picture_rectangles_per_cell() const { return std::numeric_limits<double>::infinity(); }
+    virtual double picture_rectangles_per_cell() const {
+        return std::numeric_limits<double>::infinity();
+    }
     // Paints the cells, each in its colour and without smoothing between
     // them, over what is drawn so far; the current colour stays as it was.
     // Returns false, having drawn nothing, when the device does not take

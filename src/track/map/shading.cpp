@@ -117,9 +117,11 @@ void classify_row(const float* row, int n, float level, std::uint8_t k, std::uin
 // The cells as one picture, placed on the page as the rectangles place
 // them: cell i of a row from w.lon0 + (i - 1.5) * w.dlon to the next
 // column's edge, shown only within the map's limits.
-bool shade_picture(const CellClasses& cc, const BathyWindow& w, const qpl::MapFrame& f, const MapLimits& m) {
+bool shade_picture(const CellClasses& cc, const BathyWindow& w, const qpl::MapFrame& f,
+                   const MapLimits& m) {
     const float west = us2in(w.lon0 - 0.5f * w.dlon, 0.0f, f, m).x;
-    const float east = us2in(w.lon0 + (static_cast<float>(cc.columns) - 0.5f) * w.dlon, 0.0f, f, m).x;
+    const float east =
+        us2in(w.lon0 + (static_cast<float>(cc.columns) - 0.5f) * w.dlon, 0.0f, f, m).x;
     const float north = us2in(0.0f, w.lat0 + (static_cast<float>(cc.rows) - 0.5f) * w.dlat, f, m).y;
     const float south = us2in(0.0f, w.lat0 - 0.5f * w.dlat, f, m).y;
     qpl::CellPicture p;
@@ -140,7 +142,8 @@ bool shade_picture(const CellClasses& cc, const BathyWindow& w, const qpl::MapFr
 
 }  // namespace
 
-CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels) {
+CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w,
+                         std::span<const float> levels) {
     CellClasses cc;
     cc.columns = std::clamp(w.ni, 0, MXGRID);
     cc.rows = std::clamp(w.nj, 0, MXGRID);
@@ -168,7 +171,8 @@ long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<co
 }
 
 ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-                   const qpl::MapFrame& f, const MapLimits& m, std::optional<double> picture_rectangles_per_cell) {
+                   const qpl::MapFrame& f, const MapLimits& m,
+                   std::optional<double> picture_rectangles_per_cell) {
     const int ncls = static_cast<int>(levels.size());
     qpl::defgray(ncls, 0.5f, 0.0f);
 

@@ -45,7 +45,8 @@ struct CellClasses {
         return {cells.get(), static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)};
     }
 };
-CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels);
+CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w,
+                         std::span<const float> levels);
 
 // The number of rectangles the shading of the window paints: the runs of
 // cells above each level along each row.
