@@ -2,7 +2,8 @@
 // -o FILE for each format, on the realistic case (541 x 325 grid, 100
 // dives) and on the 3000 x 3000 grid with 999 dives, and the shading of
 // the worst-case grid (a class change at every cell) into each format.
-// Prints one table of medians.
+// Prints one table of medians, and which way each PDF and SVG drew its
+// shading.
 //
 // usage: formats_bench TRACK-BINARY WORK-FOLDER [ROUNDS]
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -79,6 +81,21 @@ Child run_track(const path& binary, const path& work, const std::vector<std::str
     });
 }
 
+// Whether the file holds the text, read a piece at a time (a worst-case
+// SVG of rectangles is hundreds of megabytes).
+bool holds(const path& file, const std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    std::string piece(std::size_t{1} << 20, '\0');
+    std::string carry;
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const std::string seen = carry + piece.substr(0, static_cast<std::size_t>(in.gcount()));
+        if (seen.find(text) != std::string::npos) return true;
+        carry = seen.size() < text.size() ? seen : seen.substr(seen.size() - text.size());
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,21 +158,30 @@ int main(int argc, char** argv) {
             worst[k].push_back(c.wall);
             worst_rss[k].push_back(c.max_rss);
             worst_size[k] = static_cast<double>(bench::fs::file_size(out));
-            bench::fs::remove(out);
+            if (k == 0) bench::fs::remove(out);  // the others are looked into below
         }
     }
 
     std::printf("| format | realistic: whole run | file | 3000 x 3000, 999 dives: whole run | to EPS (cpu) | "
-                "to EPS (wall) | peak memory | file | worst case: shading | peak memory | file |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
-    const double eps_cpu = median(big_cpu[0]), eps_wall = median(big[0]);
+                "to EPS (wall) | peak memory | file | worst case: shading | to EPS | peak memory | file |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    const double eps_cpu = median(big_cpu[0]), eps_wall = median(big[0]), eps_worst = median(worst[0]);
     for (int k = 0; k < 4; ++k) {
         std::printf("| %s | %.0f ms wall, %.0f ms cpu | %.0f kB | %.0f ms wall, %.0f ms cpu | %.2f x | %.2f x | %.0f MB | "
-                    "%.0f kB | %.2f s | %.0f MB | %.1f MB |\n",
+                    "%.0f kB | %.2f s | %.2f x | %.0f MB | %.0f kB |\n",
                     kFormats[k], median(coast[k]) * 1e3, median(coast_cpu[k]) * 1e3, coast_size[k] / 1e3,
                     median(big[k]) * 1e3, median(big_cpu[k]) * 1e3, median(big_cpu[k]) / eps_cpu,
                     median(big[k]) / eps_wall, median(big_rss[k]), big_size[k] / 1e3, median(worst[k]),
-                    median(worst_rss[k]), worst_size[k] / 1e6);
+                    median(worst[k]) / eps_worst, median(worst_rss[k]), worst_size[k] / 1e3);
+    }
+    // How each drew its shading: a PDF or SVG with an image holds the
+    // picture of the cells, one without the rectangles.
+    for (const char* name : {"coast", "big", "worst"}) {
+        for (const char* ext : {"pdf", "svg"}) {
+            const path file = work / (std::string(name) + "." + ext);
+            const bool picture = holds(file, ext[0] == 'p' ? "/Subtype /Image" : "<image");
+            std::printf("%s.%s: shading as %s\n", name, ext, picture ? "a picture" : "rectangles");
+        }
     }
     for (int k = 0; k < 4; ++k) {
         std::printf("%s: realistic %.0f..%.0f ms wall, big %.0f..%.0f ms wall, %.0f..%.0f ms cpu over the rounds\n",

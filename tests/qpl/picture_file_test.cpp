@@ -1,19 +1,24 @@
 // The picture-file devices through the plot library's own calls: which
 // device a file name picks, and what a PNG shows when read back by a PNG
 // decoder (the page upright, colours as on paper, fills held on the page
-// as the hard copy holds them, shading without seams), and the SVG page
-// kept in memory.
+// as the hard copy holds them, shading without seams, pictures of cells
+// in their place), the PNG of indexed colours a picture goes into an SVG
+// as, and the SVG page kept in memory.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "qpl/capture.h"
 #include "qpl/colour.h"
+#include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
 #include "qpl/fill.h"
 #include "qpl/pen.h"
@@ -211,6 +216,140 @@ TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
     EXPECT_EQ(at(5.0f, 5.05f), kWhite);
     EXPECT_EQ(at(5.0f, 4.95f), kWhite);
     EXPECT_EQ(at(5.0f, 6.0f), kWhite);
+}
+
+// A picture of 3 by 2 cells, an inch each, its third column half outside
+// the clip: each cell shows its colour as a fill in it would, on either
+// page, and the colour selected before stays selected.
+TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
+    struct Case {
+        char orient;
+        qpl::Palette palette;
+        std::array<std::uint8_t, 6> cells;
+        std::array<Rgb, 6> want;
+    };
+    constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGrey1{128, 128, 128}, kGrey2{191, 191, 191};
+    const Case cases[] = {
+        {'Y',
+         qpl::Palette::gry,
+         {0, 1, 2, 3, 9, 1},
+         {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
+        {'X',
+         qpl::Palette::gry,
+         {0, 1, 2, 3, 9, 1},
+         {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
+        {'Y', qpl::Palette::rgb, {1, 5, 0, 7, 1, 5}, {kBlue, kRed, kBlack, kWhite, kBlue, kRed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orient);
+        open(c.orient);
+        qpl::defcol(6);
+        qpl::defgray(3, 0.5f, 0.0f);
+        qpl::color(5);
+        qpl::CellPicture p;
+        p.columns = 3;
+        p.rows = 2;
+        p.cells = c.cells;
+        p.palette = c.palette;
+        p.x0 = 1.0f;  // the top left corner; rows run down the page
+        p.y0 = 3.0f;
+        p.cell_w = 1.0f;
+        p.cell_h = -1.0f;
+        p.clip_x1 = 0.5f;
+        p.clip_y1 = 0.5f;
+        p.clip_x2 = 3.5f;
+        p.clip_y2 = 3.5f;
+        EXPECT_TRUE(qpl::shade_cells(p));
+        qpl::shaderect(5.0f, 1.0f, 6.0f, 2.0f);  // in the colour selected before
+        close();
+        for (int r = 0; r < 2; ++r) {
+            for (int col = 0; col < 3; ++col) {
+                const float x = 1.25f + static_cast<float>(col), y = 2.5f - static_cast<float>(r);
+                EXPECT_EQ(at(x, y), c.want[static_cast<std::size_t>(r * 3 + col)])
+                    << "cell " << col << ", " << r;
+            }
+            EXPECT_EQ(at(3.75f, 2.5f - static_cast<float>(r)), kWhite)
+                << "beyond the clip, row " << r;
+        }
+        EXPECT_EQ(at(0.9f, 2.0f), kWhite);  // west of the picture
+        EXPECT_EQ(at(2.0f, 3.1f), kWhite);  // north of it
+        EXPECT_EQ(at(5.5f, 1.5f), kRed);
+        cairo_surface_destroy(img_);
+        img_ = nullptr;
+    }
+}
+
+// The hard copy takes no pictures: the call draws nothing there.
+TEST(PictureFile, TheHardCopyTakesNoPictureOfCells) {
+    const std::uint8_t cells[] = {1, 2};
+    qpl::CellPicture p;
+    p.columns = 2;
+    p.rows = 1;
+    p.cells = cells;
+    p.cell_w = 1.0f;
+    p.cell_h = 1.0f;
+    qpl::plopen_capture('Y');
+    const std::string empty = qpl::plclose_capture();
+    qpl::plopen_capture('Y');
+    EXPECT_EQ(qpl::picture_rectangles_per_cell(), std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(qpl::shade_cells(p));
+    EXPECT_EQ(qpl::plclose_capture(), empty);
+}
+
+// Cells as a PNG of indexed colours, read back by cairo's PNG reader: the
+// fewest bits per pixel that hold the values present (1, 2, 4 or 8), every
+// cell in its colour, rows of any length (packed bits end within a byte).
+TEST(IndexedPng, EveryCellReadsBackInItsColour) {
+    std::array<std::uint32_t, 256> colours{};
+    for (std::size_t v = 0; v < colours.size(); ++v)
+        colours[v] = static_cast<std::uint32_t>(v * 0x010203u) & 0xffffffu;
+    for (const int values : {1, 2, 3, 4, 5, 16, 17, 200}) {
+        for (const int width : {1, 7, 9, 33}) {
+            const int height = 3;
+            std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
+            for (std::size_t k = 0; k < cells.size(); ++k)
+                cells[k] =
+                    static_cast<std::uint8_t>(250 - (k * 7) % static_cast<std::size_t>(values));
+            std::string png;
+            ASSERT_EQ(qpl::write_indexed_png(cells, width, height, colours,
+                                             [&png](const unsigned char* d, std::size_t n) {
+                                                 png.append(reinterpret_cast<const char*>(d), n);
+                                                 return true;
+                                             }),
+                      "");
+            const int present = std::min(values, width * height);
+            const int depth = present <= 2 ? 1 : present <= 4 ? 2 : present <= 16 ? 4 : 8;
+            EXPECT_EQ(static_cast<unsigned char>(png[24]), depth)
+                << values << " values";  // IHDR bit depth
+            EXPECT_EQ(static_cast<unsigned char>(png[25]), 3) << "indexed colour";
+            struct Source {
+                const std::string& png;
+                std::size_t pos = 0;
+            } src{png};
+            cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+                [](void* closure, unsigned char* data, unsigned int length) {
+                    auto& in = *static_cast<Source*>(closure);
+                    if (in.pos + length > in.png.size()) return CAIRO_STATUS_READ_ERROR;
+                    std::memcpy(data, in.png.data() + in.pos, length);
+                    in.pos += length;
+                    return CAIRO_STATUS_SUCCESS;
+                },
+                &src);
+            ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+            ASSERT_EQ(cairo_image_surface_get_width(s), width);
+            const unsigned char* d = cairo_image_surface_get_data(s);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t v = 0;
+                    std::memcpy(&v, d + y * cairo_image_surface_get_stride(s) + 4 * x, 4);
+                    EXPECT_EQ(v & 0xffffffu,
+                              colours[cells[static_cast<std::size_t>(y * width + x)]])
+                        << values << " values, width " << width << ", cell " << x << "," << y;
+                }
+            }
+            cairo_surface_destroy(s);
+        }
+    }
 }
 
 TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {

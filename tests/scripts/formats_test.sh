@@ -32,8 +32,9 @@ R=144
 #
 # Threshold 2.5 per mille: the renderers differ only along edges (cairo and
 # poppler anti-alias lines and place the frame bars' edges up to a pixel
-# apart from Ghostscript): on the sample map PDF 1.4, PNG 0.1, SVG 0.0 per
-# mille. A map that lacks its 30 dive labels differs by 3.7, one with every
+# apart from Ghostscript): on the sample map PDF, PNG and SVG 0.0 per mille
+# with the shading as a picture of the cells (PDF 1.4, PNG 0.1, SVG 0.0 with
+# it as rectangles). A map that lacks its 30 dive labels differs by 3.7, one with every
 # other arrow left out by 7.7, the small landscape map without its last dive
 # (a slightly other extent) by 17.7, and a page turned the wrong way by
 # hundreds: the threshold lies below every real change of the picture.

@@ -5,8 +5,10 @@
 // as in the window), fills without an outline and clamped to the page,
 // colours to two decimals. Fills are not antialiased, so the shading shows
 // no seams between cells; a run of rectangle fills of one colour (the
-// shading's cells) goes out as one area. An SVG page may be kept in
-// memory instead of a file (PlotTarget::text), for pages that embed it.
+// shading's cells) goes out as one area. A picture of cells (CellImage)
+// goes out as one image, a pixel a cell, shown without smoothing. An SVG
+// page may be kept in memory instead of a file (PlotTarget::text), for
+// pages that embed it.
 //
 // A picture fitted to its drawing is first recorded (a cairo recording
 // surface, unbounded, in points); at the end the box of its ink sets the
@@ -16,7 +18,11 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -25,6 +31,7 @@
 
 #include "miscli/atomic_file.h"
 #include "miscli/error.h"
+#include "miscli/large_block.h"
 #include "qpl/colour.h"
 #include "qpl/devices/device.h"
 #include "qpl/devices/hundredths.h"
@@ -114,6 +121,7 @@ public:
         const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
         pen_.reset(origin.x, origin.y, false);
         lines_ = false;
+        crisp_images_ = false;
         boxes_.clear();
         column_.clear();
         polys_.clear();
@@ -219,6 +227,63 @@ public:
         if (polys_.size() >= 2 * kBatch) flush();
     }
 
+    // Measured on grids of 3000 x 3000 cells: the PDF writer compresses
+    // every pixel of a picture, which costs it as much as rectangles at one
+    // for some 400 cells in a whole run; the SVG writer takes the picture as
+    // a PNG made here, as costly as rectangles at one for 1100 cells; a PNG
+    // samples the picture at its own pixels, no more costly than rectangles
+    // from one for 1000 cells on. The picture's file is the smaller at
+    // these shares (a third of the PDF's, a twentieth of the SVG's).
+    double picture_rectangles_per_cell() const override {
+        return format_ == Format::pdf ? 1.0 / 256.0 : 1.0 / 1024.0;
+    }
+
+    bool cell_image(const CellImage& im) override {
+        const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
+                              static_cast<std::size_t>(im.rows > 0 ? im.rows : 0);
+        if (!cr_ || n == 0 || im.cells.size() < n) return false;
+        flush();
+        const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
+        // Cell (c, r) at origin + c * column + r * row, on the page.
+        const PlanePoint<double> o = page_point(im.x0, im.y0);
+        const PlanePoint<double> col = frame_step_to_page(
+            landscape_, static_cast<double>(im.column_dx), static_cast<double>(im.column_dy));
+        const PlanePoint<double> row = frame_step_to_page(
+            landscape_, static_cast<double>(im.row_dx), static_cast<double>(im.row_dy));
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
+        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
+        cairo_save(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1),
+                        std::fabs(y2 - y1));
+        cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);  // the clip's edges as the fills' edges
+        cairo_clip(cr_);
+        cairo_matrix_t place;
+        cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
+        cairo_transform(cr_, &place);
+        cairo_pattern_t* source = nullptr;
+        if (format_ == Format::png &&
+            cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
+            source = sampled_picture(im, colours);
+        } else {
+            cairo_surface_t* img = nullptr;
+            if (format_ == Format::svg) {
+                img = png_picture(im, colours);
+                crisp_images_ = true;
+            }
+            if (!img) img = new_picture(im, colours);
+            source = picture_source(img, im.columns, im.rows);
+        }
+        cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
+        cairo_set_source(cr_, source);
+        cairo_pattern_destroy(source);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        check();
+        return true;
+    }
+
 private:
     // The surface of the output itself: w x h points for a vector file,
     // the picture's pixels for a raster one.
@@ -266,6 +331,183 @@ private:
         cairo_paint(cr_);
         cairo_surface_destroy(rec);
         check();
+    }
+
+    // The pixel that a fill in each colour index gives on an image surface,
+    // as cairo turns the colour into one: an image painted with these shows
+    // the fills' very pixels.
+    static std::array<std::uint32_t, 256> pixel_colours(Palette palette) {
+        std::array<std::uint32_t, 256> out{};
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 1);
+        cairo_t* c = cairo_create(s);
+        cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+        for (int v = 0; v < 256; ++v) {
+            const PaperColour pc = paper_colour(palette, v);
+            cairo_set_source_rgb(c, as_written(pc.r), as_written(pc.g), as_written(pc.b));
+            cairo_rectangle(c, v, 0.0, 1.0, 1.0);
+            cairo_fill(c);
+        }
+        cairo_surface_flush(s);
+        if (cairo_status(c) == CAIRO_STATUS_SUCCESS) {
+            std::memcpy(out.data(), cairo_image_surface_get_data(s),
+                        sizeof(std::uint32_t) * out.size());
+            for (std::uint32_t& p : out) p &= 0xffffffu;
+        }
+        cairo_destroy(c);
+        cairo_surface_destroy(s);
+        return out;
+    }
+
+    // An image surface of the cells, a pixel each in its colour, kept with
+    // the page (images_). Its pixels lie in large pages where the system
+    // has them: the picture of a large grid is tens of megabytes, touched
+    // once.
+    cairo_surface_t* new_picture(const CellImage& im,
+                                 const std::array<std::uint32_t, 256>& colours) {
+        const int stride_bytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, im.columns);
+        if (stride_bytes <= 0) fail(CAIRO_STATUS_INVALID_SIZE);
+        const auto stride = static_cast<std::size_t>(stride_bytes);
+        const auto columns = static_cast<std::size_t>(im.columns);
+        images_.emplace_back(
+            miscli::allocate_large<unsigned char>(stride * static_cast<std::size_t>(im.rows)));
+        Picture& pic = images_.back();
+        unsigned char* data = pic.pixels.get();
+        pic.surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, im.columns,
+                                                          im.rows, stride_bytes);
+        if (const cairo_status_t st = cairo_surface_status(pic.surface); st != CAIRO_STATUS_SUCCESS)
+            fail(st);
+        for (std::size_t r = 0; r < static_cast<std::size_t>(im.rows); ++r) {
+            auto* out = reinterpret_cast<std::uint32_t*>(data + r * stride);
+            const std::uint8_t* in = im.cells.data() + r * columns;
+            for (std::size_t c = 0; c < columns; ++c) out[c] = colours[in[c]];
+        }
+        cairo_surface_mark_dirty(pic.surface);
+        return pic.surface;
+    }
+
+    // For the SVG writer, which puts a picture into the file as PNG data: the
+    // cells as a PNG of their few colours, attached to a surface of the
+    // picture's size. The writer takes the PNG as it is and never reads the
+    // surface's own pixels, so a surface of one bit a pixel does (it would
+    // encode an RGB PNG from a full surface, several times the size and the
+    // time, and keep a copy of its pixels). nullptr when the PNG cannot be
+    // made: the picture then goes as a full surface.
+    cairo_surface_t* png_picture(const CellImage& im,
+                                 const std::array<std::uint32_t, 256>& colours) {
+        std::string png;
+        const std::size_t n =
+            static_cast<std::size_t>(im.columns) * static_cast<std::size_t>(im.rows);
+        const std::string err =
+            write_indexed_png(im.cells.first(n), im.columns, im.rows, colours,
+                              [&png](const unsigned char* d, std::size_t size) {
+                                  png.append(reinterpret_cast<const char*>(d), size);
+                                  return true;
+                              });
+        if (!err.empty()) return nullptr;
+        void* copy = std::malloc(png.size());
+        if (!copy) return nullptr;
+        std::memcpy(copy, png.data(), png.size());
+        images_.emplace_back(miscli::LargeBlock<unsigned char>());
+        Picture& pic = images_.back();
+        pic.surface = cairo_image_surface_create(CAIRO_FORMAT_A1, im.columns, im.rows);
+        if (cairo_surface_status(pic.surface) != CAIRO_STATUS_SUCCESS ||
+            cairo_surface_set_mime_data(pic.surface, CAIRO_MIME_TYPE_PNG,
+                                        static_cast<unsigned char*>(copy), png.size(), std::free,
+                                        copy) != CAIRO_STATUS_SUCCESS) {
+            std::free(copy);
+            images_.pop_back();
+            return nullptr;
+        }
+        return pic.surface;
+    }
+
+    // For a page drawn straight onto its pixels: the picture as they show
+    // it, each the colour of the cell under its centre (nearest-neighbour
+    // sampling, as cairo's own), transparent where no cell is; so many
+    // pixels as the clip covers, however many cells there are. Called with
+    // the clip set and the user space in cells; sets the user space to the
+    // pixels.
+    cairo_pattern_t* sampled_picture(const CellImage& im,
+                                     const std::array<std::uint32_t, 256>& colours) {
+        cairo_matrix_t to_cells;
+        cairo_get_matrix(cr_, &to_cells);
+        const bool invertible = cairo_matrix_invert(&to_cells) == CAIRO_STATUS_SUCCESS;
+        cairo_identity_matrix(cr_);
+        double cx1 = 0.0, cy1 = 0.0, cx2 = 0.0, cy2 = 0.0;
+        cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
+        const int px0 = static_cast<int>(std::floor(cx1)), py0 = static_cast<int>(std::floor(cy1));
+        const int w = invertible ? static_cast<int>(std::ceil(cx2)) - px0 : 0;
+        const int h = invertible ? static_cast<int>(std::ceil(cy2)) - py0 : 0;
+        cairo_surface_t* img =
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 0, h > 0 ? h : 0);
+        if (const cairo_status_t st = cairo_surface_status(img); st != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(img);
+            fail(st);
+        }
+        unsigned char* data = cairo_image_surface_get_data(img);
+        const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(img));
+        const auto columns = static_cast<double>(im.columns), rows = static_cast<double>(im.rows);
+        for (int y = 0; y < h; ++y) {
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+            // The centre of the row's first pixel in cells, and the step
+            // to the next pixel.
+            double u = px0 + 0.5, v = py0 + y + 0.5;
+            cairo_matrix_transform_point(&to_cells, &u, &v);
+            for (int x = 0; x < w; ++x, u += to_cells.xx, v += to_cells.yx) {
+                if (!(u >= 0.0 && v >= 0.0 && u < columns && v < rows)) continue;
+                // Whole parts of numbers not below 0: the cell (a call of
+                // floor for each would cost more than all the rest).
+                const auto c = static_cast<std::size_t>(u), r = static_cast<std::size_t>(v);
+                out[x] =
+                    0xff000000u | colours[im.cells[r * static_cast<std::size_t>(im.columns) + c]];
+            }
+        }
+        cairo_surface_mark_dirty(img);
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(img);
+        cairo_surface_destroy(img);
+        cairo_matrix_t at;
+        cairo_matrix_init_translate(&at, -px0, -py0);
+        cairo_pattern_set_matrix(p, &at);
+        return p;
+    }
+
+    // The pattern that shows a picture. A vector page keeps a copy of a
+    // surface pattern's pixels from the moment the picture is given up, and
+    // cairo gives up its copy only then; the PDF writer also takes a raster
+    // source, which it reads when it writes the page and never copies.
+    // cairo's SVG writer takes surface patterns only.
+    cairo_pattern_t* picture_source(cairo_surface_t* img, int width, int height) const {
+        if (format_ != Format::pdf) return cairo_pattern_create_for_surface(img);
+        cairo_pattern_t* p =
+            cairo_pattern_create_raster_source(img, CAIRO_CONTENT_COLOR, width, height);
+        cairo_raster_source_pattern_set_acquire(p, lend_picture, take_back_picture);
+        return p;
+    }
+    static cairo_surface_t* lend_picture(cairo_pattern_t*, void* img, cairo_surface_t*,
+                                         const cairo_rectangle_int_t*) {
+        return cairo_surface_reference(static_cast<cairo_surface_t*>(img));
+    }
+    static void take_back_picture(cairo_pattern_t*, void*, cairo_surface_t* img) {
+        cairo_surface_destroy(img);
+    }
+
+    // Asks every image of an SVG document to be shown without smoothing
+    // (cairo's SVG writer does not say so for a nearest-neighbour pattern):
+    // the style goes on the root element, whose properties every element
+    // inherits. Called on the document's first bytes, which hold the root's
+    // start tag; false while they do not hold all of it yet.
+    static bool style_svg_root(std::string& text) {
+        const std::size_t root = text.find("<svg");
+        if (root == std::string::npos) return false;
+        const std::size_t end = text.find('>', root);
+        if (end == std::string::npos) return false;
+        const std::size_t style = text.substr(root, end - root).find(" style=\"");
+        if (style == std::string::npos)
+            text.insert(end, " style=\"image-rendering:pixelated\"");
+        else
+            text.insert(root + style + 8, "image-rendering:pixelated;");
+        return true;
     }
 
     // Sign of the turn a -> b -> c: +1 left, -1 right, 0 straight.
@@ -348,6 +590,7 @@ private:
     }
 
     void drain_quietly() {
+        if (crisp_images_ && style_svg_root(out_)) crisp_images_ = false;
         if (text_) text_->append(out_);
         else if (write_err_ == 0 && file_) write_err_ = file_->write_some(out_.data(), out_.size());
         out_.clear();
@@ -423,6 +666,7 @@ private:
     void release() {
         if (cr_) cairo_destroy(cr_);
         if (surf_) cairo_surface_destroy(surf_);
+        images_.clear();
         cr_ = nullptr;
         surf_ = nullptr;
         out_.clear();
@@ -457,6 +701,23 @@ private:
                   .moves = PenPath::Moves::before_lines,
                   .go_on = PenPath::GoOn::from_line_end}};
     bool lines_ = false;  // lines gathered in cairo's path
+    // An SVG page with cell images whose root element has not yet been
+    // given their style.
+    bool crisp_images_ = false;
+    // The cell pictures of the page, kept until it is written: a vector
+    // page reads their pixels only then.
+    struct Picture {
+        miscli::LargeBlock<unsigned char> pixels;
+        cairo_surface_t* surface = nullptr;
+        explicit Picture(miscli::LargeBlock<unsigned char> p) : pixels(std::move(p)) {}
+        Picture(Picture&& o) noexcept
+            : pixels(std::move(o.pixels)), surface(std::exchange(o.surface, nullptr)) {}
+        Picture& operator=(Picture&&) = delete;
+        ~Picture() {
+            if (surface) cairo_surface_destroy(surface);
+        }
+    };
+    std::vector<Picture> images_;
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     std::vector<double> poly_;               // the polygon at hand, page inches
     std::vector<double> polys_;              // gathered convex polygons

@@ -4,6 +4,8 @@
 // the window; plot.h turns page inches into them), widths in 0.001 inch.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -25,6 +27,26 @@ struct PlotTarget {
     // file's page becomes that box).
     bool fit_drawing = false;
     std::string* text = nullptr;  // a vector page kept here instead of in the file at path
+};
+
+// A picture of cells: one byte per cell, each a colour index of palette
+// (resolved as select_colour resolves it), laid on the frame as a grid of
+// parallelograms (in practice rectangles, turned with the page) and shown
+// only inside an axis-parallel clip rectangle. Every point is a frame point.
+struct CellImage {
+    int columns = 0;
+    int rows = 0;
+    // columns * rows indexes, row after row; row 0 is the one at origin.
+    std::span<const std::uint8_t> cells;
+    Palette palette = Palette::gry;
+    // The outer corner of cell (0, 0), and the steps to the next column
+    // and to the next row: cell (c, r) covers origin + c * column + r * row
+    // up to one step further each way.
+    float x0 = 0.0f, y0 = 0.0f;
+    float column_dx = 0.0f, column_dy = 0.0f;
+    float row_dx = 0.0f, row_dy = 0.0f;
+    // Two opposite corners of the clip rectangle.
+    float clip_x1 = 0.0f, clip_y1 = 0.0f, clip_x2 = 0.0f, clip_y2 = 0.0f;
 };
 
 class Device {
@@ -51,6 +73,20 @@ public:
     // Fills the polygon of frame points (closed implicitly; edges may
     // cross) in the current colour.
     virtual void fill(std::span<const float> xs, std::span<const float> ys) = 0;
+
+    // From how many rectangles per cell on the device would rather paint
+    // cells as one CellImage than as that many rectangle fills: what a
+    // cell of a picture costs it against what a rectangle costs. Infinity
+    // (the default) for a device that prefers its fills (the hard copy,
+    // the window): it is never offered a picture, so nobody builds one.
+    virtual double picture_rectangles_per_cell() const {
+        return std::numeric_limits<double>::infinity();
+    }
+    // Paints the cells, each in its colour and without smoothing between
+    // them, over what is drawn so far; the current colour stays as it was.
+    // Returns false, having drawn nothing, when the device does not take
+    // pictures: the caller then draws the cells as fills.
+    virtual bool cell_image(const CellImage& /*image*/) { return false; }
 };
 
 }  // namespace qpl

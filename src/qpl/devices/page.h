@@ -40,4 +40,18 @@ constexpr PlanePoint<T> frame_to_page(bool landscape, T xs, T ys) {
     return {static_cast<T>(kFrameHeight) - ys, xs};
 }
 
+// The frame step of page step (dx, dy): the quarter turn alone, no shift.
+template <class T>
+constexpr PlanePoint<T> page_step_to_frame(bool landscape, T dx, T dy) {
+    if (landscape) return {dx, dy};
+    return {dy, -dx};
+}
+
+// The page step of frame step (dxs, dys): the inverse of page_step_to_frame.
+template <class T>
+constexpr PlanePoint<T> frame_step_to_page(bool landscape, T dxs, T dys) {
+    if (landscape) return {dxs, dys};
+    return {-dys, dxs};
+}
+
 }  // namespace qpl

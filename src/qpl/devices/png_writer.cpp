@@ -72,6 +72,38 @@ bool encode(Sink& sink, const unsigned char* pixels, int width, int height, int 
     return true;
 }
 
+// The same for indexed colours: rows of one palette index a byte, which
+// libpng packs into depth bits each.
+bool encode_indexed(Sink& sink, const std::uint8_t* cells, int width, int height,
+                    const png_color* palette, int entries, int depth, const std::uint8_t* index_of,
+                    unsigned char* row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(sink.jump)) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &sink, on_write, on_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, entries);
+    // Packed indexes gain nothing from filters; deflate finds the repeats.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 2);
+    png_write_info(png, info);
+    png_set_packing(png);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = cells + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x) row[x] = index_of[in[x]];
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
 
 std::string write_png(const unsigned char* pixels, int width, int height, int stride,
@@ -80,6 +112,38 @@ std::string write_png(const unsigned char* pixels, int width, int height, int st
     sink.put = &put;
     std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * 3);
     if (!encode(sink, pixels, width, height, stride, rgb.data()))
+        return sink.message[0] ? sink.message : "PNG encoding failed";
+    if (sink.failed) return "write error";
+    return "";
+}
+
+std::string write_indexed_png(std::span<const std::uint8_t> cells, int width, int height,
+                              std::span<const std::uint32_t, 256> colours,
+                              const std::function<bool(const unsigned char*, std::size_t)>& put) {
+    if (width <= 0 || height <= 0 ||
+        cells.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return "no cells to encode";
+    // The palette: the values present, in increasing order.
+    bool present[256] = {};
+    for (std::uint8_t v :
+         cells.first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
+        present[v] = true;
+    png_color palette[256];
+    std::uint8_t index_of[256] = {};
+    int entries = 0;
+    for (int v = 0; v < 256; ++v) {
+        if (!present[v]) continue;
+        const std::uint32_t c = colours[static_cast<std::size_t>(v)];
+        palette[entries] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                            static_cast<png_byte>(c)};
+        index_of[v] = static_cast<std::uint8_t>(entries++);
+    }
+    const int depth = entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
+    Sink sink;
+    sink.put = &put;
+    std::vector<unsigned char> row(static_cast<std::size_t>(width));
+    if (!encode_indexed(sink, cells.data(), width, height, palette, entries, depth, index_of,
+                        row.data()))
         return sink.message[0] ? sink.message : "PNG encoding failed";
     if (sink.failed) return "write error";
     return "";

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace qpl {
@@ -13,5 +15,13 @@ namespace qpl {
 // the bytes. Returns "" or what went wrong.
 std::string write_png(const unsigned char* pixels, int width, int height, int stride,
                       const std::function<bool(const unsigned char*, std::size_t)>& put);
+
+// Writes cells (one byte each, width * height of them, row after row) as
+// a PNG of indexed colours, byte value v in colour colours[v] (0x00RRGGBB),
+// packed into the fewest bits per pixel that hold the values present.
+// Returns "" or what went wrong.
+std::string write_indexed_png(std::span<const std::uint8_t> cells, int width, int height,
+                              std::span<const std::uint32_t, 256> colours,
+                              const std::function<bool(const unsigned char*, std::size_t)>& put);
 
 }  // namespace qpl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,10 +62,117 @@ int next_not_above(const float* row, int i, int n, float level) {
     return i;
 }
 
+// The number of runs of cells above level along one row of n cells:
+// eight cells at a time where SSE2 is there.
+long long row_runs(const float* row, int n, float level) {
+    long long runs = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // The cells that start a run among eight, by the bits of which are
+    // above and whether the cell before them was.
+    static constexpr auto kBits = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) t[v] = static_cast<std::uint8_t>(std::popcount(v));
+        return t;
+    }();
+    const __m128 l = _mm_set1_ps(level);
+    unsigned before = 0;
+    for (; i + 8 <= n; i += 8) {
+        const unsigned bits = above8(row, i, l);
+        runs += kBits[bits & ~((bits << 1) | before) & 0xffu];
+        before = bits >> 7;
+    }
+#endif
+    bool prev = i > 0 && row[i - 1] > level;
+    for (; i < n; ++i) {
+        const bool a = row[i] > level;
+        runs += a && !prev ? 1 : 0;
+        prev = a;
+    }
+    return runs;
+}
+
+// One row of n cells against one level: the cells above it take class k.
+// Sixteen cells at a time where SSE2 is there.
+void classify_row(const float* row, int n, float level, std::uint8_t k, std::uint8_t* cls) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(level);
+    const __m128i kk = _mm_set1_epi8(static_cast<char>(k));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(row + i), l));
+        const __m128i b = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(row + i + 4), l));
+        const __m128i c = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(row + i + 8), l));
+        const __m128i d = _mm_castps_si128(_mm_cmpgt_ps(_mm_loadu_ps(row + i + 12), l));
+        const __m128i above = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        auto* out = reinterpret_cast<__m128i*>(cls + i);
+        const __m128i old = _mm_loadu_si128(out);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(above, kk), _mm_andnot_si128(above, old)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (row[i] > level) cls[i] = k;
+}
+
+// The cells as one picture, placed on the page as the rectangles place
+// them: cell i of a row from w.lon0 + (i - 1.5) * w.dlon to the next
+// column's edge, shown only within the map's limits.
+bool shade_picture(const CellClasses& cc, const BathyWindow& w, const qpl::MapFrame& f,
+                   const MapLimits& m) {
+    const float west = us2in(w.lon0 - 0.5f * w.dlon, 0.0f, f, m).x;
+    const float east =
+        us2in(w.lon0 + (static_cast<float>(cc.columns) - 0.5f) * w.dlon, 0.0f, f, m).x;
+    const float north = us2in(0.0f, w.lat0 + (static_cast<float>(cc.rows) - 0.5f) * w.dlat, f, m).y;
+    const float south = us2in(0.0f, w.lat0 - 0.5f * w.dlat, f, m).y;
+    qpl::CellPicture p;
+    p.columns = cc.columns;
+    p.rows = cc.rows;
+    p.cells = cc.view();
+    p.palette = qpl::Palette::gry;
+    p.x0 = west;
+    p.y0 = north;
+    p.cell_w = (east - west) / static_cast<float>(cc.columns);
+    p.cell_h = (south - north) / static_cast<float>(cc.rows);
+    p.clip_x1 = us2in(m.lonmin, 0.0f, f, m).x;
+    p.clip_x2 = us2in(m.lonmax, 0.0f, f, m).x;
+    p.clip_y1 = us2in(0.0f, m.latmin, f, m).y;
+    p.clip_y2 = us2in(0.0f, m.latmax, f, m).y;
+    return qpl::shade_cells(p);
+}
+
 }  // namespace
 
-void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-             const qpl::MapFrame& f, const MapLimits& m) {
+CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w,
+                         std::span<const float> levels) {
+    CellClasses cc;
+    cc.columns = std::clamp(w.ni, 0, MXGRID);
+    cc.rows = std::clamp(w.nj, 0, MXGRID);
+    const std::size_t columns = static_cast<std::size_t>(cc.columns);
+    // In large pages where the system has them, as the grid: a large
+    // window's classes are megabytes touched once.
+    cc.cells = miscli::allocate_large<std::uint8_t>(columns * static_cast<std::size_t>(cc.rows));
+    for (int r = 0; r < cc.rows; ++r) {
+        const float* row = &grid.z[BathyGrid::index(1, cc.rows - r)];
+        std::uint8_t* cls = cc.cells.get() + static_cast<std::size_t>(r) * columns;
+        std::fill(cls, cls + columns, std::uint8_t{0});
+        for (std::size_t k = 1; k <= levels.size(); ++k)
+            classify_row(row, cc.columns, levels[k - 1], static_cast<std::uint8_t>(k), cls);
+    }
+    return cc;
+}
+
+long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels) {
+    const int ni = std::clamp(w.ni, 0, MXGRID);
+    const int nj = std::clamp(w.nj, 0, MXGRID);
+    long long runs = 0;
+    for (int j = 1; j <= nj; ++j)
+        for (float level : levels) runs += row_runs(&grid.z[BathyGrid::index(1, j)], ni, level);
+    return runs;
+}
+
+ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+                   const qpl::MapFrame& f, const MapLimits& m,
+                   std::optional<double> picture_rectangles_per_cell) {
     const int ncls = static_cast<int>(levels.size());
     qpl::defgray(ncls, 0.5f, 0.0f);
 
@@ -74,6 +183,16 @@ void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float>
 
     const int ni = std::clamp(w.ni, 0, MXGRID);
     const int nj = std::clamp(w.nj, 0, MXGRID);
+    const double device_share = qpl::picture_rectangles_per_cell();
+    if (ncls > 0 && ni > 0 && nj > 0 && std::isfinite(device_share)) {
+        const double cells = static_cast<double>(ni) * static_cast<double>(nj);
+        const double runs = static_cast<double>(shading_runs(grid, w, levels));
+        const double share = picture_rectangles_per_cell.value_or(device_share);
+        if (runs >= share * cells && shade_picture(cell_classes(grid, w, levels), w, f, m)) {
+            qpl::gray(ncls);
+            return ShadingWay::picture;
+        }
+    }
     for (int k = 1; k <= ncls; ++k) {
         qpl::gray(k);
         const float level = levels[static_cast<std::size_t>(k - 1)];
@@ -100,6 +219,7 @@ void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float>
             }
         }
     }
+    return ShadingWay::rectangles;
 }
 
 }  // namespace track

@@ -1,9 +1,14 @@
 // Bathymetry shading: the map frame filled black (land, no data), then the
-// water painted in grey depth classes, one rectangle per run of cells.
+// water painted in grey depth classes, one rectangle per run of cells, or,
+// on a device that paints pictures of cells and for a grid of many short
+// runs, as one picture with a pixel per cell.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 
+#include "miscli/large_block.h"
 #include "qpl/frame/mapframe.h"
 #include "track/model/grid.h"
 #include "track/map/map_prep.h"
@@ -15,7 +20,36 @@ namespace track {
 // showing the limits m. Class k (1-based) holds the cells deeper than
 // levels[k - 1]; levels increase, and later classes paint over earlier
 // ones. Leaves grey level levels.size() selected.
-void pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
-             const qpl::MapFrame& f, const MapLimits& m);
+//
+// On a device that paints pictures of cells, the cells go out as one
+// picture instead, each cell the grey of its class (black for none) from
+// its centre half a spacing each way, cut at the map's limits as the
+// rectangles are, when the rectangles would number at least
+// picture_rectangles_per_cell per cell: by default the device's own share
+// (qpl::picture_rectangles_per_cell, where a picture costs it no more than
+// the rectangles); 0 for a picture whenever the device takes one, infinity
+// for none. Returns which way it went.
+enum class ShadingWay { rectangles, picture };
+ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+                   const qpl::MapFrame& f, const MapLimits& m,
+                   std::optional<double> picture_rectangles_per_cell = std::nullopt);
+
+// The class of every cell of the window (the last k whose level its depth
+// is above, 0 for none; at most 255 levels), w.ni a row, the window's
+// northmost row first.
+struct CellClasses {
+    int columns = 0, rows = 0;
+    miscli::LargeBlock<std::uint8_t> cells;  // columns * rows
+
+    std::span<const std::uint8_t> view() const {
+        return {cells.get(), static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)};
+    }
+};
+CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w,
+                         std::span<const float> levels);
+
+// The number of rectangles the shading of the window paints: the runs of
+// cells above each level along each row.
+long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels);
 
 }  // namespace track
