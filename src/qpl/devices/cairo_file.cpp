@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -122,6 +123,8 @@ public:
         pen_.reset(origin.x, origin.y, false);
         lines_ = false;
         crisp_images_ = false;
+        ink_x0_ = ink_y0_ = std::numeric_limits<double>::infinity();
+        ink_x1_ = ink_y1_ = -std::numeric_limits<double>::infinity();
         boxes_.clear();
         column_.clear();
         polys_.clear();
@@ -186,6 +189,14 @@ public:
         if (step.line) {
             cairo_line_to(cr_, step.at.x1, step.at.y1);
             lines_ = true;
+            if (fit_) {
+                // A butt-ended line with bevel joins stays within half its
+                // width of its ends, in x and in y.
+                const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
+                const double half = (w > 0.0 ? w : pixel_) / 2.0;
+                ink(step.at.x0, step.at.y0, half);
+                ink(step.at.x1, step.at.y1, half);
+            }
         }
     }
 
@@ -198,6 +209,8 @@ public:
         if (n < 3) return;
         poly_.resize(2 * n);
         for (std::size_t i = 0; i < n; ++i) clamped_point(xs[i], ys[i], poly_[2 * i], poly_[2 * i + 1]);
+        if (fit_)
+            for (std::size_t i = 0; i < n; ++i) ink(poly_[2 * i], poly_[2 * i + 1], 0.0);
         const double* p = poly_.data();
         if (n == 4 && ((p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1]) ||
                        (p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0]))) {
@@ -243,6 +256,10 @@ public:
                               static_cast<std::size_t>(im.rows > 0 ? im.rows : 0);
         if (!cr_ || n == 0 || im.cells.size() < n) return false;
         flush();
+        if (fit_ && is_raster(format_)) {
+            defer_picture(im, n);
+            return true;
+        }
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
         // Cell (c, r) at origin + c * column + r * row, on the page.
         const PlanePoint<double> o = page_point(im.x0, im.y0);
@@ -259,11 +276,15 @@ public:
                         std::fabs(y2 - y1));
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);  // the clip's edges as the fills' edges
         cairo_clip(cr_);
+        if (fit_) {
+            ink(x1, y1, 0.0);
+            ink(x2, y2, 0.0);
+        }
         cairo_matrix_t place;
         cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
         cairo_transform(cr_, &place);
         cairo_pattern_t* source = nullptr;
-        if (format_ == Format::png &&
+        if (is_raster(format_) &&
             cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
             source = sampled_picture(im, colours);
         } else {
@@ -285,6 +306,45 @@ public:
     }
 
 private:
+    // A cell picture kept for the replay of a fitted raster picture.
+    struct DeferredPicture {
+        CellImage image;
+        std::vector<std::uint8_t> cells;
+    };
+
+    // A fitted raster picture samples a cell picture at its own pixels, as
+    // an unfitted one does, once the pixels are known: the recording so
+    // far ends here, the picture waits for the replay, and a new recording
+    // takes what comes after, in the same state.
+    void defer_picture(const CellImage& im, std::size_t n) {
+        DeferredPicture d{im, std::vector<std::uint8_t>(im.cells.begin(), im.cells.begin() + static_cast<std::ptrdiff_t>(n))};
+        d.image.cells = d.cells;
+        deferred_.push_back(std::move(d));
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
+        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
+        ink(x1, y1, 0.0);
+        ink(x2, y2, 0.0);
+
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        const bool has_point = cairo_has_current_point(cr_);
+        double px = 0.0, py = 0.0;
+        if (has_point) cairo_get_current_point(cr_, &px, &py);
+        cairo_destroy(cr_);
+        cr_ = nullptr;
+        earlier_.push_back(surf_);
+        surf_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        cr_ = cairo_create(surf_);
+        check();
+        cairo_set_matrix(cr_, &m);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
+        cairo_set_source_rgb(cr_, red_, green_, blue_);
+        if (has_point) cairo_move_to(cr_, px, py);
+    }
+
     // The surface of the output itself: w x h points for a vector file,
     // the picture's pixels for a raster one.
     cairo_surface_t* page_surface(double w, double h) {
@@ -297,16 +357,32 @@ private:
         return cairo_svg_surface_create_for_stream(put, this, w, h);
     }
 
-    // The recorded drawing onto the output, its ink box and margin filling
-    // the page (vector) or scaled into the picture and centred (raster).
-    // Nothing drawn: the page, as an unfitted picture shows it.
+    // Widens the box of the drawing by the point (x, y) of the page, r
+    // around it, kept on the page: what lies off the page shows in no
+    // picture of it.
+    void ink(double x, double y, double r) {
+        const double x0 = std::fmax(x - r, 0.0), x1 = std::fmin(x + r, page_w_);
+        const double y0 = std::fmax(y - r, 0.0), y1 = std::fmin(y + r, page_h_);
+        if (!(x0 <= x1 && y0 <= y1)) return;  // off the page, or not a number
+        ink_x0_ = std::fmin(ink_x0_, x0);
+        ink_y0_ = std::fmin(ink_y0_, y0);
+        ink_x1_ = std::fmax(ink_x1_, x1);
+        ink_y1_ = std::fmax(ink_y1_, y1);
+    }
+
+    // The recorded drawing onto the output, the box of its ink and margin
+    // filling the page (vector) or scaled into the picture and centred
+    // (raster). Nothing drawn: the page, as an unfitted picture shows it.
+    // The box is gathered while drawing (ink), as cairo's own measure of a
+    // recording replays the whole drawing once more.
     void replay_fitted() {
         cairo_surface_t* rec = surf_;
         cairo_destroy(cr_);
         cr_ = nullptr;
         surf_ = nullptr;
-        double x0 = 0.0, y0 = 0.0, w = 0.0, h = 0.0;
-        cairo_recording_surface_ink_extents(rec, &x0, &y0, &w, &h);
+        // Points from the page's top left, as recorded.
+        double x0 = ink_x0_ * 72.0, y0 = (page_h_ - ink_y1_) * 72.0;
+        double w = (ink_x1_ - ink_x0_) * 72.0, h = (ink_y1_ - ink_y0_) * 72.0;
         if (!(w > 0.0 && h > 0.0)) {
             x0 = y0 = 0.0;
             w = page_w_ * 72.0;
@@ -327,10 +403,30 @@ private:
             cairo_translate(cr_, (width_px_ - w * scale) / 2.0, (height_px_ - h * scale) / 2.0);
             cairo_scale(cr_, scale, scale);
         }
-        cairo_set_source_surface(cr_, rec, -x0, -y0);
-        cairo_paint(cr_);
-        cairo_surface_destroy(rec);
+        cairo_translate(cr_, -x0, -y0);  // recorded points from here
+        // The recordings in turn, each deferred cell picture after the
+        // recording that came before it, sampled at this surface's pixels.
+        earlier_.push_back(rec);
+        fit_ = false;
+        for (std::size_t i = 0; i < earlier_.size(); ++i) {
+            cairo_set_source_surface(cr_, earlier_[i], 0.0, 0.0);
+            cairo_paint(cr_);
+            if (i < deferred_.size()) {
+                cairo_save(cr_);
+                cairo_translate(cr_, 0.0, page_h_ * 72.0);
+                cairo_scale(cr_, 72.0, -72.0);
+                cell_image(deferred_[i].image);
+                cairo_restore(cr_);
+            }
+        }
+        release_recordings();
         check();
+    }
+
+    void release_recordings() {
+        for (cairo_surface_t* r : earlier_) cairo_surface_destroy(r);
+        earlier_.clear();
+        deferred_.clear();
     }
 
     // The pixel that a fill in each colour index gives on an image surface,
@@ -666,6 +762,7 @@ private:
     void release() {
         if (cr_) cairo_destroy(cr_);
         if (surf_) cairo_surface_destroy(surf_);
+        release_recordings();
         images_.clear();
         cr_ = nullptr;
         surf_ = nullptr;
@@ -690,6 +787,10 @@ private:
     int write_err_ = 0;
     bool landscape_ = false;
     bool fit_ = false;  // recording, to be fitted to its drawing at the end
+    std::vector<cairo_surface_t*> earlier_;    // recordings ended by a deferred picture
+    std::vector<DeferredPicture> deferred_;    // the pictures, each after its recording
+    // The box of the drawing so far, page inches (empty: +inf .. -inf).
+    double ink_x0_ = 0.0, ink_y0_ = 0.0, ink_x1_ = 0.0, ink_y1_ = 0.0;
     int width_px_ = 0, height_px_ = 0;
     double page_w_ = 8.0, page_h_ = 10.0;
     double pixel_ = 1.0 / 72.0;  // inches of one pixel or point
