@@ -123,9 +123,10 @@ track::BathyGrid* PictureShading::grid_ = nullptr;
 // written. The map's limits cut the outer cells: a corner cell shows a
 // fifth of its width, an edge cell a third.
 TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
-    for (const char* tool : {"gs", "pdftoppm"})
-        if (!have(tool)) GTEST_SKIP() << tool << " is not installed";
-    const bool chromium = have("chromium");
+    // Every reader is installed by tools/install-deps.sh: one that is
+    // missing fails the test rather than letting a format go unchecked.
+    for (const char* tool : {"gs", "pdftoppm", "chromium"})
+        ASSERT_TRUE(have(tool)) << tool << " is not installed (tools/install-deps.sh installs it)";
     constexpr int kDpi = 48;
     // Edges may lie 3 pixels apart: the hard copy's cells reach 0.03 of a
     // spacing into their neighbours (1.2 to 1.5 pixels here), and each
@@ -180,11 +181,13 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
             const char* file;
         };
         std::vector<Seen> seen = {{"PDF", "pdf.png"}, {"PNG", "map.png"}};
-        if (chromium) {
+        {
             const std::string size = std::to_string(pw * 96) + "," + std::to_string(ph * 96);
             const std::string cmd =
-                "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
-                "--force-device-scale-factor=0.5 --window-size=" +
+                "chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --no-first-run "
+                "--disable-background-networking --disable-component-update --disable-sync "
+                "--user-data-dir=" + (dir_.path() / "profile").string() +
+                " --force-device-scale-factor=0.5 --window-size=" +
                 size + " --screenshot=" + (dir_.path() / "svg.png").string() + " file://" +
                 (dir_.path() / "map.svg").string() + " >/dev/null 2>&1";
             ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -203,7 +206,6 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
         EXPECT_NE(qpltest::read_file("map.svg").find("style=\"image-rendering:pixelated\""),
                   std::string::npos);
     }
-    if (!chromium) GTEST_SKIP() << "chromium is not installed: the SVG was not looked at";
 }
 
 // The class of every cell, and the runs counted, against the hard copy:
