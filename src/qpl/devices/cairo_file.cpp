@@ -92,7 +92,7 @@ public:
             // Points, y down from the page's top, as a vector page; the
             // thinnest line is a pixel of the page picture (a fitted one
             // is larger).
-            surf_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+            surf_ = new_recording();
             pixel_ = 1.0 / scale;
             scale = 72.0;
             ox = oy = 0.0;
@@ -294,7 +294,7 @@ public:
                 crisp_images_ = true;
             }
             if (!img) img = new_picture(im, colours);
-            source = picture_source(img, im.columns, im.rows);
+            source = picture_source(img);
         }
         cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
         cairo_set_source(cr_, source);
@@ -306,6 +306,15 @@ public:
     }
 
 private:
+    // A recording of the page, in points from its top left, clear where
+    // nothing is drawn. Bounded by the page: what lies off it shows in no
+    // picture, and cairo's PDF writer replays a bounded recording without
+    // the block it leaks for an unbounded one.
+    cairo_surface_t* new_recording() const {
+        const cairo_rectangle_t page{0.0, 0.0, page_w_ * 72.0, page_h_ * 72.0};
+        return cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
+    }
+
     // A cell picture kept for the replay of a fitted raster picture.
     struct DeferredPicture {
         CellImage image;
@@ -334,7 +343,7 @@ private:
         cairo_destroy(cr_);
         cr_ = nullptr;
         earlier_.push_back(surf_);
-        surf_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        surf_ = new_recording();
         cr_ = cairo_create(surf_);
         check();
         cairo_set_matrix(cr_, &m);
@@ -569,24 +578,12 @@ private:
     }
 
     // The pattern that shows a picture. A vector page keeps a copy of a
-    // surface pattern's pixels from the moment the picture is given up, and
-    // cairo gives up its copy only then; the PDF writer also takes a raster
-    // source, which it reads when it writes the page and never copies.
-    // cairo's SVG writer takes surface patterns only.
-    cairo_pattern_t* picture_source(cairo_surface_t* img, int width, int height) const {
-        if (format_ != Format::pdf) return cairo_pattern_create_for_surface(img);
-        cairo_pattern_t* p =
-            cairo_pattern_create_raster_source(img, CAIRO_CONTENT_COLOR, width, height);
-        cairo_raster_source_pattern_set_acquire(p, lend_picture, take_back_picture);
-        return p;
-    }
-    static cairo_surface_t* lend_picture(cairo_pattern_t*, void* img, cairo_surface_t*,
-                                         const cairo_rectangle_int_t*) {
-        return cairo_surface_reference(static_cast<cairo_surface_t*>(img));
-    }
-    static void take_back_picture(cairo_pattern_t*, void*, cairo_surface_t* img) {
-        cairo_surface_destroy(img);
-    }
+    // surface pattern's pixels from the moment the picture is given up (for
+    // the largest grids some 100 ms of copying in a PDF). cairo's PDF writer
+    // also takes a raster source, which it would read only when it writes
+    // the page, but cairo 1.16 leaks a block of every raster source it
+    // writes: a picture goes as a surface pattern to every writer.
+    static cairo_pattern_t* picture_source(cairo_surface_t* img) { return cairo_pattern_create_for_surface(img); }
 
     // Asks every image of an SVG document to be shown without smoothing
     // (cairo's SVG writer does not say so for a nearest-neighbour pattern):
