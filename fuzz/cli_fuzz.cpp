@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "qpl/devices/registry.h"
 #include "track/app/cli.h"
+#include "track/app/output_name.h"
+#include "track/app/outputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;
@@ -38,7 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(r.width_px >= 1 && r.width_px <= 10000 && r.height_px >= 1 && r.height_px <= 10000, "size");
         fuzz::require(r.smooth >= 0 && r.smooth <= 10000, "smoothing passes");
         fuzz::require(r.orient == '\0' || r.orient == 'X' || r.orient == 'Y', "orientation");
-        fuzz::require(r.output.empty() || qpl::device_for_file(r.output) != nullptr, "a known format");
+        fuzz::require(r.outputs.size() <= 16, "at most 16 outputs");
+        for (const std::string& out : r.outputs) {
+            fuzz::require(track::known_output(out), "a known format");
+            fuzz::require(track::output_pattern_fault(out).empty(), "a name pattern");
+            // The name made for any dive still names a known format.
+            fuzz::require(track::known_output(track::output_name(out, 42)), "a known format after the dive");
+        }
+        fuzz::require(!r.year || (*r.year >= 1 && *r.year <= 9999), "a year");
         break;
     }
     }
