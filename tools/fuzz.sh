@@ -34,7 +34,12 @@ targets=${*:-"sci fixed bathy freeform text cli glider ncgrid ncclassic"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j2 >/dev/null
+# Quiet when it builds; the compiler's own words when it does not.
+if ! cmake --build build-fuzz -j2 >build-fuzz/build.log 2>&1; then
+    grep -E -A5 'error|FAILED' build-fuzz/build.log | head -40
+    echo "fuzz: the fuzz targets do not build (build-fuzz/build.log)"
+    exit 1
+fi
 
 if [ -z "$scratch" ]; then
     scratch=$(mktemp -d)
