@@ -41,4 +41,14 @@ std::string pad_right(std::string_view text, std::size_t n) {
     return text.size() >= n ? std::string(text) : fixlen(text, n);
 }
 
+bool names_extension(std::string_view path, std::string_view extension) {
+    const std::size_t slash = path.rfind('/');
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (extension.empty() || base.size() <= extension.size()) return false;
+    base.remove_prefix(base.size() - extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i)
+        if (ucase(base[i]) != ucase(extension[i])) return false;
+    return true;
+}
+
 }  // namespace miscli

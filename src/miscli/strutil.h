@@ -23,4 +23,8 @@ std::string fixlen(std::string_view text, std::size_t n);
 // (a name given whole, shown in a field of n).
 std::string pad_right(std::string_view text, std::size_t n);
 
+// True when the last name of path ends in extension (".png"), letter case
+// aside, and holds more than it: ".png" alone names no file.
+bool names_extension(std::string_view path, std::string_view extension);
+
 }  // namespace miscli

@@ -1,5 +1,6 @@
 #include "qpl/devices/registry.h"
 
+#include "miscli/strutil.h"
 #include "qpl/devices/kit.h"
 
 namespace qpl {
@@ -22,16 +23,6 @@ constexpr DeviceEntry kDevices[] = {
     {'W', DeviceKind::file, ".webp", "WebP picture (lossless)", webp_device, true},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ends_with_nocase(std::string_view s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    s.remove_prefix(s.size() - tail.size());
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (lower(s[i]) != lower(tail[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 std::span<const DeviceEntry> device_table() { return kDevices; }
@@ -43,13 +34,8 @@ const DeviceEntry* device_by_code(char code) {
 }
 
 const DeviceEntry* device_for_file(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    for (const DeviceEntry& e : kDevices) {
-        // The extension alone is no name: ".png" is not a file to write.
-        if (!e.extension.empty() && base.size() > e.extension.size() && ends_with_nocase(base, e.extension))
-            return &e;
-    }
+    for (const DeviceEntry& e : kDevices)
+        if (miscli::names_extension(path, e.extension)) return &e;
     return nullptr;
 }
 

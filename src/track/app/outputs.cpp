@@ -1,5 +1,6 @@
 #include "track/app/outputs.h"
 
+#include "miscli/strutil.h"
 #include "qpl/devices/registry.h"
 
 namespace track {
@@ -13,25 +14,13 @@ constexpr MissionFormat kMissionFormats[] = {
     {".html", "a web page: the map with the numbers of the dive under the pointer", MissionFile::html},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ends_with_nocase(std::string_view s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    s.remove_prefix(s.size() - tail.size());
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (lower(s[i]) != lower(tail[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 std::span<const MissionFormat> mission_formats() { return kMissionFormats; }
 
 const MissionFormat* mission_format_for(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
     for (const MissionFormat& f : kMissionFormats)
-        if (base.size() > f.extension.size() && ends_with_nocase(base, f.extension)) return &f;
+        if (miscli::names_extension(path, f.extension)) return &f;
     return nullptr;
 }
 
