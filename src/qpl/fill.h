@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "qpl/devices/device.h"
@@ -22,7 +23,8 @@ void shaderect(float x1, float y1, float x2, float y2);
 struct CellPicture {
     int columns = 0;
     int rows = 0;
-    std::span<const std::uint8_t> cells;  // columns * rows, row after row
+    // Read until the plot ends (CellRows); row 0 at (x0, y0).
+    std::shared_ptr<const CellRows> cells;
     Palette palette = Palette::gry;
     // Page inches: the outer corner of cell (0, 0), and the step to the
     // next column (along x) and to the next row (along y), either sign.

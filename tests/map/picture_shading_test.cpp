@@ -232,21 +232,35 @@ TEST_F(PictureShading, ClassesAndRunsAreThoseTheRectanglesPaint) {
             const track::BathyWindow w{n, rows, 0.5f, 0.5f, 1.0f, 1.0f};
             const track::MapLimits m{-1.0f, static_cast<float>(n) + 1.0f, -1.0f,
                                      static_cast<float>(rows) + 1.0f};
-            const track::CellClasses cc = track::cell_classes(g(), w, kLevels);
-            ASSERT_EQ(cc.columns, n);
-            ASSERT_EQ(cc.rows, rows);
-            for (int r = 0; r < rows; ++r)
+            const auto cc = track::cell_classes(g(), w, kLevels);
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(n));
+            for (int r = 0; r < rows; ++r) {
+                cc->row(r, 0, row);
                 for (int i = 1; i <= n; ++i)
-                    ASSERT_EQ(cc.view()[static_cast<std::size_t>(r * n + i - 1)],
-                              cls(g().at(i, rows - r)))
+                    ASSERT_EQ(row[static_cast<std::size_t>(i - 1)], cls(g().at(i, rows - r)))
                         << "cell " << i << " of picture row " << r << ", " << n << " cells";
+                // Any piece of the row reads the same cells.
+                const int c0 = static_cast<int>(rnd() % static_cast<unsigned>(n));
+                std::vector<std::uint8_t> piece(rnd() % static_cast<unsigned>(n - c0) + 1);
+                cc->row(r, c0, piece);
+                for (std::size_t k = 0; k < piece.size(); ++k)
+                    ASSERT_EQ(piece[k], row[static_cast<std::size_t>(c0) + k])
+                        << "cell " << c0 + 1 + static_cast<int>(k) << " of picture row " << r;
+            }
             qpl::plopen_capture('Y');
             EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 7.0f}, m, 0.0),
                       ShadingWay::rectangles);
             const int fills =
                 qpltest::count(qpl::plclose_capture(), " } ufill") - 1;  // less the background
-            ASSERT_EQ(track::shading_runs(g(), w, kLevels), fills)
-                << n << " cells, " << rows << " rows";
+            const long long all = track::shading_runs(g(), w, kLevels);
+            ASSERT_EQ(all, fills) << n << " cells, " << rows << " rows";
+            // Counting up to a limit: at least the limit when there are
+            // that many, else all of them.
+            for (const long long limit : {0LL, 1LL, all / 2, all, all + 1}) {
+                const long long upto = track::shading_runs(g(), w, kLevels, limit);
+                if (all >= limit) ASSERT_GE(upto, limit) << "limit " << limit << ", " << n << " cells";
+                else ASSERT_EQ(upto, all) << "limit " << limit << ", " << n << " cells";
+            }
         }
     }
 }

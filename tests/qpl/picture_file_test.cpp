@@ -249,7 +249,7 @@ TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
         qpl::CellPicture p;
         p.columns = 3;
         p.rows = 2;
-        p.cells = c.cells;
+        p.cells = qpl::stored_cells(3, {c.cells.begin(), c.cells.end()});
         p.palette = c.palette;
         p.x0 = 1.0f;  // the top left corner; rows run down the page
         p.y0 = 3.0f;
@@ -281,11 +281,10 @@ TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
 
 // The hard copy takes no pictures: the call draws nothing there.
 TEST(PictureFile, TheHardCopyTakesNoPictureOfCells) {
-    const std::uint8_t cells[] = {1, 2};
     qpl::CellPicture p;
     p.columns = 2;
     p.rows = 1;
-    p.cells = cells;
+    p.cells = qpl::stored_cells(2, {1, 2});
     p.cell_w = 1.0f;
     p.cell_h = 1.0f;
     qpl::plopen_capture('Y');

@@ -254,10 +254,10 @@ public:
     bool cell_image(const CellImage& im) override {
         const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
                               static_cast<std::size_t>(im.rows > 0 ? im.rows : 0);
-        if (!cr_ || n == 0 || im.cells.size() < n) return false;
+        if (!cr_ || n == 0 || !im.cells) return false;
         flush();
         if (fit_ && is_raster(format_)) {
-            defer_picture(im, n);
+            defer_picture(im);
             return true;
         }
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
@@ -315,20 +315,13 @@ private:
         return cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
     }
 
-    // A cell picture kept for the replay of a fitted raster picture.
-    struct DeferredPicture {
-        CellImage image;
-        std::vector<std::uint8_t> cells;
-    };
-
     // A fitted raster picture samples a cell picture at its own pixels, as
     // an unfitted one does, once the pixels are known: the recording so
     // far ends here, the picture waits for the replay, and a new recording
-    // takes what comes after, in the same state.
-    void defer_picture(const CellImage& im, std::size_t n) {
-        DeferredPicture d{im, std::vector<std::uint8_t>(im.cells.begin(), im.cells.begin() + static_cast<std::ptrdiff_t>(n))};
-        d.image.cells = d.cells;
-        deferred_.push_back(std::move(d));
+    // takes what comes after, in the same state. The picture keeps its
+    // cells' source, not a copy of the cells.
+    void defer_picture(const CellImage& im) {
+        deferred_.push_back(im);
         double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
         clamped_point(im.clip_x1, im.clip_y1, x1, y1);
         clamped_point(im.clip_x2, im.clip_y2, x2, y2);
@@ -357,7 +350,7 @@ private:
     // The surface of the output itself: w x h points for a vector file,
     // the picture's pixels for a raster one.
     cairo_surface_t* page_surface(double w, double h) {
-        if (is_raster(format_)) return cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_px_, height_px_);
+        if (is_raster(format_)) return large_image(CAIRO_FORMAT_RGB24, width_px_, height_px_);
         if (format_ == Format::pdf) {
             cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(put, this, w, h);
             cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "track");
@@ -424,7 +417,7 @@ private:
                 cairo_save(cr_);
                 cairo_translate(cr_, 0.0, page_h_ * 72.0);
                 cairo_scale(cr_, 72.0, -72.0);
-                cell_image(deferred_[i].image);
+                cell_image(deferred_[i]);
                 cairo_restore(cr_);
             }
         }
@@ -436,6 +429,26 @@ private:
         for (cairo_surface_t* r : earlier_) cairo_surface_destroy(r);
         earlier_.clear();
         deferred_.clear();
+    }
+
+    // A clear image surface whose pixels lie in large pages where the
+    // system has them, freed with it: a picture's megabytes are touched
+    // once, and page by page that costs more than drawing them.
+    static cairo_surface_t* large_image(cairo_format_t format, int w, int h) {
+        const int stride = cairo_format_stride_for_width(format, w);
+        if (stride <= 0 || h <= 0) return cairo_image_surface_create(format, w, h);
+        const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
+        miscli::LargeBlock<unsigned char> pixels = miscli::allocate_large<unsigned char>(bytes);
+        std::memset(pixels.get(), 0, bytes);
+        cairo_surface_t* s = cairo_image_surface_create_for_data(pixels.get(), format, w, h, stride);
+        static cairo_user_data_key_t owner;
+        if (cairo_surface_set_user_data(s, &owner, pixels.get(), [](void* p) { miscli::LargeBlockFree{}(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return cairo_image_surface_create(format, w, h);
+        }
+        pixels.release();  // the surface frees them
+        return s;
     }
 
     // The pixel that a fill in each colour index gives on an image surface,
@@ -481,9 +494,10 @@ private:
                                                           im.rows, stride_bytes);
         if (const cairo_status_t st = cairo_surface_status(pic.surface); st != CAIRO_STATUS_SUCCESS)
             fail(st);
+        std::vector<std::uint8_t> in(columns);
         for (std::size_t r = 0; r < static_cast<std::size_t>(im.rows); ++r) {
             auto* out = reinterpret_cast<std::uint32_t*>(data + r * stride);
-            const std::uint8_t* in = im.cells.data() + r * columns;
+            im.cells->row(static_cast<int>(r), 0, in);
             for (std::size_t c = 0; c < columns; ++c) out[c] = colours[in[c]];
         }
         cairo_surface_mark_dirty(pic.surface);
@@ -500,10 +514,12 @@ private:
     cairo_surface_t* png_picture(const CellImage& im,
                                  const std::array<std::uint32_t, 256>& colours) {
         std::string png;
-        const std::size_t n =
-            static_cast<std::size_t>(im.columns) * static_cast<std::size_t>(im.rows);
+        const auto columns = static_cast<std::size_t>(im.columns);
+        std::vector<std::uint8_t> cells(columns * static_cast<std::size_t>(im.rows));
+        for (std::size_t r = 0; r < static_cast<std::size_t>(im.rows); ++r)
+            im.cells->row(static_cast<int>(r), 0, std::span<std::uint8_t>(cells).subspan(r * columns, columns));
         const std::string err =
-            write_indexed_png(im.cells.first(n), im.columns, im.rows, colours,
+            write_indexed_png(cells, im.columns, im.rows, colours,
                               [&png](const unsigned char* d, std::size_t size) {
                                   png.append(reinterpret_cast<const char*>(d), size);
                                   return true;
@@ -543,8 +559,7 @@ private:
         const int px0 = static_cast<int>(std::floor(cx1)), py0 = static_cast<int>(std::floor(cy1));
         const int w = invertible ? static_cast<int>(std::ceil(cx2)) - px0 : 0;
         const int h = invertible ? static_cast<int>(std::ceil(cy2)) - py0 : 0;
-        cairo_surface_t* img =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w > 0 ? w : 0, h > 0 ? h : 0);
+        cairo_surface_t* img = large_image(CAIRO_FORMAT_ARGB32, w > 0 ? w : 0, h > 0 ? h : 0);
         if (const cairo_status_t st = cairo_surface_status(img); st != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(img);
             fail(st);
@@ -552,6 +567,11 @@ private:
         unsigned char* data = cairo_image_surface_get_data(img);
         const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(img));
         const auto columns = static_cast<double>(im.columns), rows = static_cast<double>(im.rows);
+        // A pixel row along a cell row (the page upright) reads that row
+        // once; across the rows (the page turned), a cell at a time.
+        const bool along_rows = to_cells.yx == 0.0;
+        std::vector<std::uint8_t> cells(along_rows ? static_cast<std::size_t>(im.columns) : 1);
+        int cells_row = -1;
         for (int y = 0; y < h; ++y) {
             auto* out =
                 reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
@@ -563,9 +583,19 @@ private:
                 if (!(u >= 0.0 && v >= 0.0 && u < columns && v < rows)) continue;
                 // Whole parts of numbers not below 0: the cell (a call of
                 // floor for each would cost more than all the rest).
-                const auto c = static_cast<std::size_t>(u), r = static_cast<std::size_t>(v);
-                out[x] =
-                    0xff000000u | colours[im.cells[r * static_cast<std::size_t>(im.columns) + c]];
+                const auto c = static_cast<int>(u), r = static_cast<int>(v);
+                std::uint8_t cell = 0;
+                if (along_rows) {
+                    if (r != cells_row) {
+                        im.cells->row(r, 0, cells);
+                        cells_row = r;
+                    }
+                    cell = cells[static_cast<std::size_t>(c)];
+                } else {
+                    im.cells->row(r, c, cells);
+                    cell = cells[0];
+                }
+                out[x] = 0xff000000u | colours[cell];
             }
         }
         cairo_surface_mark_dirty(img);
@@ -785,7 +815,7 @@ private:
     bool landscape_ = false;
     bool fit_ = false;  // recording, to be fitted to its drawing at the end
     std::vector<cairo_surface_t*> earlier_;    // recordings ended by a deferred picture
-    std::vector<DeferredPicture> deferred_;    // the pictures, each after its recording
+    std::vector<CellImage> deferred_;          // the pictures, each after its recording
     // The box of the drawing so far, page inches (empty: +inf .. -inf).
     double ink_x0_ = 0.0, ink_y0_ = 0.0, ink_x1_ = 0.0, ink_y1_ = 0.0;
     int width_px_ = 0, height_px_ = 0;

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace qpl {
 
@@ -29,6 +31,23 @@ struct PlotTarget {
     std::string* text = nullptr;  // a vector page kept here instead of in the file at path
 };
 
+// The cells of a picture, handed out a row at a time: a device reads them
+// when it paints the picture, which may be as late as the end of the plot
+// (a picture fitted to its drawing learns its pixels only then), so what
+// they are made from must live until the plot ends. A picture of a large
+// grid never needs to be held whole in memory.
+class CellRows {
+public:
+    virtual ~CellRows() = default;
+    // The colour indexes of cells c0 .. c0 + out.size() - 1 of row r, all
+    // within the picture.
+    virtual void row(int r, int c0, std::span<std::uint8_t> out) const = 0;
+};
+
+// Cells held in memory, columns a row, row after row; a cell beyond them
+// is 0.
+std::shared_ptr<const CellRows> stored_cells(int columns, std::vector<std::uint8_t> cells);
+
 // A picture of cells: one byte per cell, each a colour index of palette
 // (resolved as select_colour resolves it), laid on the frame as a grid of
 // parallelograms (in practice rectangles, turned with the page) and shown
@@ -36,8 +55,8 @@ struct PlotTarget {
 struct CellImage {
     int columns = 0;
     int rows = 0;
-    // columns * rows indexes, row after row; row 0 is the one at origin.
-    std::span<const std::uint8_t> cells;
+    // columns * rows indexes; row 0 is the one at origin.
+    std::shared_ptr<const CellRows> cells;
     Palette palette = Palette::gry;
     // The outer corner of cell (0, 0), and the steps to the next column
     // and to the next row: cell (c, r) covers origin + c * column + r * row

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,25 +117,55 @@ void classify_row(const float* row, int n, float level, std::uint8_t k, std::uin
         if (row[i] > level) cls[i] = k;
 }
 
+// The classes of the window's cells, a row at a time, straight from the
+// grid: a picture of millions of cells is read where it is shown (a PNG
+// samples a fraction of them) and never held whole.
+class GridClasses final : public qpl::CellRows {
+public:
+    GridClasses(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels)
+        : grid_(grid),
+          columns_(std::clamp(w.ni, 0, MXGRID)),
+          rows_(std::clamp(w.nj, 0, MXGRID)),
+          levels_(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(levels.size(), 255))) {}
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    void row(int r, int c0, std::span<std::uint8_t> out) const override {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+        if (r < 0 || r >= rows_ || c0 < 0 || c0 >= columns_) return;
+        const int n = static_cast<int>(std::min<std::size_t>(out.size(), static_cast<std::size_t>(columns_ - c0)));
+        const float* z = &grid_.z[BathyGrid::index(1 + c0, rows_ - r)];
+        for (std::size_t k = 1; k <= levels_.size(); ++k)
+            classify_row(z, n, levels_[k - 1], static_cast<std::uint8_t>(k), out.data());
+    }
+
+private:
+    const BathyGrid& grid_;
+    int columns_, rows_;
+    std::vector<float> levels_;
+};
+
 // The cells as one picture, placed on the page as the rectangles place
 // them: cell i of a row from w.lon0 + (i - 1.5) * w.dlon to the next
 // column's edge, shown only within the map's limits.
-bool shade_picture(const CellClasses& cc, const BathyWindow& w, const qpl::MapFrame& f,
-                   const MapLimits& m) {
+bool shade_picture(std::shared_ptr<const GridClasses> cells, const BathyWindow& w,
+                   const qpl::MapFrame& f, const MapLimits& m) {
+    const int columns = cells->columns(), rows = cells->rows();
     const float west = us2in(w.lon0 - 0.5f * w.dlon, 0.0f, f, m).x;
     const float east =
-        us2in(w.lon0 + (static_cast<float>(cc.columns) - 0.5f) * w.dlon, 0.0f, f, m).x;
-    const float north = us2in(0.0f, w.lat0 + (static_cast<float>(cc.rows) - 0.5f) * w.dlat, f, m).y;
+        us2in(w.lon0 + (static_cast<float>(columns) - 0.5f) * w.dlon, 0.0f, f, m).x;
+    const float north = us2in(0.0f, w.lat0 + (static_cast<float>(rows) - 0.5f) * w.dlat, f, m).y;
     const float south = us2in(0.0f, w.lat0 - 0.5f * w.dlat, f, m).y;
     qpl::CellPicture p;
-    p.columns = cc.columns;
-    p.rows = cc.rows;
-    p.cells = cc.view();
+    p.columns = columns;
+    p.rows = rows;
+    p.cells = std::move(cells);
     p.palette = qpl::Palette::gry;
     p.x0 = west;
     p.y0 = north;
-    p.cell_w = (east - west) / static_cast<float>(cc.columns);
-    p.cell_h = (south - north) / static_cast<float>(cc.rows);
+    p.cell_w = (east - west) / static_cast<float>(columns);
+    p.cell_h = (south - north) / static_cast<float>(rows);
     p.clip_x1 = us2in(m.lonmin, 0.0f, f, m).x;
     p.clip_x2 = us2in(m.lonmax, 0.0f, f, m).x;
     p.clip_y1 = us2in(0.0f, m.latmin, f, m).y;
@@ -142,30 +175,17 @@ bool shade_picture(const CellClasses& cc, const BathyWindow& w, const qpl::MapFr
 
 }  // namespace
 
-CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w,
-                         std::span<const float> levels) {
-    CellClasses cc;
-    cc.columns = std::clamp(w.ni, 0, MXGRID);
-    cc.rows = std::clamp(w.nj, 0, MXGRID);
-    const std::size_t columns = static_cast<std::size_t>(cc.columns);
-    // In large pages where the system has them, as the grid: a large
-    // window's classes are megabytes touched once.
-    cc.cells = miscli::allocate_large<std::uint8_t>(columns * static_cast<std::size_t>(cc.rows));
-    for (int r = 0; r < cc.rows; ++r) {
-        const float* row = &grid.z[BathyGrid::index(1, cc.rows - r)];
-        std::uint8_t* cls = cc.cells.get() + static_cast<std::size_t>(r) * columns;
-        std::fill(cls, cls + columns, std::uint8_t{0});
-        for (std::size_t k = 1; k <= levels.size(); ++k)
-            classify_row(row, cc.columns, levels[k - 1], static_cast<std::uint8_t>(k), cls);
-    }
-    return cc;
+std::shared_ptr<const qpl::CellRows> cell_classes(const BathyGrid& grid, const BathyWindow& w,
+                                                  std::span<const float> levels) {
+    return std::make_shared<GridClasses>(grid, w, levels);
 }
 
-long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels) {
+long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+                       long long limit) {
     const int ni = std::clamp(w.ni, 0, MXGRID);
     const int nj = std::clamp(w.nj, 0, MXGRID);
     long long runs = 0;
-    for (int j = 1; j <= nj; ++j)
+    for (int j = 1; j <= nj && runs < limit; ++j)
         for (float level : levels) runs += row_runs(&grid.z[BathyGrid::index(1, j)], ni, level);
     return runs;
 }
@@ -186,9 +206,13 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
     const double device_share = qpl::picture_rectangles_per_cell();
     if (ncls > 0 && ni > 0 && nj > 0 && std::isfinite(device_share)) {
         const double cells = static_cast<double>(ni) * static_cast<double>(nj);
-        const double runs = static_cast<double>(shading_runs(grid, w, levels));
         const double share = picture_rectangles_per_cell.value_or(device_share);
-        if (runs >= share * cells && shade_picture(cell_classes(grid, w, levels), w, f, m)) {
+        // The picture from ceil(share * cells) runs on: counting stops
+        // there (a grid of many short runs is the one that takes long).
+        const double needed = std::ceil(share * cells);
+        const long long limit = needed < 9e18 ? static_cast<long long>(needed) : std::numeric_limits<long long>::max();
+        if (shading_runs(grid, w, levels, limit) >= limit &&
+            shade_picture(std::make_shared<GridClasses>(grid, w, levels), w, f, m)) {
             qpl::gray(ncls);
             return ShadingWay::picture;
         }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 
-#include "miscli/large_block.h"
+#include "qpl/devices/device.h"
 #include "qpl/frame/mapframe.h"
 #include "track/model/grid.h"
 #include "track/map/map_prep.h"
@@ -35,21 +37,16 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
                    std::optional<double> picture_rectangles_per_cell = std::nullopt);
 
 // The class of every cell of the window (the last k whose level its depth
-// is above, 0 for none; at most 255 levels), w.ni a row, the window's
-// northmost row first.
-struct CellClasses {
-    int columns = 0, rows = 0;
-    miscli::LargeBlock<std::uint8_t> cells;  // columns * rows
-
-    std::span<const std::uint8_t> view() const {
-        return {cells.get(), static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)};
-    }
-};
-CellClasses cell_classes(const BathyGrid& grid, const BathyWindow& w,
-                         std::span<const float> levels);
+// is above, 0 for none; at most 255 levels), as a picture reads them: w.ni
+// a row, the window's northmost row first, found when a row is asked for.
+// Reads the grid until the plot ends: the grid must live that long.
+std::shared_ptr<const qpl::CellRows> cell_classes(const BathyGrid& grid, const BathyWindow& w,
+                                                  std::span<const float> levels);
 
 // The number of rectangles the shading of the window paints: the runs of
-// cells above each level along each row.
-long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels);
+// cells above each level along each row; counting stops once limit is
+// reached (the number then returned is at least limit).
+long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+                       long long limit = std::numeric_limits<long long>::max());
 
 }  // namespace track
