@@ -10,10 +10,10 @@
 // page may be kept in memory instead of a file (PlotTarget::text), for
 // pages that embed it.
 //
-// A picture fitted to its drawing is first recorded (a cairo recording
-// surface, unbounded, in points); at the end the box of its ink sets the
-// picture's page or scale, and the recording is replayed onto the real
-// surface, as vectors where the format has them.
+// A picture fitted to its drawing keeps the drawing calls and the box of
+// their ink; at the end the box sets the picture's page or scale, and the
+// calls are played onto the real surface as they would have been drawn
+// there.
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -79,66 +79,41 @@ public:
         page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
         width_px_ = target.width_px;
         height_px_ = target.height_px;
-        fit_ = target.fit_drawing;
-        double scale = 72.0;  // points per inch
-        double ox = 0.0, oy = 0.0;
-        if (is_raster(format_)) {
-            const double w = target.width_px, h = target.height_px;
-            scale = std::fmin(w / page_w_, h / page_h_);
-            ox = (w - page_w_ * scale) / 2.0;
-            oy = (h - page_h_ * scale) / 2.0;
-        }
-        if (fit_) {
-            // Points, y down from the page's top, as a vector page; the
-            // thinnest line is a pixel of the page picture (a fitted one
-            // is larger).
-            surf_ = new_recording();
-            pixel_ = 1.0 / scale;
-            scale = 72.0;
-            ox = oy = 0.0;
-        } else {
-            surf_ = page_surface(page_w_ * 72.0, page_h_ * 72.0);
-            pixel_ = 1.0 / scale;
-        }
-        cr_ = cairo_create(surf_);
-        check();
-        if (!fit_) {
-            // The whole picture white; a recording stays clear, so that
-            // only the drawing has ink.
-            cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
-            cairo_paint(cr_);
-        }
-        // Page inches with y upward.
-        cairo_translate(cr_, ox, oy + page_h_ * scale);
-        cairo_scale(cr_, scale, -scale);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
-        cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
-        red_ = green_ = blue_ = 0.0;
-        width_ = 10;  // as the hard copy's prologue sets it
-        // The hard copy's first current point: its paper origin, the
-        // frame's top left.
-        const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
-        pen_.reset(origin.x, origin.y, false);
-        lines_ = false;
-        crisp_images_ = false;
+        // Pixels per inch of a picture of the page; the thinnest line is
+        // one of its pixels (in a picture of the drawing, larger).
+        const double page_scale =
+            is_raster(format_) ? std::fmin(width_px_ / page_w_, height_px_ / page_h_) : 72.0;
+        pixel_ = 1.0 / page_scale;
+        recording_ = target.fit_drawing;
+        calls_.clear();
+        fill_points_.clear();
+        pictures_.clear();
         ink_x0_ = ink_y0_ = std::numeric_limits<double>::infinity();
         ink_x1_ = ink_y1_ = -std::numeric_limits<double>::infinity();
-        boxes_.clear();
-        column_.clear();
-        polys_.clear();
-        poly_sizes_.clear();
+        crisp_images_ = false;
+        if (!recording_) {
+            // The page, centred in a picture.
+            surf_ = page_surface(page_w_ * 72.0, page_h_ * 72.0);
+            cr_ = cairo_create(surf_);
+            check();
+            cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
+            cairo_paint(cr_);
+            const double ox = is_raster(format_) ? (width_px_ - page_w_ * page_scale) / 2.0 : 0.0;
+            const double oy = is_raster(format_) ? (height_px_ - page_h_ * page_scale) / 2.0 : 0.0;
+            cairo_translate(cr_, ox, oy);
+            start_page(page_scale);
+        }
+        start_drawing();
         return true;
     }
 
-    bool is_open() const override { return cr_ != nullptr; }
+    bool is_open() const override { return cr_ != nullptr || recording_; }
 
     void finish() override {
+        if (recording_) play_fitted();
         if (!cr_) return;
         flush();
         check();
-        if (fit_) replay_fitted();
         if (is_raster(format_)) {
             cairo_surface_flush(surf_);
             const auto put_bytes = [this](const unsigned char* data, std::size_t size) {
@@ -164,32 +139,23 @@ public:
     }
 
     void select_colour(Palette palette, int index) override {
-        if (!cr_) return;
-        const PaperColour c = paper_colour(palette, index);
-        const double r = as_written(c.r), g = as_written(c.g), b = as_written(c.b);
-        if (r == red_ && g == green_ && b == blue_) return;  // the same colour: gathering goes on
-        flush();
-        red_ = r;
-        green_ = g;
-        blue_ = b;
-        cairo_set_source_rgb(cr_, r, g, b);
+        if (is_open()) use_colour(paper_colour(palette, index));
     }
 
     void line_width(int width) override {
-        if (!cr_ || width == width_) return;
-        flush();
+        if (!is_open() || width == width_) return;
+        if (recording_) calls_.push_back({.kind = Call::Kind::width, .value = width});
+        else flush();
         width_ = width;
     }
 
     void pen(float xs, float ys, bool draw) override {
-        if (!cr_) return;
+        if (!is_open()) return;
         const PlanePoint<double> p = page_point(xs, ys);
         const PenStep step = pen_.step(p.x, p.y, draw);
-        if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
-        if (step.line) {
-            cairo_line_to(cr_, step.at.x1, step.at.y1);
-            lines_ = true;
-            if (fit_) {
+        if (recording_) {
+            calls_.push_back({.kind = Call::Kind::pen, .draw = draw, .x = xs, .y = ys});
+            if (step.line) {
                 // A butt-ended line with bevel joins stays within half its
                 // width of its ends, in x and in y.
                 const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
@@ -197,6 +163,12 @@ public:
                 ink(step.at.x0, step.at.y0, half);
                 ink(step.at.x1, step.at.y1, half);
             }
+            return;
+        }
+        if (step.move) cairo_move_to(cr_, step.at.x0, step.at.y0);
+        if (step.line) {
+            cairo_line_to(cr_, step.at.x1, step.at.y1);
+            lines_ = true;
         }
     }
 
@@ -204,13 +176,18 @@ public:
     // all of one colour, their order does not change the picture. Lines
     // wait in cairo's path, rectangles and convex polygons here.
     void fill(std::span<const float> xs, std::span<const float> ys) override {
-        if (!cr_) return;
+        if (!is_open()) return;
         const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
         if (n < 3) return;
         poly_.resize(2 * n);
         for (std::size_t i = 0; i < n; ++i) clamped_point(xs[i], ys[i], poly_[2 * i], poly_[2 * i + 1]);
-        if (fit_)
+        if (recording_) {
             for (std::size_t i = 0; i < n; ++i) ink(poly_[2 * i], poly_[2 * i + 1], 0.0);
+            calls_.push_back({.kind = Call::Kind::fill, .value = static_cast<int>(n)});
+            fill_points_.insert(fill_points_.end(), xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n));
+            fill_points_.insert(fill_points_.end(), ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
+            return;
+        }
         const double* p = poly_.data();
         if (n == 4 && ((p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1]) ||
                        (p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0]))) {
@@ -254,12 +231,20 @@ public:
     bool cell_image(const CellImage& im) override {
         const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
                               static_cast<std::size_t>(im.rows > 0 ? im.rows : 0);
-        if (!cr_ || n == 0 || !im.cells) return false;
-        flush();
-        if (fit_ && is_raster(format_)) {
-            defer_picture(im);
+        if (!is_open() || n == 0 || !im.cells) return false;
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
+        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
+        if (recording_) {
+            // The picture keeps its cells' source, to read them when it is
+            // painted (a raster one at the final picture's pixels).
+            ink(x1, y1, 0.0);
+            ink(x2, y2, 0.0);
+            calls_.push_back({.kind = Call::Kind::picture, .value = static_cast<int>(pictures_.size())});
+            pictures_.push_back(im);
             return true;
         }
+        flush();
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
         // Cell (c, r) at origin + c * column + r * row, on the page.
         const PlanePoint<double> o = page_point(im.x0, im.y0);
@@ -267,19 +252,12 @@ public:
             landscape_, static_cast<double>(im.column_dx), static_cast<double>(im.column_dy));
         const PlanePoint<double> row = frame_step_to_page(
             landscape_, static_cast<double>(im.row_dx), static_cast<double>(im.row_dy));
-        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
-        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
         cairo_save(cr_);
         cairo_new_path(cr_);
         cairo_rectangle(cr_, std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1),
                         std::fabs(y2 - y1));
         cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);  // the clip's edges as the fills' edges
         cairo_clip(cr_);
-        if (fit_) {
-            ink(x1, y1, 0.0);
-            ink(x2, y2, 0.0);
-        }
         cairo_matrix_t place;
         cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
         cairo_transform(cr_, &place);
@@ -306,45 +284,56 @@ public:
     }
 
 private:
-    // A recording of the page, in points from its top left, clear where
-    // nothing is drawn. Bounded by the page: what lies off it shows in no
-    // picture, and cairo's PDF writer replays a bounded recording without
-    // the block it leaks for an unbounded one.
-    cairo_surface_t* new_recording() const {
-        const cairo_rectangle_t page{0.0, 0.0, page_w_ * 72.0, page_h_ * 72.0};
-        return cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &page);
-    }
+    // One drawing call kept for a picture fitted to its drawing: a colour
+    // as the plot resolved it, a width, a pen step, a fill (its points in
+    // fill_points_, all x then all y) or a picture (in pictures_).
+    struct Call {
+        enum class Kind : std::uint8_t { colour, width, pen, fill, picture };
+        Kind kind = Kind::pen;
+        bool draw = false;
+        int value = 0;  // width; fill: points; picture: which
+        float x = 0.0f, y = 0.0f, z = 0.0f;  // pen: the point; colour: red, green, blue
+    };
 
-    // A fitted raster picture samples a cell picture at its own pixels, as
-    // an unfitted one does, once the pixels are known: the recording so
-    // far ends here, the picture waits for the replay, and a new recording
-    // takes what comes after, in the same state. The picture keeps its
-    // cells' source, not a copy of the cells.
-    void defer_picture(const CellImage& im) {
-        deferred_.push_back(im);
-        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
-        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
-        ink(x1, y1, 0.0);
-        ink(x2, y2, 0.0);
-
-        cairo_matrix_t m;
-        cairo_get_matrix(cr_, &m);
-        const bool has_point = cairo_has_current_point(cr_);
-        double px = 0.0, py = 0.0;
-        if (has_point) cairo_get_current_point(cr_, &px, &py);
-        cairo_destroy(cr_);
-        cr_ = nullptr;
-        earlier_.push_back(surf_);
-        surf_ = new_recording();
-        cr_ = cairo_create(surf_);
-        check();
-        cairo_set_matrix(cr_, &m);
+    // The user space of a page: inches with y upward, from the current
+    // transform's origin at the page's top left, scale units an inch; and
+    // the drawing state the plot starts with on cairo's side.
+    void start_page(double scale) {
+        cairo_translate(cr_, 0.0, page_h_ * scale);
+        cairo_scale(cr_, scale, -scale);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
         cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
-        cairo_set_source_rgb(cr_, red_, green_, blue_);
-        if (has_point) cairo_move_to(cr_, px, py);
+        cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
+    }
+
+    // The drawing state every plot starts with.
+    void start_drawing() {
+        red_ = green_ = blue_ = 0.0;
+        width_ = 10;  // as the hard copy's prologue sets it
+        // The hard copy's first current point: its paper origin, the
+        // frame's top left.
+        const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
+        pen_.reset(origin.x, origin.y, false);
+        lines_ = false;
+        boxes_.clear();
+        column_.clear();
+        polys_.clear();
+        poly_sizes_.clear();
+    }
+
+    void use_colour(const PaperColour& c) {
+        const double r = as_written(c.r), g = as_written(c.g), b = as_written(c.b);
+        if (r == red_ && g == green_ && b == blue_) return;  // the same colour: gathering goes on
+        red_ = r;
+        green_ = g;
+        blue_ = b;
+        if (recording_) {
+            calls_.push_back({.kind = Call::Kind::colour, .x = c.r, .y = c.g, .z = c.b});
+            return;
+        }
+        flush();
+        cairo_set_source_rgb(cr_, r, g, b);
     }
 
     // The surface of the output itself: w x h points for a vector file,
@@ -372,17 +361,13 @@ private:
         ink_y1_ = std::fmax(ink_y1_, y1);
     }
 
-    // The recorded drawing onto the output, the box of its ink and margin
+    // The kept drawing onto the output, the box of its ink and margin
     // filling the page (vector) or scaled into the picture and centred
     // (raster). Nothing drawn: the page, as an unfitted picture shows it.
-    // The box is gathered while drawing (ink), as cairo's own measure of a
-    // recording replays the whole drawing once more.
-    void replay_fitted() {
-        cairo_surface_t* rec = surf_;
-        cairo_destroy(cr_);
-        cr_ = nullptr;
-        surf_ = nullptr;
-        // Points from the page's top left, as recorded.
+    // The box is gathered while the calls are kept (ink).
+    void play_fitted() {
+        recording_ = false;
+        // Points from the page's top left.
         double x0 = ink_x0_ * 72.0, y0 = (page_h_ - ink_y1_) * 72.0;
         double w = (ink_x1_ - ink_x0_) * 72.0, h = (ink_y1_ - ink_y0_) * 72.0;
         if (!(w > 0.0 && h > 0.0)) {
@@ -398,6 +383,7 @@ private:
         }
         surf_ = page_surface(w, h);
         cr_ = cairo_create(surf_);
+        check();
         cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
         cairo_paint(cr_);
         if (is_raster(format_)) {
@@ -405,30 +391,29 @@ private:
             cairo_translate(cr_, (width_px_ - w * scale) / 2.0, (height_px_ - h * scale) / 2.0);
             cairo_scale(cr_, scale, scale);
         }
-        cairo_translate(cr_, -x0, -y0);  // recorded points from here
-        // The recordings in turn, each deferred cell picture after the
-        // recording that came before it, sampled at this surface's pixels.
-        earlier_.push_back(rec);
-        fit_ = false;
-        for (std::size_t i = 0; i < earlier_.size(); ++i) {
-            cairo_set_source_surface(cr_, earlier_[i], 0.0, 0.0);
-            cairo_paint(cr_);
-            if (i < deferred_.size()) {
-                cairo_save(cr_);
-                cairo_translate(cr_, 0.0, page_h_ * 72.0);
-                cairo_scale(cr_, 72.0, -72.0);
-                cell_image(deferred_[i]);
-                cairo_restore(cr_);
+        cairo_translate(cr_, -x0, -y0);
+        start_page(72.0);
+        start_drawing();
+        std::size_t at = 0;  // in fill_points_
+        for (const Call& c : calls_) {
+            switch (c.kind) {
+            case Call::Kind::colour: use_colour({0, c.x, c.y, c.z}); break;
+            case Call::Kind::width: line_width(c.value); break;
+            case Call::Kind::pen: pen(c.x, c.y, c.draw); break;
+            case Call::Kind::fill: {
+                const auto n = static_cast<std::size_t>(c.value);
+                const std::span<const float> points(fill_points_.data() + at, 2 * n);
+                fill(points.first(n), points.last(n));
+                at += 2 * n;
+                break;
+            }
+            case Call::Kind::picture: cell_image(pictures_[static_cast<std::size_t>(c.value)]); break;
             }
         }
-        release_recordings();
+        calls_.clear();
+        fill_points_.clear();
+        pictures_.clear();
         check();
-    }
-
-    void release_recordings() {
-        for (cairo_surface_t* r : earlier_) cairo_surface_destroy(r);
-        earlier_.clear();
-        deferred_.clear();
     }
 
     // A clear image surface whose pixels lie in large pages where the
@@ -789,7 +774,10 @@ private:
     void release() {
         if (cr_) cairo_destroy(cr_);
         if (surf_) cairo_surface_destroy(surf_);
-        release_recordings();
+        recording_ = false;
+        calls_.clear();
+        fill_points_.clear();
+        pictures_.clear();
         images_.clear();
         cr_ = nullptr;
         surf_ = nullptr;
@@ -813,9 +801,12 @@ private:
     std::string out_;
     int write_err_ = 0;
     bool landscape_ = false;
-    bool fit_ = false;  // recording, to be fitted to its drawing at the end
-    std::vector<cairo_surface_t*> earlier_;    // recordings ended by a deferred picture
-    std::vector<CellImage> deferred_;          // the pictures, each after its recording
+    // A picture of the drawing keeps the calls until the end, when the box
+    // of their ink is known.
+    bool recording_ = false;
+    std::vector<Call> calls_;
+    std::vector<float> fill_points_;
+    std::vector<CellImage> pictures_;
     // The box of the drawing so far, page inches (empty: +inf .. -inf).
     double ink_x0_ = 0.0, ink_y0_ = 0.0, ink_x1_ = 0.0, ink_y1_ = 0.0;
     int width_px_ = 0, height_px_ = 0;
