@@ -26,7 +26,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +34,9 @@
 #include "miscli/large_block.h"
 #include "qpl/colour.h"
 #include "qpl/devices/device.h"
+#include "qpl/devices/fill_gather.h"
 #include "qpl/devices/hundredths.h"
+#include "qpl/devices/ink_box.h"
 #include "qpl/devices/page.h"
 #include "qpl/devices/pen_path.h"
 #include "qpl/devices/png_writer.h"
@@ -49,17 +50,12 @@ enum class Format { pdf, svg, png, webp };
 
 bool is_raster(Format f) { return f == Format::png || f == Format::webp; }
 
-// The margin around a fitted drawing, of its larger side.
-constexpr double kFitMargin = 0.02;
-
 // Pen segments are cut at this many inches from the page's origin, far
 // outside the page and well inside cairo's fixed-point range.
 constexpr double kPenLimitInches = 1000.0;
 // Bytes collected before one write: cairo hands vector output over in
 // small pieces.
 constexpr std::size_t kChunk = std::size_t{1} << 16;
-// Rectangle fills gathered at most before they are drawn.
-constexpr std::size_t kBatch = 16384;
 
 class CairoFile final : public Device {
 public:
@@ -88,8 +84,7 @@ public:
         calls_.clear();
         fill_points_.clear();
         pictures_.clear();
-        ink_x0_ = ink_y0_ = std::numeric_limits<double>::infinity();
-        ink_x1_ = ink_y1_ = -std::numeric_limits<double>::infinity();
+        ink_ = InkBox(page_w_, page_h_);
         crisp_images_ = false;
         if (!recording_) {
             // The page, centred in a picture.
@@ -160,8 +155,8 @@ public:
                 // width of its ends, in x and in y.
                 const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
                 const double half = (w > 0.0 ? w : pixel_) / 2.0;
-                ink(step.at.x0, step.at.y0, half);
-                ink(step.at.x1, step.at.y1, half);
+                ink_.add(step.at.x0, step.at.y0, half);
+                ink_.add(step.at.x1, step.at.y1, half);
             }
             return;
         }
@@ -182,20 +177,13 @@ public:
         poly_.resize(2 * n);
         for (std::size_t i = 0; i < n; ++i) clamped_point(xs[i], ys[i], poly_[2 * i], poly_[2 * i + 1]);
         if (recording_) {
-            for (std::size_t i = 0; i < n; ++i) ink(poly_[2 * i], poly_[2 * i + 1], 0.0);
+            for (std::size_t i = 0; i < n; ++i) ink_.add(poly_[2 * i], poly_[2 * i + 1], 0.0);
             calls_.push_back({.kind = Call::Kind::fill, .value = static_cast<int>(n)});
             fill_points_.insert(fill_points_.end(), xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(n));
             fill_points_.insert(fill_points_.end(), ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
             return;
         }
-        const double* p = poly_.data();
-        if (n == 4 && ((p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1]) ||
-                       (p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0]))) {
-            add_box({std::fmin(p[0], p[4]), std::fmin(p[1], p[5]), std::fmax(p[0], p[4]), std::fmax(p[1], p[5])});
-            return;
-        }
-        const int sense = simple_sense(poly_);
-        if (sense == 0) {
+        if (!gather_.add(poly_)) {
             // Crossing itself (or large): filled alone, as its winding
             // decides.
             flush();
@@ -204,17 +192,7 @@ public:
             cairo_fill(cr_);
             return;
         }
-        // Simple polygons all running counter-clockwise: their union under
-        // the non-zero rule, as separate fills would give.
-        if (sense < 0) {
-            for (std::size_t i = 0; i < n / 2; ++i) {
-                std::swap(poly_[2 * i], poly_[2 * (n - 1 - i)]);
-                std::swap(poly_[2 * i + 1], poly_[2 * (n - 1 - i) + 1]);
-            }
-        }
-        polys_.insert(polys_.end(), poly_.begin(), poly_.end());
-        poly_sizes_.push_back(n);
-        if (polys_.size() >= 2 * kBatch) flush();
+        if (gather_.full()) flush();
     }
 
     // Measured on grids of 3000 x 3000 cells: the PDF writer compresses
@@ -238,8 +216,8 @@ public:
         if (recording_) {
             // The picture keeps its cells' source, to read them when it is
             // painted (a raster one at the final picture's pixels).
-            ink(x1, y1, 0.0);
-            ink(x2, y2, 0.0);
+            ink_.add(x1, y1, 0.0);
+            ink_.add(x2, y2, 0.0);
             calls_.push_back({.kind = Call::Kind::picture, .value = static_cast<int>(pictures_.size())});
             pictures_.push_back(im);
             return true;
@@ -316,10 +294,7 @@ private:
         const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
         pen_.reset(origin.x, origin.y, false);
         lines_ = false;
-        boxes_.clear();
-        column_.clear();
-        polys_.clear();
-        poly_sizes_.clear();
+        gather_.clear();
     }
 
     void use_colour(const PaperColour& c) {
@@ -348,19 +323,6 @@ private:
         return cairo_svg_surface_create_for_stream(put, this, w, h);
     }
 
-    // Widens the box of the drawing by the point (x, y) of the page, r
-    // around it, kept on the page: what lies off the page shows in no
-    // picture of it.
-    void ink(double x, double y, double r) {
-        const double x0 = std::fmax(x - r, 0.0), x1 = std::fmin(x + r, page_w_);
-        const double y0 = std::fmax(y - r, 0.0), y1 = std::fmin(y + r, page_h_);
-        if (!(x0 <= x1 && y0 <= y1)) return;  // off the page, or not a number
-        ink_x0_ = std::fmin(ink_x0_, x0);
-        ink_y0_ = std::fmin(ink_y0_, y0);
-        ink_x1_ = std::fmax(ink_x1_, x1);
-        ink_y1_ = std::fmax(ink_y1_, y1);
-    }
-
     // The kept drawing onto the output, the box of its ink and margin
     // filling the page (vector) or scaled into the picture and centred
     // (raster). Nothing drawn: the page, as an unfitted picture shows it.
@@ -368,19 +330,9 @@ private:
     void play_fitted() {
         recording_ = false;
         // Points from the page's top left.
-        double x0 = ink_x0_ * 72.0, y0 = (page_h_ - ink_y1_) * 72.0;
-        double w = (ink_x1_ - ink_x0_) * 72.0, h = (ink_y1_ - ink_y0_) * 72.0;
-        if (!(w > 0.0 && h > 0.0)) {
-            x0 = y0 = 0.0;
-            w = page_w_ * 72.0;
-            h = page_h_ * 72.0;
-        } else {
-            const double m = kFitMargin * std::fmax(w, h);
-            x0 -= m;
-            y0 -= m;
-            w += 2.0 * m;
-            h += 2.0 * m;
-        }
+        const InkBox::Box box = ink_.fitted();
+        const double x0 = box.x0 * 72.0, y0 = (page_h_ - box.y1) * 72.0;
+        const double w = (box.x1 - box.x0) * 72.0, h = (box.y1 - box.y0) * 72.0;
         surf_ = page_surface(w, h);
         cr_ = cairo_create(surf_);
         check();
@@ -618,39 +570,6 @@ private:
         return true;
     }
 
-    // Sign of the turn a -> b -> c: +1 left, -1 right, 0 straight.
-    static int turn(const double* a, const double* b, const double* c) {
-        const double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-        return v > 0.0 ? 1 : v < 0.0 ? -1 : 0;
-    }
-
-    // +1 or -1 for a simple polygon (no edge meets another but its
-    // neighbours at their shared corner) running counter-clockwise or
-    // clockwise; 0 for any other, and for large ones (not worth the test).
-    static int simple_sense(const std::vector<double>& q) {
-        const std::size_t n = q.size() / 2;
-        if (n > 32) return 0;
-        double area = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t j = (i + 1) % n;
-            area += q[2 * i] * q[2 * j + 1] - q[2 * j] * q[2 * i + 1];
-        }
-        if (!(std::fabs(area) > 0.0)) return 0;  // no area, or not a number
-        for (std::size_t i = 0; i < n; ++i) {
-            const double* a = &q[2 * i];
-            const double* b = &q[2 * ((i + 1) % n)];
-            for (std::size_t k = i + 1; k < n; ++k) {
-                if (k == i + 1 || (i == 0 && k == n - 1)) continue;  // neighbours
-                const double* c = &q[2 * k];
-                const double* d = &q[2 * ((k + 1) % n)];
-                // Edges that touch or cross, or lie on one line, count.
-                const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a), t4 = turn(c, d, b);
-                if (t1 * t2 <= 0 && t3 * t4 <= 0) return 0;
-            }
-        }
-        return area > 0.0 ? 1 : -1;
-    }
-
     void path_of(const double* q, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             if (i == 0)
@@ -659,35 +578,6 @@ private:
                 cairo_line_to(cr_, q[2 * i], q[2 * i + 1]);
         }
         cairo_close_path(cr_);
-    }
-
-    struct Box {
-        double x0, y0, x1, y1;
-    };
-    struct SpanHash {
-        std::size_t operator()(const std::pair<double, double>& k) const {
-            return std::hash<double>()(k.first) * 31u + std::hash<double>()(k.second);
-        }
-    };
-
-    // A run of rectangle fills in one colour (the shading's cells) is one
-    // area, their union: a rectangle that continues another of the same
-    // width (the next row of a run) only extends it. The order within the
-    // run does not matter, as everything in it has one colour.
-    void add_box(const Box& b) {
-        const std::pair<double, double> key{b.x0, b.x1};
-        const auto it = column_.find(key);
-        if (it != column_.end()) {
-            Box& o = boxes_[it->second];
-            if (b.y0 <= o.y1 && b.y1 >= o.y0) {
-                o.y0 = std::fmin(o.y0, b.y0);
-                o.y1 = std::fmax(o.y1, b.y1);
-                return;
-            }
-        }
-        column_[key] = boxes_.size();
-        boxes_.push_back(b);
-        if (boxes_.size() >= kBatch) flush();
     }
 
     static cairo_status_t put(void* closure, const unsigned char* data, unsigned int length) {
@@ -753,21 +643,15 @@ private:
             lines_ = false;
             pen_.lift();
         }
-        if (!boxes_.empty() || !poly_sizes_.empty()) {
+        if (!gather_.empty()) {
             // One path, one fill: a vector surface keeps every fill of the
             // page until its end, so few large ones cost the least memory.
-            for (const Box& b : boxes_) cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-            const double* q = polys_.data();
-            for (std::size_t n : poly_sizes_) {
-                path_of(q, n);
-                q += 2 * n;
-            }
+            for (const FillGather::Box& b : gather_.boxes())
+                cairo_rectangle(cr_, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            gather_.each_polygon([this](const double* q, std::size_t n) { path_of(q, n); });
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
             cairo_fill(cr_);
-            boxes_.clear();
-            column_.clear();
-            polys_.clear();
-            poly_sizes_.clear();
+            gather_.clear();
         }
     }
 
@@ -807,8 +691,7 @@ private:
     std::vector<Call> calls_;
     std::vector<float> fill_points_;
     std::vector<CellImage> pictures_;
-    // The box of the drawing so far, page inches (empty: +inf .. -inf).
-    double ink_x0_ = 0.0, ink_y0_ = 0.0, ink_x1_ = 0.0, ink_y1_ = 0.0;
+    InkBox ink_;  // of the drawing so far
     int width_px_ = 0, height_px_ = 0;
     double page_w_ = 8.0, page_h_ = 10.0;
     double pixel_ = 1.0 / 72.0;  // inches of one pixel or point
@@ -839,10 +722,7 @@ private:
     std::vector<Picture> images_;
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     std::vector<double> poly_;               // the polygon at hand, page inches
-    std::vector<double> polys_;              // gathered convex polygons
-    std::vector<std::size_t> poly_sizes_;
-    std::vector<Box> boxes_;
-    std::unordered_map<std::pair<double, double>, std::size_t, SpanHash> column_;
+    FillGather gather_;
 };
 
 }  // namespace
