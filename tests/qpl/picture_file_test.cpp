@@ -310,7 +310,7 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
                 cells[k] =
                     static_cast<std::uint8_t>(250 - (k * 7) % static_cast<std::size_t>(values));
             std::string png;
-            ASSERT_EQ(qpl::write_indexed_png(cells, width, height, colours,
+            ASSERT_EQ(qpl::write_indexed_png(*qpl::stored_cells(width, cells), width, height, colours,
                                              [&png](const unsigned char* d, std::size_t n) {
                                                  png.append(reinterpret_cast<const char*>(d), n);
                                                  return true;

@@ -1,4 +1,4 @@
-// The picture-file devices: PDF, SVG, PNG and WebP drawn with cairo from the same
+// The picture-file devices: SVG, PNG and WebP drawn with cairo from the same
 // drawing calls as the hard copy, and drawn the way the hard copy is: the
 // page upright (portrait 8 x 10 inches, landscape 10 x 8) on white, lines
 // with butt ends (segments that go on from each other joined with a bevel,
@@ -14,7 +14,6 @@
 // their ink; at the end the box sets the picture's page or scale, and the
 // calls are played onto the real surface as they would have been drawn
 // there.
-#include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
@@ -46,7 +45,7 @@ namespace qpl {
 
 namespace {
 
-enum class Format { pdf, svg, png, webp };
+enum class Format { svg, png, webp };
 
 bool is_raster(Format f) { return f == Format::png || f == Format::webp; }
 
@@ -195,16 +194,12 @@ public:
         if (gather_.full()) flush();
     }
 
-    // Measured on grids of 3000 x 3000 cells: the PDF writer compresses
-    // every pixel of a picture, which costs it as much as rectangles at one
-    // for some 400 cells in a whole run; the SVG writer takes the picture as
-    // a PNG made here, as costly as rectangles at one for 1100 cells; a PNG
-    // samples the picture at its own pixels, no more costly than rectangles
-    // from one for 1000 cells on. The picture's file is the smaller at
-    // these shares (a third of the PDF's, a twentieth of the SVG's).
-    double picture_rectangles_per_cell() const override {
-        return format_ == Format::pdf ? 1.0 / 256.0 : 1.0 / 1024.0;
-    }
+    // Measured on grids of 3000 x 3000 cells: the SVG writer takes the
+    // picture as a PNG made here, as costly as rectangles at one for 1100
+    // cells; a PNG samples the picture at its own pixels, no more costly
+    // than rectangles from one for 1000 cells on. The SVG file of the
+    // picture is a twentieth of the rectangles' at this share.
+    double picture_rectangles_per_cell() const override { return 1.0 / 1024.0; }
 
     bool cell_image(const CellImage& im) override {
         const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
@@ -250,7 +245,7 @@ public:
                 crisp_images_ = true;
             }
             if (!img) img = new_picture(im, colours);
-            source = picture_source(img);
+            source = cairo_pattern_create_for_surface(img);
         }
         cairo_pattern_set_filter(source, CAIRO_FILTER_NEAREST);
         cairo_set_source(cr_, source);
@@ -315,11 +310,6 @@ private:
     // the picture's pixels for a raster one.
     cairo_surface_t* page_surface(double w, double h) {
         if (is_raster(format_)) return large_image(CAIRO_FORMAT_RGB24, width_px_, height_px_);
-        if (format_ == Format::pdf) {
-            cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(put, this, w, h);
-            cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "track");
-            return pdf;
-        }
         return cairo_svg_surface_create_for_stream(put, this, w, h);
     }
 
@@ -451,12 +441,8 @@ private:
     cairo_surface_t* png_picture(const CellImage& im,
                                  const std::array<std::uint32_t, 256>& colours) {
         std::string png;
-        const auto columns = static_cast<std::size_t>(im.columns);
-        std::vector<std::uint8_t> cells(columns * static_cast<std::size_t>(im.rows));
-        for (std::size_t r = 0; r < static_cast<std::size_t>(im.rows); ++r)
-            im.cells->row(static_cast<int>(r), 0, std::span<std::uint8_t>(cells).subspan(r * columns, columns));
         const std::string err =
-            write_indexed_png(cells, im.columns, im.rows, colours,
+            write_indexed_png(*im.cells, im.columns, im.rows, colours,
                               [&png](const unsigned char* d, std::size_t size) {
                                   png.append(reinterpret_cast<const char*>(d), size);
                                   return true;
@@ -543,14 +529,6 @@ private:
         cairo_pattern_set_matrix(p, &at);
         return p;
     }
-
-    // The pattern that shows a picture. A vector page keeps a copy of a
-    // surface pattern's pixels from the moment the picture is given up (for
-    // the largest grids some 100 ms of copying in a PDF). cairo's PDF writer
-    // also takes a raster source, which it would read only when it writes
-    // the page, but cairo 1.16 leaks a block of every raster source it
-    // writes: a picture goes as a surface pattern to every writer.
-    static cairo_pattern_t* picture_source(cairo_surface_t* img) { return cairo_pattern_create_for_surface(img); }
 
     // Asks every image of an SVG document to be shown without smoothing
     // (cairo's SVG writer does not say so for a nearest-neighbour pattern):
@@ -726,11 +704,6 @@ private:
 };
 
 }  // namespace
-
-Device& pdf_device() {
-    static CairoFile device(Format::pdf);
-    return device;
-}
 
 Device& svg_device() {
     static CairoFile device(Format::svg);

@@ -16,9 +16,11 @@ public:
     void row(int r, int c0, std::span<std::uint8_t> out) const override {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
         if (r < 0 || c0 < 0 || static_cast<std::size_t>(c0) >= columns_) return;
-        const std::size_t start = static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c0);
+        const std::size_t start =
+            static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c0);
         if (start >= cells_.size()) return;
-        const std::size_t n = std::min({out.size(), columns_ - static_cast<std::size_t>(c0), cells_.size() - start});
+        const std::size_t n =
+            std::min({out.size(), columns_ - static_cast<std::size_t>(c0), cells_.size() - start});
         std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(start), n, out.begin());
     }
 

@@ -36,7 +36,8 @@ int simple_sense(const std::vector<double>& q) {
             const double* c = &q[2 * k];
             const double* d = &q[2 * ((k + 1) % n)];
             // Edges that touch or cross, or lie on one line, count.
-            const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a), t4 = turn(c, d, b);
+            const int t1 = turn(a, b, c), t2 = turn(a, b, d), t3 = turn(c, d, a),
+                      t4 = turn(c, d, b);
             if (t1 * t2 <= 0 && t3 * t4 <= 0) return 0;
         }
     }
@@ -54,7 +55,8 @@ bool FillGather::add(std::vector<double>& xy) {
     const double* p = xy.data();
     if (n == 4 && ((p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1]) ||
                    (p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0]))) {
-        add_box({std::fmin(p[0], p[4]), std::fmin(p[1], p[5]), std::fmax(p[0], p[4]), std::fmax(p[1], p[5])});
+        add_box({std::fmin(p[0], p[4]), std::fmin(p[1], p[5]), std::fmax(p[0], p[4]),
+                 std::fmax(p[1], p[5])});
         return true;
     }
     const int sense = simple_sense(xy);

@@ -74,7 +74,7 @@ bool encode(Sink& sink, const unsigned char* pixels, int width, int height, int 
 
 // The same for indexed colours: rows of one palette index a byte, which
 // libpng packs into depth bits each.
-bool encode_indexed(Sink& sink, const std::uint8_t* cells, int width, int height,
+bool encode_indexed(Sink& sink, const CellRows& cells, int width, int height,
                     const png_color* palette, int entries, int depth, const std::uint8_t* index_of,
                     unsigned char* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
@@ -94,9 +94,10 @@ bool encode_indexed(Sink& sink, const std::uint8_t* cells, int width, int height
     png_set_compression_level(png, 2);
     png_write_info(png, info);
     png_set_packing(png);
+    const std::span<std::uint8_t> values(row, static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = cells + static_cast<std::ptrdiff_t>(y) * width;
-        for (int x = 0; x < width; ++x) row[x] = index_of[in[x]];
+        cells.row(y, 0, values);
+        for (int x = 0; x < width; ++x) row[x] = index_of[row[x]];
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -117,17 +118,17 @@ std::string write_png(const unsigned char* pixels, int width, int height, int st
     return "";
 }
 
-std::string write_indexed_png(std::span<const std::uint8_t> cells, int width, int height,
+std::string write_indexed_png(const CellRows& cells, int width, int height,
                               std::span<const std::uint32_t, 256> colours,
                               const std::function<bool(const unsigned char*, std::size_t)>& put) {
-    if (width <= 0 || height <= 0 ||
-        cells.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        return "no cells to encode";
+    if (width <= 0 || height <= 0) return "no cells to encode";
+    std::vector<unsigned char> row(static_cast<std::size_t>(width));
     // The palette: the values present, in increasing order.
     bool present[256] = {};
-    for (std::uint8_t v :
-         cells.first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)))
-        present[v] = true;
+    for (int y = 0; y < height; ++y) {
+        cells.row(y, 0, row);
+        for (std::uint8_t v : row) present[v] = true;
+    }
     png_color palette[256];
     std::uint8_t index_of[256] = {};
     int entries = 0;
@@ -141,8 +142,7 @@ std::string write_indexed_png(std::span<const std::uint8_t> cells, int width, in
     const int depth = entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
     Sink sink;
     sink.put = &put;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width));
-    if (!encode_indexed(sink, cells.data(), width, height, palette, entries, depth, index_of,
+    if (!encode_indexed(sink, cells, width, height, palette, entries, depth, index_of,
                         row.data()))
         return sink.message[0] ? sink.message : "PNG encoding failed";
     if (sink.failed) return "write error";

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "qpl/devices/device.h"
+
 namespace qpl {
 
 // Writes the pixels (rows of 32-bit words 0x00RRGGBB, stride bytes apart)
@@ -16,11 +18,11 @@ namespace qpl {
 std::string write_png(const unsigned char* pixels, int width, int height, int stride,
                       const std::function<bool(const unsigned char*, std::size_t)>& put);
 
-// Writes cells (one byte each, width * height of them, row after row) as
-// a PNG of indexed colours, byte value v in colour colours[v] (0x00RRGGBB),
-// packed into the fewest bits per pixel that hold the values present.
-// Returns "" or what went wrong.
-std::string write_indexed_png(std::span<const std::uint8_t> cells, int width, int height,
+// Writes cells (one byte each, width a row, height rows, read a row at a
+// time) as a PNG of indexed colours, byte value v in colour colours[v]
+// (0x00RRGGBB), packed into the fewest bits per pixel that hold the values
+// present. Returns "" or what went wrong.
+std::string write_indexed_png(const CellRows& cells, int width, int height,
                               std::span<const std::uint32_t, 256> colours,
                               const std::function<bool(const unsigned char*, std::size_t)>& put);
 
