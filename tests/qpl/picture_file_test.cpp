@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -296,7 +297,7 @@ TEST(PictureFile, TheHardCopyTakesNoPictureOfCells) {
 }
 
 // Cells as a PNG of indexed colours, read back by cairo's PNG reader: the
-// fewest bits per pixel that hold the values present (1, 2, 4 or 8), every
+// fewest bits per pixel that hold the largest value (1, 2, 4 or 8), every
 // cell in its colour, rows of any length (packed bits end within a byte).
 TEST(IndexedPng, EveryCellReadsBackInItsColour) {
     std::array<std::uint32_t, 256> colours{};
@@ -307,8 +308,7 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
             const int height = 3;
             std::vector<std::uint8_t> cells(static_cast<std::size_t>(width * height));
             for (std::size_t k = 0; k < cells.size(); ++k)
-                cells[k] =
-                    static_cast<std::uint8_t>(250 - (k * 7) % static_cast<std::size_t>(values));
+                cells[k] = static_cast<std::uint8_t>((k * 7) % static_cast<std::size_t>(values));
             std::string png;
             ASSERT_EQ(qpl::write_indexed_png(*qpl::stored_cells(width, cells), width, height, colours,
                                              [&png](const unsigned char* d, std::size_t n) {
@@ -316,8 +316,8 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
                                                  return true;
                                              }),
                       "");
-            const int present = std::min(values, width * height);
-            const int depth = present <= 2 ? 1 : present <= 4 ? 2 : present <= 16 ? 4 : 8;
+            const int largest = *std::max_element(cells.begin(), cells.end());
+            const int depth = largest < 2 ? 1 : largest < 4 ? 2 : largest < 16 ? 4 : 8;
             EXPECT_EQ(static_cast<unsigned char>(png[24]), depth)
                 << values << " values";  // IHDR bit depth
             EXPECT_EQ(static_cast<unsigned char>(png[25]), 3) << "indexed colour";

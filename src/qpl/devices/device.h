@@ -42,7 +42,19 @@ public:
     // The colour indexes of cells c0 .. c0 + out.size() - 1 of row r, all
     // within the picture.
     virtual void row(int r, int c0, std::span<std::uint8_t> out) const = 0;
+    // No index is above this: a writer packs the cells into the fewest bits
+    // that hold it, without reading them all first.
+    virtual std::uint8_t largest() const { return 255; }
 };
+
+// The bits a packed cell takes (1, 2, 4 or 8) when no index is above
+// largest.
+constexpr int bits_for(std::uint8_t largest) { return largest < 2 ? 1 : largest < 4 ? 2 : largest < 16 ? 4 : 8; }
+
+// Packs values (each below 1 << bits) into out, bits each, the first in
+// the highest bits of its byte, as PNG and PDF pictures store their rows;
+// out holds (values.size() * bits + 7) / 8 bytes.
+void pack_row(std::span<const std::uint8_t> values, int bits, unsigned char* out);
 
 // Cells held in memory, columns a row, row after row; a cell beyond them
 // is 0.

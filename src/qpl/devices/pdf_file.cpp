@@ -161,31 +161,20 @@ public:
         if (!doc_ || im.columns <= 0 || im.rows <= 0 || !im.cells) return false;
         flush();
         // The picture's indexes, packed into the fewest bits that hold the
-        // largest; a colour table (the index's colour as the fills get it)
-        // as long as that.
+        // largest they may be; a colour table (each index's colour as the
+        // fills get it) as long as that.
+        const int top = im.cells->largest();
+        const int bits = bits_for(im.cells->largest());
         const auto columns = static_cast<std::size_t>(im.columns);
-        std::vector<std::uint8_t> row(columns);
-        int top = 0;
-        for (int r = 0; r < im.rows; ++r) {
-            im.cells->row(r, 0, row);
-            top = std::max<int>(top, *std::max_element(row.begin(), row.end()));
-        }
-        const int bits = top < 2 ? 1 : top < 4 ? 2 : top < 16 ? 4 : 8;
         const std::size_t row_bytes = (columns * static_cast<std::size_t>(bits) + 7) / 8;
+        std::vector<std::uint8_t> row(columns);
         pdf::Deflater data(kLevel);
         std::string packed;
         for (int r = 0; r < im.rows; ++r) {
             im.cells->row(r, 0, row);
             const std::size_t at = packed.size();
-            packed.resize(at + row_bytes, '\0');
-            auto* out = reinterpret_cast<unsigned char*>(packed.data() + at);
-            const int per_byte = 8 / bits;
-            for (std::size_t c = 0; c < columns; ++c) {
-                const int shift =
-                    8 - bits * (1 + static_cast<int>(c % static_cast<std::size_t>(per_byte)));
-                out[c / static_cast<std::size_t>(per_byte)] |=
-                    static_cast<unsigned char>(row[c] << shift);
-            }
+            packed.resize(at + row_bytes);
+            pack_row(row, bits, reinterpret_cast<unsigned char*>(packed.data() + at));
             if (packed.size() >= kChunk) {
                 data.add(packed);
                 packed.clear();

@@ -72,11 +72,10 @@ bool encode(Sink& sink, const unsigned char* pixels, int width, int height, int 
     return true;
 }
 
-// The same for indexed colours: rows of one palette index a byte, which
-// libpng packs into depth bits each.
-bool encode_indexed(Sink& sink, const CellRows& cells, int width, int height,
-                    const png_color* palette, int entries, int depth, const std::uint8_t* index_of,
-                    unsigned char* row) {
+// The same for indexed colours: rows of cells read from their source and
+// packed into depth bits each.
+bool encode_indexed(Sink& sink, const CellRows& cells, int width, int height, const png_color* palette,
+                    int entries, int depth, std::uint8_t* values, unsigned char* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_error, on_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -93,11 +92,10 @@ bool encode_indexed(Sink& sink, const CellRows& cells, int width, int height,
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 2);
     png_write_info(png, info);
-    png_set_packing(png);
-    const std::span<std::uint8_t> values(row, static_cast<std::size_t>(width));
+    const std::span<std::uint8_t> in(values, static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
-        cells.row(y, 0, values);
-        for (int x = 0; x < width; ++x) row[x] = index_of[row[x]];
+        cells.row(y, 0, in);
+        pack_row(in, depth, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
@@ -122,28 +120,19 @@ std::string write_indexed_png(const CellRows& cells, int width, int height,
                               std::span<const std::uint32_t, 256> colours,
                               const std::function<bool(const unsigned char*, std::size_t)>& put) {
     if (width <= 0 || height <= 0) return "no cells to encode";
-    std::vector<unsigned char> row(static_cast<std::size_t>(width));
-    // The palette: the values present, in increasing order.
-    bool present[256] = {};
-    for (int y = 0; y < height; ++y) {
-        cells.row(y, 0, row);
-        for (std::uint8_t v : row) present[v] = true;
-    }
+    // The palette: every value up to the largest the cells may have.
+    const int largest = cells.largest();
     png_color palette[256];
-    std::uint8_t index_of[256] = {};
-    int entries = 0;
-    for (int v = 0; v < 256; ++v) {
-        if (!present[v]) continue;
+    for (int v = 0; v <= largest; ++v) {
         const std::uint32_t c = colours[static_cast<std::size_t>(v)];
-        palette[entries] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
-                            static_cast<png_byte>(c)};
-        index_of[v] = static_cast<std::uint8_t>(entries++);
+        palette[v] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)};
     }
-    const int depth = entries <= 2 ? 1 : entries <= 4 ? 2 : entries <= 16 ? 4 : 8;
+    const int depth = bits_for(cells.largest());
     Sink sink;
     sink.put = &put;
-    if (!encode_indexed(sink, cells, width, height, palette, entries, depth, index_of,
-                        row.data()))
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(width));
+    std::vector<unsigned char> row((static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8);
+    if (!encode_indexed(sink, cells, width, height, palette, largest + 1, depth, values.data(), row.data()))
         return sink.message[0] ? sink.message : "PNG encoding failed";
     if (sink.failed) return "write error";
     return "";

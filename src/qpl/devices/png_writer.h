@@ -20,8 +20,9 @@ std::string write_png(const unsigned char* pixels, int width, int height, int st
 
 // Writes cells (one byte each, width a row, height rows, read a row at a
 // time) as a PNG of indexed colours, byte value v in colour colours[v]
-// (0x00RRGGBB), packed into the fewest bits per pixel that hold the values
-// present. Returns "" or what went wrong.
+// (0x00RRGGBB): a palette of every value up to the largest the cells may
+// have (CellRows::largest), packed into the fewest bits that hold it.
+// Returns "" or what went wrong.
 std::string write_indexed_png(const CellRows& cells, int width, int height,
                               std::span<const std::uint32_t, 256> colours,
                               const std::function<bool(const unsigned char*, std::size_t)>& put);

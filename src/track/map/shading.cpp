@@ -130,6 +130,7 @@ public:
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
+    std::uint8_t largest() const override { return static_cast<std::uint8_t>(levels_.size()); }
 
     void row(int r, int c0, std::span<std::uint8_t> out) const override {
         std::fill(out.begin(), out.end(), std::uint8_t{0});
