@@ -115,15 +115,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "whole runs, %d rounds\n", rounds);
     std::vector<double> coast[4], coast_cpu[4], big[4], big_cpu[4], big_rss[4];
     double coast_size[4] = {}, big_size[4] = {};
+    // Each round starts with the next format: a run's place in the round
+    // (what ran just before it, what memory it left) weighs on no format
+    // more than on another.
     for (int r = 0; r < rounds; ++r) {
-        for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            const int k = (r + i) % 4;
             const std::string out = std::string("coast.") + kFormats[k];
             const Child c = run_track(binary, work, {"-o", out, "coast100.SCI", "coast.bathy"});
             coast[k].push_back(c.wall);
             coast_cpu[k].push_back(c.cpu);
             coast_size[k] = static_cast<double>(bench::fs::file_size(work / out));
         }
-        for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            const int k = (r + i) % 4;
             const std::string out = std::string("big.") + kFormats[k];
             const Child c = run_track(binary, work, {"-o", out, "big.SCI", "big.bathy"});
             big[k].push_back(c.wall);
@@ -192,6 +197,13 @@ int main(int argc, char** argv) {
                     *std::min_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3,
                     *std::max_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3);
     }
+    // The fastest rounds side by side: on a shared machine a round is now
+    // and then slowed as a whole, and the fastest is the steadiest measure
+    // of the work itself.
+    const auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    for (int k = 1; k < 4; ++k)
+        std::printf("%s: big, fastest round against the EPS run's fastest: %.2f x cpu, %.2f x wall\n", kFormats[k],
+                    fastest(big_cpu[k]) / fastest(big_cpu[0]), fastest(big[k]) / fastest(big[0]));
     std::printf("load average at the end: ");
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");
