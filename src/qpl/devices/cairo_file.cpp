@@ -69,31 +69,29 @@ public:
         if (text_) text_->clear();
         else file_ = std::make_unique<miscli::AtomicFile>(target.path);
         name_ = target.path;
-        landscape_ = is_landscape(target.orient);
-        page_w_ = landscape_ ? kFrameWidth : kFrameHeight;
-        page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
+        page_ = PaperPage::of(target.orient);
         width_px_ = target.width_px;
         height_px_ = target.height_px;
         // Pixels per inch of a picture of the page; the thinnest line is
         // one of its pixels (in a picture of the drawing, larger).
         const double page_scale =
-            is_raster(format_) ? std::fmin(width_px_ / page_w_, height_px_ / page_h_) : 72.0;
+            is_raster(format_) ? std::fmin(width_px_ / page_.w, height_px_ / page_.h) : 72.0;
         pixel_ = 1.0 / page_scale;
         recording_ = target.fit_drawing;
         calls_.clear();
         fill_points_.clear();
         pictures_.clear();
-        ink_ = InkBox(page_w_, page_h_);
+        ink_ = InkBox(page_.w, page_.h);
         crisp_images_ = false;
         if (!recording_) {
             // The page, centred in a picture.
-            surf_ = page_surface(page_w_ * 72.0, page_h_ * 72.0);
+            surf_ = page_surface(page_.w * 72.0, page_.h * 72.0);
             cr_ = cairo_create(surf_);
             check();
             cairo_set_source_rgb(cr_, 1.0, 1.0, 1.0);
             cairo_paint(cr_);
-            const double ox = is_raster(format_) ? (width_px_ - page_w_ * page_scale) / 2.0 : 0.0;
-            const double oy = is_raster(format_) ? (height_px_ - page_h_ * page_scale) / 2.0 : 0.0;
+            const double ox = is_raster(format_) ? (width_px_ - page_.w * page_scale) / 2.0 : 0.0;
+            const double oy = is_raster(format_) ? (height_px_ - page_.h * page_scale) / 2.0 : 0.0;
             cairo_translate(cr_, ox, oy);
             start_page(page_scale);
         }
@@ -145,15 +143,14 @@ public:
 
     void pen(float xs, float ys, bool draw) override {
         if (!is_open()) return;
-        const PlanePoint<double> p = page_point(xs, ys);
+        const PlanePoint<double> p = page_.point(xs, ys);
         const PenStep step = pen_.step(p.x, p.y, draw);
         if (recording_) {
             calls_.push_back({.kind = Call::Kind::pen, .draw = draw, .x = xs, .y = ys});
             if (step.line) {
                 // A butt-ended line with bevel joins stays within half its
                 // width of its ends, in x and in y.
-                const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
-                const double half = (w > 0.0 ? w : pixel_) / 2.0;
+                const double half = line_inches() / 2.0;
                 ink_.add(step.at.x0, step.at.y0, half);
                 ink_.add(step.at.x1, step.at.y1, half);
             }
@@ -174,7 +171,11 @@ public:
         const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
         if (n < 3) return;
         poly_.resize(2 * n);
-        for (std::size_t i = 0; i < n; ++i) clamped_point(xs[i], ys[i], poly_[2 * i], poly_[2 * i + 1]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PlanePoint<double> q = page_.clamped(xs[i], ys[i]);
+            poly_[2 * i] = q.x;
+            poly_[2 * i + 1] = q.y;
+        }
         if (recording_) {
             for (std::size_t i = 0; i < n; ++i) ink_.add(poly_[2 * i], poly_[2 * i + 1], 0.0);
             calls_.push_back({.kind = Call::Kind::fill, .value = static_cast<int>(n)});
@@ -205,9 +206,9 @@ public:
         const std::size_t n = static_cast<std::size_t>(im.columns > 0 ? im.columns : 0) *
                               static_cast<std::size_t>(im.rows > 0 ? im.rows : 0);
         if (!is_open() || n == 0 || !im.cells) return false;
-        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
-        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
+        const PlanePoint<double> c1 = page_.clamped(im.clip_x1, im.clip_y1);
+        const PlanePoint<double> c2 = page_.clamped(im.clip_x2, im.clip_y2);
+        const double x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y;
         if (recording_) {
             // The picture keeps its cells' source, to read them when it is
             // painted (a raster one at the final picture's pixels).
@@ -220,11 +221,9 @@ public:
         flush();
         const std::array<std::uint32_t, 256> colours = pixel_colours(im.palette);
         // Cell (c, r) at origin + c * column + r * row, on the page.
-        const PlanePoint<double> o = page_point(im.x0, im.y0);
-        const PlanePoint<double> col = frame_step_to_page(
-            landscape_, static_cast<double>(im.column_dx), static_cast<double>(im.column_dy));
-        const PlanePoint<double> row = frame_step_to_page(
-            landscape_, static_cast<double>(im.row_dx), static_cast<double>(im.row_dy));
+        const PlanePoint<double> o = page_.point(im.x0, im.y0);
+        const PlanePoint<double> col = page_.step(im.column_dx, im.column_dy);
+        const PlanePoint<double> row = page_.step(im.row_dx, im.row_dy);
         cairo_save(cr_);
         cairo_new_path(cr_);
         cairo_rectangle(cr_, std::fmin(x1, x2), std::fmin(y1, y2), std::fabs(x2 - x1),
@@ -235,15 +234,11 @@ public:
         cairo_matrix_init(&place, col.x, col.y, row.x, row.y, o.x, o.y);
         cairo_transform(cr_, &place);
         cairo_pattern_t* source = nullptr;
-        if (is_raster(format_) &&
-            cairo_surface_get_type(cairo_get_target(cr_)) == CAIRO_SURFACE_TYPE_IMAGE) {
+        if (is_raster(format_)) {
             source = sampled_picture(im, colours);
         } else {
-            cairo_surface_t* img = nullptr;
-            if (format_ == Format::svg) {
-                img = png_picture(im, colours);
-                crisp_images_ = true;
-            }
+            cairo_surface_t* img = png_picture(im, colours);
+            crisp_images_ = true;
             if (!img) img = new_picture(im, colours);
             source = cairo_pattern_create_for_surface(img);
         }
@@ -272,7 +267,7 @@ private:
     // transform's origin at the page's top left, scale units an inch; and
     // the drawing state the plot starts with on cairo's side.
     void start_page(double scale) {
-        cairo_translate(cr_, 0.0, page_h_ * scale);
+        cairo_translate(cr_, 0.0, page_.h * scale);
         cairo_scale(cr_, scale, -scale);
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
         cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
@@ -286,7 +281,7 @@ private:
         width_ = 10;  // as the hard copy's prologue sets it
         // The hard copy's first current point: its paper origin, the
         // frame's top left.
-        const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
+        const PlanePoint<double> origin = page_.point(0.0f, static_cast<float>(kFrameHeight));
         pen_.reset(origin.x, origin.y, false);
         lines_ = false;
         gather_.clear();
@@ -321,7 +316,7 @@ private:
         recording_ = false;
         // Points from the page's top left.
         const InkBox::Box box = ink_.fitted();
-        const double x0 = box.x0 * 72.0, y0 = (page_h_ - box.y1) * 72.0;
+        const double x0 = box.x0 * 72.0, y0 = (page_.h - box.y1) * 72.0;
         const double w = (box.x1 - box.x0) * 72.0, h = (box.y1 - box.y0) * 72.0;
         surf_ = page_surface(w, h);
         cr_ = cairo_create(surf_);
@@ -595,27 +590,16 @@ private:
         if (st != CAIRO_STATUS_SUCCESS) fail(st);
     }
 
-    // A colour component as the hard copy writes it.
-    static double as_written(float c) { return hundredths(c) / 100.0; }
-
-    // Frame point to page inches, as the page lies on paper.
-    PlanePoint<double> page_point(float xs, float ys) const {
-        return frame_to_page(landscape_, static_cast<double>(xs), static_cast<double>(ys));
-    }
-
-    // The same, held on the page as the hard copy holds fill vertices on
-    // its paper (a non-number goes to 0).
-    void clamped_point(float xs, float ys, double& x, double& y) const {
-        const PlanePoint<double> p = page_point(xs, ys);
-        x = !(p.x >= 0.0) ? 0.0 : p.x > page_w_ ? page_w_ : p.x;
-        y = !(p.y >= 0.0) ? 0.0 : p.y > page_h_ ? page_h_ : p.y;
+    // Width of the lines in inches: 0.001 inch a unit, either sign; 0 is
+    // the thinnest line shown, a pixel (a point in a vector file).
+    double line_inches() const {
+        const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
+        return w > 0.0 ? w : pixel_;
     }
 
     void flush() {
         if (lines_) {
-            // Width in 0.001 inch, either sign; 0 is the thinnest line shown.
-            const double w = std::fabs(static_cast<double>(width_)) / 1000.0;
-            cairo_set_line_width(cr_, w > 0.0 ? w : pixel_);
+            cairo_set_line_width(cr_, line_inches());
             cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
             cairo_stroke(cr_);
             lines_ = false;
@@ -662,7 +646,6 @@ private:
     cairo_t* cr_ = nullptr;
     std::string out_;
     int write_err_ = 0;
-    bool landscape_ = false;
     // A picture of the drawing keeps the calls until the end, when the box
     // of their ink is known.
     bool recording_ = false;
@@ -671,7 +654,7 @@ private:
     std::vector<CellImage> pictures_;
     InkBox ink_;  // of the drawing so far
     int width_px_ = 0, height_px_ = 0;
-    double page_w_ = 8.0, page_h_ = 10.0;
+    PaperPage page_;
     double pixel_ = 1.0 / 72.0;  // inches of one pixel or point
     int width_ = 10;
     // The pen in page inches. A line that starts where the last one

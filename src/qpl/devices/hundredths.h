@@ -17,4 +17,7 @@ inline int hundredths(float c) {
     return static_cast<int>(std::floor(h + 0.5));
 }
 
+// A component (0..1) as paper gets it: its hundredths.
+inline double as_written(float c) { return hundredths(c) / 100.0; }
+
 }  // namespace qpl

@@ -54,4 +54,30 @@ constexpr PlanePoint<T> frame_step_to_page(bool landscape, T dxs, T dys) {
     return {-dys, dxs};
 }
 
+// A plot's page as the picture files draw on it: inches with y upward, the
+// page upright (portrait 8 x 10, landscape 10 x 8), and where the frame's
+// points and steps fall on it.
+struct PaperPage {
+    bool landscape = false;
+    double w = kFrameHeight, h = kFrameWidth;
+
+    static PaperPage of(char orient) {
+        const bool l = is_landscape(orient);
+        return {l, static_cast<double>(l ? kFrameWidth : kFrameHeight),
+                static_cast<double>(l ? kFrameHeight : kFrameWidth)};
+    }
+    PlanePoint<double> point(float xs, float ys) const {
+        return frame_to_page(landscape, static_cast<double>(xs), static_cast<double>(ys));
+    }
+    PlanePoint<double> step(float dxs, float dys) const {
+        return frame_step_to_page(landscape, static_cast<double>(dxs), static_cast<double>(dys));
+    }
+    // The point held on the page, as the hard copy holds fill vertices on
+    // its paper (a non-number goes to 0).
+    PlanePoint<double> clamped(float xs, float ys) const {
+        const PlanePoint<double> p = point(xs, ys);
+        return {!(p.x >= 0.0) ? 0.0 : p.x > w ? w : p.x, !(p.y >= 0.0) ? 0.0 : p.y > h ? h : p.y};
+    }
+};
+
 }  // namespace qpl

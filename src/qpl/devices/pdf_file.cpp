@@ -52,11 +52,9 @@ public:
             text_->clear();
         else
             file_ = std::make_unique<miscli::AtomicFile>(target.path);
-        landscape_ = is_landscape(target.orient);
-        page_w_ = landscape_ ? kFrameWidth : kFrameHeight;
-        page_h_ = landscape_ ? kFrameHeight : kFrameWidth;
+        paper_ = PaperPage::of(target.orient);
         fit_ = target.fit_drawing;
-        ink_ = InkBox(page_w_, page_h_);
+        ink_ = InkBox(paper_.w, paper_.h);
         doc_ = std::make_unique<pdf::Document>([this](std::string_view s) { write(s); });
         catalog_ = doc_->reserve();
         pages_ = doc_->reserve();
@@ -72,7 +70,7 @@ public:
         stroke_ = fill_ = {0.0, 0.0, 0.0};  // PDF starts in black
         width_ = 10;                        // as the hard copy's prologue sets it
         stroke_width_ = -1.0;               // not yet said
-        const PlanePoint<double> origin = page_point(0.0f, static_cast<float>(kFrameHeight));
+        const PlanePoint<double> origin = paper_.point(0.0f, static_cast<float>(kFrameHeight));
         pen_.reset(origin.x, origin.y, false);
         lines_ = false;
         line_ops_.clear();
@@ -109,7 +107,7 @@ public:
 
     void pen(float xs, float ys, bool draw) override {
         if (!doc_) return;
-        const PlanePoint<double> p = page_point(xs, ys);
+        const PlanePoint<double> p = paper_.point(xs, ys);
         const PenStep step = pen_.step(p.x, p.y, draw);
         if (step.move) point(line_ops_, step.at.x0, step.at.y0, " m\n");
         if (step.line) {
@@ -132,8 +130,11 @@ public:
         const std::size_t n = std::min(xs.size(), ys.size());
         if (n < 3) return;
         poly_.resize(2 * n);
-        for (std::size_t i = 0; i < n; ++i)
-            clamped_point(xs[i], ys[i], poly_[2 * i], poly_[2 * i + 1]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PlanePoint<double> q = paper_.clamped(xs[i], ys[i]);
+            poly_[2 * i] = q.x;
+            poly_[2 * i + 1] = q.y;
+        }
         if (fit_)
             for (std::size_t i = 0; i < n; ++i) ink_.add(poly_[2 * i], poly_[2 * i + 1], 0.0);
         if (!gather_.add(poly_)) {
@@ -201,18 +202,16 @@ public:
 
         // Shown in the clip rectangle; the image's unit square maps onto
         // the cells, its first row (the top of the square) on row 0.
-        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-        clamped_point(im.clip_x1, im.clip_y1, x1, y1);
-        clamped_point(im.clip_x2, im.clip_y2, x2, y2);
+        const PlanePoint<double> c1 = paper_.clamped(im.clip_x1, im.clip_y1);
+        const PlanePoint<double> c2 = paper_.clamped(im.clip_x2, im.clip_y2);
+        const double x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y;
         if (fit_) {
             ink_.add(x1, y1, 0.0);
             ink_.add(x2, y2, 0.0);
         }
-        const PlanePoint<double> o = page_point(im.x0, im.y0);
-        const PlanePoint<double> col = frame_step_to_page(
-            landscape_, static_cast<double>(im.column_dx), static_cast<double>(im.column_dy));
-        const PlanePoint<double> rw = frame_step_to_page(landscape_, static_cast<double>(im.row_dx),
-                                                         static_cast<double>(im.row_dy));
+        const PlanePoint<double> o = paper_.point(im.x0, im.y0);
+        const PlanePoint<double> col = paper_.step(im.column_dx, im.column_dy);
+        const PlanePoint<double> rw = paper_.step(im.row_dx, im.row_dy);
         const double cs = static_cast<double>(im.columns), rs = static_cast<double>(im.rows);
         ops_ += "q ";
         point(ops_, std::fmin(x1, x2), std::fmin(y1, y2), " ");
@@ -233,7 +232,7 @@ private:
     void write_page() {
         flush();
         // The page in points, and where the drawing's origin lies on it.
-        double w = page_w_ * 72.0, h = page_h_ * 72.0, dx = 0.0, dy = 0.0;
+        double w = paper_.w * 72.0, h = paper_.h * 72.0, dx = 0.0, dy = 0.0;
         if (fit_) {
             const InkBox::Box b = ink_.fitted();
             w = (b.x1 - b.x0) * 72.0;
@@ -298,22 +297,6 @@ private:
         static const char digits[] = "0123456789abcdef";
         v = std::clamp(v, 0, 255);
         return {digits[v >> 4], digits[v & 15]};
-    }
-
-    // A colour component as the hard copy writes it.
-    static double as_written(float c) { return hundredths(c) / 100.0; }
-
-    // Frame point to page inches, as the page lies on paper.
-    PlanePoint<double> page_point(float xs, float ys) const {
-        return frame_to_page(landscape_, static_cast<double>(xs), static_cast<double>(ys));
-    }
-
-    // The same, held on the page as the hard copy holds fill vertices on
-    // its paper (a non-number goes to 0).
-    void clamped_point(float xs, float ys, double& x, double& y) const {
-        const PlanePoint<double> p = page_point(xs, ys);
-        x = !(p.x >= 0.0) ? 0.0 : p.x > page_w_ ? page_w_ : p.x;
-        y = !(p.y >= 0.0) ? 0.0 : p.y > page_h_ ? page_h_ : p.y;
     }
 
     // Width of the lines in inches: 0.001 inch a unit, either sign; 0 is
@@ -419,10 +402,9 @@ private:
     std::vector<int> images_;  // the objects of the page's pictures, /Im1 on
     std::string ops_;          // operators not yet compressed
     std::string line_ops_;     // the path of the lines gathered
-    bool landscape_ = false;
     bool fit_ = false;
     InkBox ink_;
-    double page_w_ = 8.0, page_h_ = 10.0;
+    PaperPage paper_;
     double red_ = 0.0, green_ = 0.0, blue_ = 0.0;  // the colour selected
     Rgb stroke_{}, fill_{};                        // the colours the page is set to
     int width_ = 10;
