@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "nc_answers.h"
 #include "miscli/error.h"
 #include "track/io/netcdf/nc_file.h"
 
@@ -26,30 +27,8 @@ namespace {
 
 using track::nc::File;
 
-template <class F>
-std::string outcome(F&& question) {
-    try {
-        return "= " + question();
-    } catch (const miscli::Error& e) {
-        return "! " + e.line();
-    }
-}
-
-std::string text(const std::vector<double>& v) {
-    std::string s;
-    for (double x : v) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        s += std::to_string(bits) + " ";
-    }
-    return s;
-}
-
-std::string sizes(const std::vector<std::size_t>& v) {
-    std::string s;
-    for (std::size_t x : v) s += std::to_string(x) + " ";
-    return s;
-}
+using nctest::outcome;
+using nctest::text;
 
 // The answers the readers ask for, one string.
 std::string answers(const File& f) {
@@ -65,7 +44,7 @@ std::string answers(const File& f) {
             for (int d : i.dims) s += " " + f.dim_name(d);
             return s;
         });
-        ask([&] { return sizes(shape = f.shape(v)); });
+        ask([&] { return text(shape = f.shape(v)); });
         ask([&] { return std::to_string(f.value_size(v)) + " " + std::to_string(f.fills(v)); });
         ask([&] { return std::string(f.chunks(v) ? "chunked" : "whole"); });
         const int of = v == nvars ? track::nc::kGlobal : v;

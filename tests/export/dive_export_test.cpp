@@ -5,7 +5,6 @@
 #include "track/export/dive_export.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <libxml/xmlmemory.h>
@@ -316,13 +315,7 @@ TEST_F(Export, AFailedWriteLeavesTheOldFileAndNoOther) {
 
         // Over a file-size limit: the write fails part way.
         qpltest::write_file(name, "the old file\n");
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 512;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const std::string line = qpltest::fatal_line([&] { w.write(name, rows); });
-        ::setrlimit(RLIMIT_FSIZE, &old);
+        const std::string line = qpltest::fatal_line_within_file_size(512, [&] { w.write(name, rows); });
         EXPECT_EQ(line, " Cannot write " + name + ": File too large");
         EXPECT_EQ(qpltest::read_file(name), "the old file\n");
         EXPECT_EQ(folder_files(), std::vector<std::string>{name});

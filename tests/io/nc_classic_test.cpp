@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "miscli/error.h"
+#include "nc_answers.h"
 #include "nc_support.h"
 #include "qpl_support.h"
 #include "track/io/ncgrid/nc_bathy.h"
@@ -31,32 +32,10 @@ using track::nc::File;
 
 const fs::path kSource = TRACK_SOURCE_DIR;
 
-// What a question gave: its answer as text, or the refusal's line.
-template <class F>
-std::string outcome(F&& question) {
-    try {
-        return "= " + question();
-    } catch (const miscli::Error& e) {
-        return "! " + e.line();
-    }
-}
+using nctest::outcome;
+using nctest::text;
 
 std::string text(const std::optional<std::string>& s) { return s ? "\"" + *s + "\"" : "none"; }
-std::string text(const std::vector<std::size_t>& v) {
-    std::string s;
-    for (std::size_t x : v) s += std::to_string(x) + " ";
-    return s;
-}
-// Doubles by their bits: a NaN compares, and -0 differs from 0.
-std::string text(const std::vector<double>& v) {
-    std::string s;
-    for (double x : v) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        s += std::to_string(bits) + " ";
-    }
-    return s;
-}
 
 const char* const kAttNames[] = {"title",       "units",     "standard_name", "long_name",     "positive",
                                  "_FillValue",  "missing_value", "valid_range", "valid_min",   "valid_max",

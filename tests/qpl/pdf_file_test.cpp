@@ -2,11 +2,9 @@
 // reader (qpdf) finds whole, pictures of cells of every depth shown in
 // their colours by poppler, and a write failure that leaves no file.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -203,14 +201,7 @@ TEST_F(PdfFile, EachCellOfAPictureShowsItsColourAtEveryDepth) {
 }
 
 TEST_F(PdfFile, AWriteFailureEndsTheProgramAndLeavesNoFile) {
-    // A file size limit stands in for a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string line = qpltest::fatal_line([] {
+    const std::string line = qpltest::fatal_line_within_file_size(4096, [] {
         qpl::plopen_file("t.pdf", 'Y', 10, 10);
         // Lines of random-looking lengths compress poorly: far beyond 4 kB.
         for (long long i = 0; i < 50000; ++i)
@@ -218,7 +209,6 @@ TEST_F(PdfFile, AWriteFailureEndsTheProgramAndLeavesNoFile) {
                        1.0f + static_cast<float>((i * 104729) % 997) * 0.007f, i % 2 == 0 ? 3 : 2);
         qpl::plclosnow();
     });
-    setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(line, " Cannot write t.pdf: File too large");
     EXPECT_TRUE(fs::is_empty(dir_.path()));
     // The next PDF starts clean.

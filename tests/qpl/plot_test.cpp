@@ -2,13 +2,11 @@
 // the console, refusal when every name is taken, and failures of the disk.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,20 +143,12 @@ TEST(HardCopyFile, ADirectoryThatTakesNoFileEndsTheProgram) {
 
 TEST(HardCopyFile, AWriteFailureEndsTheProgramAndLeavesNoBrokenFile) {
     ScratchDir dir;
-    // A file size limit stands in for a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     StdoutCapture out;
-    const std::string line = fatal_line([] {
+    const std::string line = qpltest::fatal_line_within_file_size(4096, [] {
         ASSERT_TRUE(qpl::plopen('H', 'Y'));
         for (int i = 0; i < 100000; ++i) qpl::ploti(1.0f, 1.0f, 2);
         qpl::plclosnow();
     });
-    setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(line, " Cannot write OUT01.EPS: File too large");
     EXPECT_FALSE(fs::exists("OUT01.EPS"));
     // The next hard copy starts clean.

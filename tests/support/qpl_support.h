@@ -16,7 +16,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "miscli/error.h"
 
@@ -85,6 +88,28 @@ inline std::string fatal_line(const std::function<void()>& fn) {
         return e.line();
     }
     return "<no error>";
+}
+
+// The error line fn throws while a file may grow to at most bytes: the
+// limit stands in for a full disk, as a write sees it (the signal such a
+// write raises is ignored). The limit ends with fn, however fn ends.
+inline std::string fatal_line_within_file_size(rlim_t bytes, const std::function<void()>& fn) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct Limit {
+        rlimit old{};
+        bool set = false;
+        explicit Limit(rlim_t b) {
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = b;
+            set = setrlimit(RLIMIT_FSIZE, &small) == 0;
+        }
+        ~Limit() {
+            if (set) setrlimit(RLIMIT_FSIZE, &old);
+        }
+    } limit(bytes);
+    if (!limit.set) return "<the file size limit could not be set>";
+    return fatal_line(fn);
 }
 
 // Standard output goes to a file while this lives; text() reads it back.
