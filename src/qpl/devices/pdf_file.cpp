@@ -165,7 +165,7 @@ public:
         // largest they may be; a colour table (each index's colour as the
         // fills get it) as long as that.
         const int top = im.cells->largest();
-        const int bits = bits_for(im.cells->largest());
+        const int bits = bits_for(static_cast<std::uint8_t>(top));
         const auto columns = static_cast<std::size_t>(im.columns);
         const std::size_t row_bytes = (columns * static_cast<std::size_t>(bits) + 7) / 8;
         std::vector<std::uint8_t> row(columns);
