@@ -170,12 +170,7 @@ public:
         if (!is_open()) return;
         const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
         if (n < 3) return;
-        poly_.resize(2 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const PlanePoint<double> q = page_.clamped(xs[i], ys[i]);
-            poly_[2 * i] = q.x;
-            poly_[2 * i + 1] = q.y;
-        }
+        page_.clamped(xs, ys, poly_);
         if (recording_) {
             for (std::size_t i = 0; i < n; ++i) ink_.add(poly_[2 * i], poly_[2 * i + 1], 0.0);
             calls_.push_back({.kind = Call::Kind::fill, .value = static_cast<int>(n)});

@@ -10,6 +10,10 @@
 // own precision, which decides the last digit of what it writes.
 #pragma once
 
+#include <cstddef>
+#include <span>
+#include <vector>
+
 namespace qpl {
 
 // Inches across and up the frame.
@@ -77,6 +81,17 @@ struct PaperPage {
     PlanePoint<double> clamped(float xs, float ys) const {
         const PlanePoint<double> p = point(xs, ys);
         return {!(p.x >= 0.0) ? 0.0 : p.x > w ? w : p.x, !(p.y >= 0.0) ? 0.0 : p.y > h ? h : p.y};
+    }
+    // A polygon's points (as many as both xs and ys have) held on the page,
+    // into xy as x, y pairs.
+    void clamped(std::span<const float> xs, std::span<const float> ys, std::vector<double>& xy) const {
+        const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
+        xy.resize(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const PlanePoint<double> q = clamped(xs[i], ys[i]);
+            xy[2 * i] = q.x;
+            xy[2 * i + 1] = q.y;
+        }
     }
 };
 

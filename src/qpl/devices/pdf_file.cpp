@@ -129,12 +129,7 @@ public:
         if (!doc_) return;
         const std::size_t n = std::min(xs.size(), ys.size());
         if (n < 3) return;
-        poly_.resize(2 * n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const PlanePoint<double> q = paper_.clamped(xs[i], ys[i]);
-            poly_[2 * i] = q.x;
-            poly_[2 * i + 1] = q.y;
-        }
+        paper_.clamped(xs, ys, poly_);
         if (fit_)
             for (std::size_t i = 0; i < n; ++i) ink_.add(poly_[2 * i], poly_[2 * i + 1], 0.0);
         if (!gather_.add(poly_)) {
