@@ -73,7 +73,8 @@ int main() {
     double bare = 1e30, reader = 1e30;
     for (int r = 0; r < kRuns; ++r) {
         bare = std::min(bare, timed([&] { sink += bench::bare_pass("g.bathy", count); }));
-        reader = std::min(reader, timed([&] { track::rdxymap("g.bathy", *grid); }));
+        miscli::Notes notes;
+        reader = std::min(reader, timed([&] { track::rdxymap("g.bathy", *grid, notes); }));
     }
     std::fflush(stdout);
     ::dup2(saved, 1);

@@ -382,7 +382,8 @@ int main(int argc, char** argv) {
         {
             bench::Quiet q;
             c0 = bench::cpu_seconds();
-            track::rdxymap(big.string(), *grid);
+            miscli::Notes notes;
+            track::rdxymap(big.string(), *grid, notes);
             parse_cpu.push_back(bench::cpu_seconds() - c0);
         }
         const RunResult run = hard_copy_run(binary, work, big_mission);

@@ -59,12 +59,13 @@ BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, B
     std::string request(reinterpret_cast<const char*>(&limits), sizeof limits);
     request += path;
     const isolate::Job job{read_request, nc::kReadBy};
-    miscli::Notes said = isolate::call(path, isolate::Budget::of_cpu(kOpenSeconds), job, request, [&](isolate::Reply& reply) {
+    const auto receive = [&](isolate::Reply& reply) {
         bool ok = reply.read(&w, sizeof w) && w.ni >= 0 && w.ni <= MXGRID && w.nj >= 0 && w.nj <= MXGRID;
         for (int k = 1; ok && k <= w.nj; ++k)
             ok = reply.read(&grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
         return ok;
-    });
+    };
+    miscli::Notes said = isolate::call(path, isolate::Budget::of_cpu(kOpenSeconds), job, request, receive);
     set_grid_geometry(grid, w);
     notes.insert(notes.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
     return w;
