@@ -10,7 +10,6 @@
 #include "qpl/colour.h"
 #include "qpl/fill.h"
 #include "qpl/devices/kit.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 
 namespace {

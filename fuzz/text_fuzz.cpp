@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "qpl/capture.h"
-#include "qpl/pen.h"
+#include "qpl/plot.h"
 #include "qpl/font/text.h"
 
 namespace {

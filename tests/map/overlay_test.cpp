@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "qpl/plot.h"
 #include "qpl/colour.h"
 #include "qpl/font/text.h"
 #include "qpl_support.h"

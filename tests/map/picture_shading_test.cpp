@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 #include "track/io/text/bathy_reader.h"

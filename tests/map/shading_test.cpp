@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "qpl/plot.h"
 #include "track/io/text/bathy_reader.h"
 
 namespace {

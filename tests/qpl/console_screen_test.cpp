@@ -15,9 +15,7 @@
 #include "miscli/freeform.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
-#include "qpl/prompt.h"
 #include "qpl_support.h"
 
 namespace {

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
 #include "qpl/colour.h"
 #include "qpl/devices/eps.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 

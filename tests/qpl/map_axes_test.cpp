@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "qpl/plot.h"
 #include "qpl/frame/map_axes_detail.h"
 #include "qpl/frame/mapframe.h"
 #include "qpl/font/text.h"

@@ -15,7 +15,6 @@
 #include "qpl/colour.h"
 #include "qpl/devices/pdf_document.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 

@@ -17,12 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
 #include "qpl/colour.h"
 #include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 

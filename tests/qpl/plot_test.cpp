@@ -12,7 +12,6 @@
 
 #include "qpl/colour.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 

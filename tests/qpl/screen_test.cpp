@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "miscli/error.h"
-#include "qpl/capture.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
 #include "qpl/devices/kit.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
-#include "qpl/prompt.h"
 #include "kit_scripted.h"
 
 namespace {

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
 #include "qpl/font/font.h"
 #include "qpl/devices/kit.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl/font/text.h"
 #include "kit_scripted.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "qpl/plot.h"
 #include "qpl/colour.h"
 #include "qpl_support.h"
 #include "track/map/arrow.h"
