@@ -21,6 +21,9 @@
 
 namespace {
 
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
+
 using track::CurrentKind;
 using track::DiveRow;
 using track::DiveTable;
@@ -103,13 +106,12 @@ std::vector<Dive> mission() {
 
 // The hard copy of the vectors and the track, as the map draws them.
 std::string drawing(const Fixture& f, int skip) {
-    track::p_vect_reset();
-    qpl::plopen_capture('Y');
-    qpl::defcol(track::kMapColours);
-    qpl::color(track::kVectorColour);
-    track::draw_vectors(*f.t, f.selection(skip), kFrame, kLimits);
-    track::draw_track(*f.t, f.day, f.selection(skip), kFrame, kLimits);
-    return qpl::plclose_capture();
+    plot.plopen_capture(qpltest::kPortrait);
+    plot.defcol(track::kMapColours);
+    plot.color(track::kVectorColour);
+    track::draw_vectors(plot, *f.t, f.selection(skip), kFrame, kLimits);
+    track::draw_track(plot, *f.t, f.day, f.selection(skip), kFrame, kLimits);
+    return plot.plclose_capture();
 }
 
 TEST(DiveRows, SegmentsAndArrowsAreTheOnesTheMapDraws) {
