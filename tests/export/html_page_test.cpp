@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "miscli/error.h"
 #include "qpl_support.h"
 #include "track/export/html_page.h"

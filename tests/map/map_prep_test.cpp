@@ -1,3 +1,4 @@
+#include "orientation_support.h"
 #include "qpl_support.h"
 #include "track/map/map_prep.h"
 #include "track/model/geo.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/plot.h"
 #include "qpl/colour.h"
 #include "qpl/font/text.h"

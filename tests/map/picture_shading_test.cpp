@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 #include "track/io/text/bathy_reader.h"

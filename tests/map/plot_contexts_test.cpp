@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/font/text.h"
 #include "qpl/frame/mapframe.h"
 #include "qpl/plot.h"

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "orientation_support.h"
 #include "miscli/error.h"
 #include "miscli/freeform.h"
 #include "qpl/colour.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/devices/eps.h"
 #include "qpl/fill.h"

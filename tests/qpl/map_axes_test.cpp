@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl_support.h"
 #include "qpl/plot.h"
 #include "qpl/frame/map_axes_detail.h"

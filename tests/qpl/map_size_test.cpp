@@ -1,3 +1,4 @@
+#include "orientation_support.h"
 #include "qpl_support.h"
 #include "qpl/frame/mapframe.h"
 

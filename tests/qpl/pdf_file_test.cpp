@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/devices/pdf_document.h"
 #include "qpl/fill.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"

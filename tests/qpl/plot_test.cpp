@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
 #include "qpl/plot.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl_support.h"
 #include "miscli/error.h"
 #include "qpl/colour.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl_support.h"
 #include "qpl/font/font.h"
 #include "qpl/devices/kit.h"

@@ -2,6 +2,7 @@
 // from a science file's days and year), positions, geodesic distance and
 // speed over ground, the current and its kind, and what the map drew of
 // each dive, checked against the map's own drawing.
+#include "orientation_support.h"
 #include "track/report/dive_rows.h"
 
 #include <gtest/gtest.h>

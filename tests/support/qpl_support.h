@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <ostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,21 +22,8 @@
 #include <csignal>
 
 #include "miscli/error.h"
-#include "qpl/devices/page.h"
-
-namespace qpl {
-
-// Names an orientation in a test's messages.
-inline std::ostream& operator<<(std::ostream& os, Orientation o) {
-    return os << (o == Orientation::landscape ? "landscape" : "portrait");
-}
-
-}  // namespace qpl
 
 namespace qpltest {
-
-inline constexpr qpl::Orientation kPortrait = qpl::Orientation::portrait;
-inline constexpr qpl::Orientation kLandscape = qpl::Orientation::landscape;
 
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

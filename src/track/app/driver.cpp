@@ -287,12 +287,7 @@ bool fits_drawing(const qpl::DeviceEntry& e, Request::Fit fit) {
 
 // The mission's name in the files made for other programs and in a web
 // page's title: the science file's or folder's last name.
-std::string mission_name(const Session& s) {
-    std::string name(miscli::trim_right(s.sci_name));
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
-}
+std::string mission_name(const Session& s) { return miscli::last_name(s.sci_name); }
 
 // The web page: the map drawn as SVG in memory, the same drawing as an
 // .svg file's, with the numbers of each dive drawn.
