@@ -19,9 +19,9 @@ struct MapFrame {
 inline constexpr float kMinMapSide = 0.001f;
 
 // Sizes the frame for the extent; orient is the page's orientation, or
-// none for the one the extent's shape chooses, and on return holds it. A side shorter than kMinMapSide
-// (zero width or height, reversed limits, a map at a pole) counts as
-// kMinMapSide.
+// none for the one the extent's shape chooses, and on return holds it. A
+// side shorter than kMinMapSide (zero width or height, reversed limits, a
+// map at a pole) counts as kMinMapSide.
 MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, std::optional<Orientation>& orient);
 
 // Draws the latitude/longitude frame of the map: banded edges, ticks and
