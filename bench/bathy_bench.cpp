@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "inputs.h"
@@ -23,6 +24,9 @@
 #include "track/map/shading.h"
 
 namespace {
+
+// The plot context every drawing of these benchmarks goes to.
+qpl::Plot plot;
 
 namespace fs = std::filesystem;
 using bench::cpu_seconds;
@@ -39,13 +43,13 @@ double timed(F&& f) {
 }
 
 // One drawing pass of the shading of the whole grid on device dev.
-double shading_pass(char dev, const track::BathyGrid& grid, const track::BathyWindow& w,
-                    const qpl::MapFrame& f, const track::MapLimits& m, char orient) {
+double shading_pass(qpl::DeviceKind dev, const track::BathyGrid& grid, const track::BathyWindow& w,
+                    const qpl::MapFrame& f, const track::MapLimits& m, qpl::Orientation orient) {
     static const float levels[] = {0.0f, 200.0f, 1500.0f};
     const double t0 = wall_seconds();
-    if (!qpl::plopen(dev, orient)) throw std::runtime_error("no plot");
-    track::pix_cnt(grid, w, levels, f, m);
-    qpl::plclosnow();
+    if (!plot.plopen(dev, orient)) throw std::runtime_error("no plot");
+    track::pix_cnt(plot, grid, w, levels, f, m);
+    plot.plclosnow();
     return wall_seconds() - t0;
 }
 
@@ -104,18 +108,18 @@ long long count_fills(const char* file) {
 void time_shading(track::BathyGrid& grid) {
     const track::MapLimits m{grid.lon0, grid.lon0 + static_cast<float>(kN - 1) * grid.dlon, grid.lat0,
                              grid.lat0 + static_cast<float>(kN - 1) * grid.dlat};
-    char orient = '\0';
+    std::optional<qpl::Orientation> orient;
     const qpl::MapFrame f = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
     const track::BathyWindow w = track::cut_window(grid, m);
     double eps = 0.0;
     {
         Silenced quiet;
-        eps = shading_pass('H', grid, w, f, m, orient);
+        eps = shading_pass(qpl::DeviceKind::hard_copy, grid, w, f, m, *orient);
     }
     std::printf("shading %d x %d into EPS: %.3f s wall, %.1f MB, %lld fills\n", w.ni, w.nj, eps,
                 static_cast<double>(fs::file_size("OUT01.EPS")) / 1e6, count_fills("OUT01.EPS"));
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) {
-        const double screen = shading_pass('S', grid, w, f, m, orient);
+        const double screen = shading_pass(qpl::DeviceKind::screen, grid, w, f, m, *orient);
         std::printf("shading %d x %d into the window: %.3f s wall\n", w.ni, w.nj, screen);
     } else {
         std::printf("shading into the window: no display (run under xvfb-run)\n");

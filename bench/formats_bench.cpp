@@ -30,6 +30,9 @@
 
 namespace {
 
+// The plot context every drawing of these benchmarks goes to.
+qpl::Plot plot;
+
 using bench::fs::path;
 
 const char* const kFormats[] = {"eps", "pdf", "svg", "png"};
@@ -152,9 +155,9 @@ WorstRuns worst_runs(const bench::Setup& setup, const path& worst_grid) {
             const path out = setup.work / (std::string("worst.") + kFormats[k]);
             const Child c = in_child([&] {
                 try {
-                    qpl::plopen_file(out.string(), sc.orient, 1058, 894);
-                    track::pix_cnt(*grid, sc.window, levels, sc.frame, sc.limits);
-                    qpl::plclosnow();
+                    plot.plopen_file(out.string(), *sc.orient, 1058, 894);
+                    track::pix_cnt(plot, *grid, sc.window, levels, sc.frame, sc.limits);
+                    plot.plclosnow();
                 } catch (...) {
                     return 1;
                 }

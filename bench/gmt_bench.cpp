@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "qpl/plot.h"
 #include "global_grid.h"
 #include "inputs.h"
 #include "miscli/strutil.h"
@@ -36,6 +37,9 @@
 #include "track/model/map_limits.h"
 
 namespace {
+
+// The plot context every drawing of these benchmarks goes to.
+qpl::Plot plot;
 
 namespace fs = std::filesystem;
 
@@ -68,7 +72,7 @@ void write_gmt_case(const fs::path& dir, const fs::path& sci, const fs::path& gr
     track::normalize_longitudes(*t);
     const auto limits = track::data_limits(*t, 1, n);
     if (!limits) throw std::runtime_error("no position in " + sci.string());
-    char orient = '\0';
+    std::optional<qpl::Orientation> orient;
     const track::MapPlacement placed = track::place_map(*t, 1, n, kInchesPerCms, *limits, orient);
     const track::MapLimits& m = placed.limits;
     const qpl::MapFrame& f = placed.frame;
@@ -117,7 +121,7 @@ void write_gmt_case(const fs::path& dir, const fs::path& sci, const fs::path& gr
             const track::PagePoint tip{base.x + kInchesPerCms * t->u[k], base.y + kInchesPerCms * t->v[k]};
             std::string text = track::label_text(dive);
             text.resize(static_cast<std::size_t>(miscli::ljustn(text)));
-            const track::PagePoint at = track::label_origin(base, tip, text);
+            const track::PagePoint at = track::label_origin(plot, base, tip, text);
             text.erase(0, text.find_first_not_of(' '));
             std::fprintf(tx.f, "%.4f %.4f 7.2p,Helvetica BL %s\n", static_cast<double>(at.x - f.x1in),
                          static_cast<double>(at.y - f.y1in), text.c_str());

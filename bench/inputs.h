@@ -3,6 +3,8 @@
 // measured against.
 #pragma once
 
+#include <optional>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -119,7 +121,7 @@ struct ShadingCase {
     track::MapLimits limits;
     qpl::MapFrame frame;
     track::BathyWindow window;
-    char orient = '\0';
+    std::optional<qpl::Orientation> orient;
 };
 ShadingCase whole_grid_shading(const fs::path& grid_file, track::BathyGrid& grid);
 

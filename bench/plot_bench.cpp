@@ -10,10 +10,12 @@
 #include "qpl/colour.h"
 #include "qpl/fill.h"
 #include "qpl/devices/kit.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 
 namespace {
+
+// The plot context every drawing of these benchmarks goes to.
+qpl::Plot plot;
 
 namespace fs = std::filesystem;
 
@@ -36,7 +38,7 @@ struct Scratch {
 void open_hard_copy() {
     std::FILE* saved = stdout;
     stdout = std::fopen("/dev/null", "w");
-    qpl::plopen('H', 'Y');
+    plot.plopen(qpl::DeviceKind::hard_copy, qpl::Orientation::portrait);
     std::fclose(stdout);
     stdout = saved;
 }
@@ -46,12 +48,12 @@ void BM_PenLines(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         open_hard_copy();
-        qpl::defcol(6);
+        plot.defcol(6);
         for (int i = 0; i < n; ++i) {
             const float t = static_cast<float>(i % 10000) * 0.001f;
-            qpl::ploti(t * 0.8f, 10.0f - t, (i & 7) == 0 ? 3 : 2);
+            plot.ploti(t * 0.8f, 10.0f - t, (i & 7) == 0 ? 3 : 2);
         }
-        qpl::plclosnow();
+        plot.plclosnow();
         fs::remove("OUT01.EPS");
     }
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
@@ -64,14 +66,14 @@ void BM_Fills(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         open_hard_copy();
-        qpl::defgray(3, 0.5f, 0.0f);
+        plot.defgray(3, 0.5f, 0.0f);
         for (int i = 0; i < n; ++i) {
             const float x = static_cast<float>(i % 300) * 0.025f;
             const float y = static_cast<float>(i / 300 % 300) * 0.03f;
-            qpl::gray(i % 3 + 1);
-            qpl::shaderect(x, y, x + 0.025f, y + 0.03f);
+            plot.gray(i % 3 + 1);
+            plot.shaderect(x, y, x + 0.025f, y + 0.03f);
         }
-        qpl::plclosnow();
+        plot.plclosnow();
         fs::remove("OUT01.EPS");
     }
     // Each fill is 8 lines, its selection one more.

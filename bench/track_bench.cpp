@@ -40,6 +40,9 @@ extern char** environ;
 
 namespace {
 
+// The plot context every drawing of these benchmarks goes to.
+qpl::Plot plot;
+
 using bench::fs::path;
 using bench::wall_seconds;
 
@@ -412,9 +415,9 @@ WorstCase worst_case(const bench::Setup& setup, const path& worst, track::BathyG
         {
             bench::Quiet q;
             t0 = wall_seconds();
-            if (!qpl::plopen('H', sc.orient)) throw std::runtime_error("no hard copy");
-            track::pix_cnt(grid, sc.window, levels, sc.frame, sc.limits);
-            qpl::plclosnow();
+            if (!plot.plopen(qpl::DeviceKind::hard_copy, *sc.orient)) throw std::runtime_error("no hard copy");
+            track::pix_cnt(plot, grid, sc.window, levels, sc.frame, sc.limits);
+            plot.plclosnow();
         }
         w.wall.push_back(wall_seconds() - t0);
     }

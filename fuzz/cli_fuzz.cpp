@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const track::Request& r = cl.request;
         fuzz::require(r.width_px >= 1 && r.width_px <= 10000 && r.height_px >= 1 && r.height_px <= 10000, "size");
         fuzz::require(r.smooth >= 0 && r.smooth <= 10000, "smoothing passes");
-        fuzz::require(r.orient == '\0' || r.orient == 'X' || r.orient == 'Y', "orientation");
+        fuzz::require(!r.orient || *r.orient == qpl::Orientation::portrait || *r.orient == qpl::Orientation::landscape, "orientation");
         fuzz::require(r.outputs.size() <= 16, "at most 16 outputs");
         for (const std::string& out : r.outputs) {
             fuzz::require(track::known_output(out), "a known format");

@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "qpl/capture.h"
-#include "qpl/pen.h"
+#include "qpl/plot.h"
 #include "qpl/font/text.h"
 
 namespace {
+
+// The plot context every drawing of these runs goes to.
+qpl::Plot plot;
 
 // Codes that drawing and measuring know: heights, glyphs, the blank, the
 // level and backspace codes, markers.
@@ -20,8 +22,8 @@ bool known_code(int k) {
 }
 
 void check_codes(int n) {
-    fuzz::require(n >= 0 && n <= qpl::kMaxCodes && n == qpl::ajust.ncodes, "code count within the list");
-    for (int i = 0; i < n; ++i) fuzz::require(known_code(qpl::ajust.codes[static_cast<std::size_t>(i)]), "known code");
+    fuzz::require(n >= 0 && n <= qpl::kMaxCodes && n == plot.ajust.ncodes, "code count within the list");
+    for (int i = 0; i < n; ++i) fuzz::require(known_code(plot.ajust.codes[static_cast<std::size_t>(i)]), "known code");
 }
 
 bool plain(float v) { return std::isfinite(v) && std::fabs(v) <= 100.0f; }
@@ -31,23 +33,23 @@ bool plain(float v) { return std::isfinite(v) && std::fabs(v) <= 100.0f; }
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Bytes in(data, size);
     static constexpr int kOffsets[] = {0, 120, 240, 312};
-    qpl::plopen_capture(in.byte() & 1 ? 'X' : 'Y');
-    qpl::ofset.offset = kOffsets[in.byte() % 4];
+    plot.plopen_capture(in.byte() & 1 ? qpl::Orientation::landscape : qpl::Orientation::portrait);
+    plot.ofset.offset = kOffsets[in.byte() % 4];
     // A known end position for texts that continue the last one.
-    qpl::letter(1.0f, 1.0f, 0.21f, 0.0f, "A\\BS\\");
+    qpl::letter(plot, 1.0f, 1.0f, 0.21f, 0.0f, "A\\BS\\");
 
     for (int step = 0; step < 8 && !in.rest().empty(); ++step) {
         switch (in.byte() % 4) {
             case 0: {
                 const float x = in.real(), y = in.real(), h = in.real(), angle = in.real();
-                qpl::letter(x, y, h, angle, in.text());
+                qpl::letter(plot, x, y, h, angle, in.text());
                 break;
             }
             case 1: {
                 const float h = in.real();
                 const std::string_view text = in.text();
-                const auto d = qpl::justy(h, text);
-                check_codes(qpl::ajust.ncodes);
+                const auto d = qpl::justy(plot, h, text);
+                check_codes(plot.ajust.ncodes);
                 if (plain(h)) {
                     for (const float v : d) fuzz::require(std::isfinite(v), "finite measures");
                 }
@@ -56,18 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2: {
                 const int n = static_cast<int>(in.byte()) - 64;
                 const std::string_view text = in.text();
-                check_codes(qpl::chrcod(text, n));
+                check_codes(qpl::chrcod(plot, text, n));
                 break;
             }
             default: {
                 const float x = in.real(), y = in.real(), s = in.real();
-                qpl::glyph(x, y, s, static_cast<int>(in.byte()) - 32);
+                qpl::glyph(plot, x, y, s, static_cast<int>(in.byte()) - 32);
                 break;
             }
         }
     }
 
-    const std::string eps = qpl::plclose_capture();
+    const std::string eps = plot.plclose_capture();
     fuzz::require(eps.ends_with("0 0 moveto stroke showpage\n%%EOF\n"), "trailer ends the hard copy");
     std::size_t start = 0;
     while (start < eps.size()) {

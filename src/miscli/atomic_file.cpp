@@ -1,5 +1,6 @@
 #include "miscli/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,24 +19,27 @@ namespace {
 
 // The temporary names of the files being written, for the signal handler:
 // fixed buffers, as a handler may touch nothing else. Several files are
-// pending at once while a run writes more than one output.
+// pending at once while a run writes more than one output, or while plot
+// contexts on several threads write theirs. Process-wide on purpose: the
+// handler is the process's. A slot is claimed by one thread at a time
+// (free -> claimed, by a lock-free compare-and-swap that a handler may
+// read too), filled, then marked set; the handler removes only set ones.
 constexpr int kPendingSlots = 32;
+enum SlotState : int { kFree, kClaimed, kSet };
 char pending[kPendingSlots][4096];
-volatile std::sig_atomic_t pending_set[kPendingSlots] = {};
+std::atomic<int> pending_state[kPendingSlots] = {};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void remove_pending_and_die(int sig) {
     for (int i = 0; i < kPendingSlots; ++i)
-        if (pending_set[i]) ::unlink(pending[i]);
+        if (pending_state[i].load() == kSet) ::unlink(pending[i]);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 // Interrupts that would otherwise end the program with the temporary file
 // still there remove it first; a signal the caller ignores stays ignored.
-void guard_signals() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+void install_guards() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
@@ -50,25 +54,36 @@ void guard_signals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Installs the guards once for the process, whichever thread comes first.
+void guard_signals() {
+    static const bool done = [] {
+        install_guards();
+        return true;
+    }();
+    (void)done;
+}
+
 // The slot that now holds temp; -1 when none is free or the name is too
 // long (the file is then only not removed on an interrupt).
 int set_pending(const std::string& temp) {
     if (temp.size() >= sizeof pending[0]) return -1;
     for (int i = 0; i < kPendingSlots; ++i) {
-        if (pending_set[i]) continue;
+        int expected = kFree;
+        if (!pending_state[i].compare_exchange_strong(expected, kClaimed)) continue;
         std::memcpy(pending[i], temp.c_str(), temp.size() + 1);
-        pending_set[i] = 1;
+        pending_state[i].store(kSet);
         return i;
     }
     return -1;
 }
 
 void clear_pending(int slot) {
-    if (slot >= 0) pending_set[slot] = 0;
+    if (slot >= 0) pending_state[slot].store(kFree);
 }
 
-// The open commit group's files, complete under their temporary names.
-std::vector<CommitGroup::Staged>* staging = nullptr;
+// The open commit group's files, complete under their temporary names:
+// one group a thread, so that a thread's files wait for its own group only.
+thread_local std::vector<CommitGroup::Staged>* staging = nullptr;
 
 std::string temp_pattern(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -77,10 +92,15 @@ std::string temp_pattern(const std::string& path) {
     return dir + "." + base + ".XXXXXX";
 }
 
+// Read once for the process: reading the mask means setting it, and a
+// file another thread creates meanwhile would get the wrong mode.
 mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ private:
 // temporary name and hands it to the group; publish() then renames them
 // all into place. A group that ends unpublished (a later file failed, an
 // exception) removes them, and every old file stays as it was. One group
-// at a time.
+// at a time on a thread; each thread's files go to its own group.
 class CommitGroup {
 public:
     CommitGroup();

@@ -78,8 +78,6 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
 std::string console_line(Failure failure, const std::string& subject, const std::string& reason,
                          const std::string& context) {
     switch (failure) {
-    case Failure::message:
-        return reason;
     case Failure::no_file:
         return " No file " + subject + " to read";
     case Failure::unreadable:

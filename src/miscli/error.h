@@ -12,9 +12,6 @@ namespace miscli {
 // Each kind says which of an error's fields (subject, reason, context) it
 // fills; a number in a field is written as a plain integer.
 enum class Failure {
-    // A line made whole by its thrower: reason holds it, leading blank
-    // included.
-    message,
     // The named input file is not there or cannot be opened.
     no_file,
     // The input file is there but its contents cannot be used: its own
@@ -94,8 +91,6 @@ public:
     // done ("write", "start a reader process for"); for an unreadable file,
     // what was being read in it, if anything.
     Error(Failure failure, std::string subject, std::string reason = {}, std::string context = {});
-    // A line made whole by its thrower, exactly as printed.
-    explicit Error(std::string line) : Error(Failure::message, {}, std::move(line)) {}
 
     Failure failure() const noexcept { return failure_; }
     const std::string& subject() const noexcept { return subject_; }

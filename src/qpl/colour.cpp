@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "miscli/conout.h"
 #include "miscli/error.h"
 #include "qpl/plot.h"
 
@@ -33,14 +32,14 @@ std::uint32_t byte_of(float c) {
     return static_cast<std::uint32_t>(v);
 }
 
-void set_entry(int i, Rgb c) {  // i: 1-based table entry
+void set_entry(Qplcolor& qplcolor, int i, Rgb c) {  // i: 1-based table entry
     const auto k = static_cast<std::size_t>(i - 1);
     qplcolor.red[k] = c.r;
     qplcolor.green[k] = c.g;
     qplcolor.blue[k] = c.b;
 }
 
-Rgb entry(int i) {
+Rgb entry(const Qplcolor& qplcolor, int i) {
     const auto k = static_cast<std::size_t>(i - 1);
     return {qplcolor.red[k], qplcolor.green[k], qplcolor.blue[k]};
 }
@@ -65,23 +64,23 @@ Rgb table_entry(int n, int i) {
 
 }  // namespace
 
-void defcol(int n) {
+void Plot::defcol(int n) {
     qplcolor.ncol = table_size(n);
     // The wheel's first 12 entries are always written, the rest with 24.
-    for (int i = 1; i <= std::max(12, qplcolor.ncol); ++i) set_entry(i, table_entry(n, i));
+    for (int i = 1; i <= std::max(12, qplcolor.ncol); ++i) set_entry(qplcolor, i, table_entry(n, i));
     Device& dev = current_device();
     for (int i = 1; i <= qplcolor.ncol; ++i) {
-        const Rgb c = entry(i);
+        const Rgb c = entry(qplcolor, i);
         dev.define_colour(Palette::rgb, i, c.r, c.g, c.b);
     }
 }
 
-void color(int ic) { current_device().select_colour(Palette::rgb, ic); }
+void Plot::color(int ic) { current_device().select_colour(Palette::rgb, ic); }
 
-void defgray(int n, float g1, float g2) {
+void Plot::defgray(int n, float g1, float g2) {
     if (n > static_cast<int>(qplcolor.graylev.size())) {
         plclosnow();
-        throw miscli::Error((miscli::ConLine() << "Too many grey levels for DEFGRAY:" << n << " (at most 32)").str());
+        throw miscli::Error(miscli::Failure::grey_levels, {}, std::to_string(n));
     }
     if (n < 0) n = 0;  // no levels, as for 0
     const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;
@@ -96,13 +95,13 @@ void defgray(int n, float g1, float g2) {
     qplcolor.ngray = n;
 }
 
-void gray(int ig) { current_device().select_colour(Palette::gry, ig); }
+void Plot::gray(int ig) { current_device().select_colour(Palette::gry, ig); }
 
-PaperColour named_colour(Palette palette, int name) {
+PaperColour named_colour(const Qplcolor& qplcolor, Palette palette, int name) {
     if (name == 0) return {0, 0.0f, 0.0f, 0.0f};
     if (name == 99) return {99, 1.0f, 1.0f, 1.0f};
     if (palette == Palette::rgb) {
-        const Rgb c = entry(name);
+        const Rgb c = entry(qplcolor, name);
         return {name, c.r, c.g, c.b};
     }
     const float v = qplcolor.graylev[static_cast<std::size_t>(name - 1)];
@@ -116,20 +115,20 @@ PaperColour table_colour(int n, int index) {
     return {index, c.r, c.g, c.b};
 }
 
-PaperColour paper_colour(Palette palette, int index) {
+PaperColour paper_colour(const Qplcolor& qplcolor, Palette palette, int index) {
     if (palette == Palette::rgb) {
         const bool valid = index >= 0 && index <= qplcolor.ncol;
-        return named_colour(palette, valid ? index : 99);
+        return named_colour(qplcolor, palette, valid ? index : 99);
     }
     // A negative level is black on paper, as on the screen.
-    return named_colour(palette, index < 0 ? 0 : index < qplcolor.ngray ? index : qplcolor.ngray);
+    return named_colour(qplcolor, palette, index < 0 ? 0 : index < qplcolor.ngray ? index : qplcolor.ngray);
 }
 
-std::uint32_t screen_colour(Palette palette, int index) {
+std::uint32_t screen_colour(const Qplcolor& qplcolor, Palette palette, int index) {
     if (palette == Palette::rgb) {
         if (index == 0) return kBlack;
         if (index < 0 || index > qplcolor.ncol) return kWhite;
-        const Rgb e = entry(index);
+        const Rgb e = entry(qplcolor, index);
         return byte_of(e.r) + 256 * byte_of(e.g) + 65536 * byte_of(e.b);
     }
     if (index == 0) return kWhite;

@@ -1,12 +1,12 @@
-#include "qpl/pen.h"
-
+// The pen primitives of a plot context: every line of the picture goes
+// through ploti.
 #include "qpl/plot.h"
 
 namespace qpl {
 
 // Pen codes other than 3 and 2 do nothing on any device, so the screen
 // and the paper never disagree about them.
-void ploti(float x, float y, int ipen) {
+void Plot::ploti(float x, float y, int ipen) {
     if (ipen != 2 && ipen != 3) return;
     const FramePoint f = page_to_frame(x, y);
     current_device().pen(f.xs, f.ys, ipen == 2);
@@ -14,6 +14,6 @@ void ploti(float x, float y, int ipen) {
 
 // The screen honours the width too, scaled to the window, so that it
 // looks like the paper.
-void linwid(int iw) { current_device().line_width(iw); }
+void Plot::linwid(int iw) { current_device().line_width(iw); }
 
 }  // namespace qpl

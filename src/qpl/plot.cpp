@@ -3,74 +3,94 @@
 #include <utility>
 
 #include "miscli/error.h"
-#include "qpl/capture.h"
-#include "qpl/devices/eps.h"
 #include "qpl/devices/kit.h"
-#include "qpl/prompt.h"
 
 namespace qpl {
 
-namespace {
+Plot::Plot(WindowKit* kit) : kit_(kit) {}
 
-// The entry of a plot's device code; a code no device has is the hard
-// copy's.
-const DeviceEntry& entry_of(char code) {
-    const DeviceEntry* e = device_by_code(code);
-    return e ? *e : *device_by_code(kHardCopyCode);
+Plot::~Plot() = default;
+
+WindowKit& Plot::screen_kit() {
+    if (!kit_) {
+        own_kit_ = make_sdl_kit();
+        if (!own_kit_) own_kit_ = make_console_kit();
+        kit_ = own_kit_.get();
+    }
+    return *kit_;
 }
 
-void close_any() {
-    for (const DeviceEntry& e : device_table())
-        if (e.device().is_open()) e.device().finish();
+Device& Plot::current_device() {
+    if (devcom.device == DeviceKind::screen || !device_) return screen_kit();
+    return *device_;
 }
 
-}  // namespace
+void Plot::plprepare() { screen_kit(); }
 
-Device& current_device() { return entry_of(devcom.device).device(); }
+void Plot::close_any() {
+    if (device_ && device_->is_open()) device_->finish();
+    if (kit_ && kit_->is_open()) kit_->finish();
+}
 
-void plprepare() { screen_kit(); }
-
-bool plopen(char device, char orient) {
-    close_any();
-    // The dialogue's devices: a screen, or the hard copy for a device that
-    // cannot name its own file.
-    const DeviceEntry* e = &entry_of(device);
-    if (e->kind == DeviceKind::file) e = &entry_of(kHardCopyCode);
-    PlotTarget target;
-    target.orient = orient;
-    if (!e->device().open(target)) return false;
-    devcom = {e->code, orient};
+bool Plot::open_device(const DeviceEntry& e, PlotTarget& target) {
+    target.colours = &qplcolor;
+    if (e.kind == DeviceKind::screen) {
+        if (!screen_kit().open(target)) return false;
+    } else {
+        std::unique_ptr<Device> d = e.make();
+        if (!d->open(target)) return false;
+        device_ = std::move(d);
+    }
+    devcom = {e.kind, target.orient};
     return true;
 }
 
-void plopen_file(const std::string& path, char orient, int width_px, int height_px, bool fit_drawing) {
-    const DeviceEntry* e = device_for_file(path);
-    if (!e) throw miscli::Error(" No output format for " + path + ": give a name ending in " + file_extensions(" "));
+bool Plot::plopen(DeviceKind device, Orientation orient) {
     close_any();
-    PlotTarget target{orient, path, width_px, height_px, fit_drawing};
-    if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
-    devcom = {e->code, orient};
+    // The dialogue's devices: a screen, or the hard copy for a device that
+    // cannot name its own file.
+    const DeviceEntry& e = device_of(device == DeviceKind::file ? DeviceKind::hard_copy : device);
+    PlotTarget target;
+    target.orient = orient;
+    return open_device(e, target);
 }
 
-namespace {
-std::string svg_text;  // the page of the plot plopen_svg_memory opened
-}  // namespace
+void Plot::plopen_file(const std::string& path, Orientation orient, int width_px, int height_px, bool fit_drawing) {
+    const DeviceEntry* e = device_for_file(path);
+    if (!e) throw miscli::Error(miscli::Failure::no_output_format, path, file_extensions(" "));
+    close_any();
+    PlotTarget target{orient, nullptr, path, width_px, height_px, fit_drawing};
+    if (!open_device(*e, target)) throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
+}
 
-void plopen_svg_memory(const std::string& name, char orient) {
+void Plot::plopen_svg_memory(const std::string& name, Orientation orient) {
     const DeviceEntry* e = device_for_file("page.svg");
     close_any();
-    PlotTarget target{orient, name, 0, 0, false, &svg_text};
-    if (!e->device().open(target)) throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
-    devcom = {e->code, orient};
+    PlotTarget target{orient, nullptr, name, 0, 0, false, &svg_text_};
+    if (!open_device(*e, target)) throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
 }
 
-std::string plclose_svg_memory() {
+std::optional<SvgDrawing> Plot::plclose_svg_memory() {
     plclosnow();
-    return std::move(svg_text);
+    std::optional<SvgDrawing> d = svg_drawing_of(svg_text_);
+    svg_text_.clear();
+    return d;
 }
 
-void plclose() {
-    if (is_screen(devcom.device) && screen_kit().is_open()) {
+void Plot::plopen_capture(Orientation orient) {
+    close_any();
+    // The hard copy into memory: the text kept names it, and no "Open" line.
+    PlotTarget target{orient, nullptr, "", 0, 0, false, &capture_text_};
+    open_device(device_of(DeviceKind::hard_copy), target);
+}
+
+std::string Plot::plclose_capture() {
+    plclosnow();
+    return std::exchange(capture_text_, {});
+}
+
+void Plot::plclose() {
+    if (devcom.device == DeviceKind::screen && screen_kit().is_open()) {
         scrtxt("Close window to continue");
         WindowKit& kit = screen_kit();
         for (;;) {
@@ -81,19 +101,6 @@ void plclose() {
     plclosnow();
 }
 
-void plclosnow() { current_device().finish(); }
-
-void plopen_capture(char orient) {
-    close_any();
-    devcom = {kHardCopyCode, orient};
-    eps::open_capture();
-    eps::prologue();
-    eps::standard_colours();
-}
-
-std::string plclose_capture() {
-    plclosnow();
-    return eps::take_capture();
-}
+void Plot::plclosnow() { current_device().finish(); }
 
 }  // namespace qpl

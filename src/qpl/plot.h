@@ -1,73 +1,163 @@
-// Plot lifecycle: a plot is opened on the screen window (kScreenCode), as
-// the next free hard-copy file OUTnn.EPS (kHardCopyCode) or as a named
-// picture file, drawn into, and closed. The device and orientation codes
-// live in devcom and route every drawing call to the device
-// (current_device); what a code stands for is the device table's
-// (registry.h).
+// One plot context: the plot library's state (the blocks of state.h), the
+// device of the open plot and the window kit, in one object its caller
+// creates and owns. Every drawing call goes through it: a plot is opened
+// on the screen window, as the next free hard-copy file OUTnn.EPS or as a
+// named picture file, drawn into, and closed. Two contexts share nothing,
+// so they may draw at the same time on two threads.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "qpl/devices/page.h"
 #include "qpl/devices/registry.h"
+#include "qpl/devices/svg_drawing.h"
+#include "qpl/fill.h"
+#include "qpl/state.h"
 
 namespace qpl {
 
-// Shared state block: written only by plopen, read by every drawing call.
-struct Devcom {
-    char device = kScreenCode;  // the code of the open plot's device (registry.h)
-    char orient = 'Y';          // 'X' landscape, anything else portrait
-};
-extern Devcom devcom;
+class WindowKit;
 
-// Opens a plot on the device of code: the window for a screen device's
-// code, else the next free OUT01.EPS .. OUT99.EPS (also for a code of no
-// device, or of one that writes only named files), writing " Open
-// OUTnn.EPS" on the console. Returns false, after one console line, when
-// all 99 hard-copy names are taken: nothing is opened then and devcom
-// keeps the previous plot's codes. A plot still open is ended first.
-bool plopen(char device, char orient);
-// Opens a plot that goes to the file path in the format its extension
-// names (registry.h: .eps, .pdf, .svg, .png, any case). The file is
-// written under a temporary name and appears under its own only when the
-// plot is closed complete. Nothing goes to the console. A name without a
-// known extension, or a file that cannot be made, throws miscli::Error.
-// width_px and height_px: the size of a picture (PNG, WebP) in pixels;
-// fit_drawing: a picture file shows the drawing rather than the page
-// (PlotTarget).
-void plopen_file(const std::string& path, char orient, int width_px, int height_px, bool fit_drawing = false);
-// Opens a plot drawn as an SVG page kept in memory: the text plopen_file
-// writes into a file ending in .svg, but for the number cairo gives each
-// surface it makes (id="surfaceN", counted over the run). name only
-// labels a failure (miscli::Error), as the file's name would.
-void plopen_svg_memory(const std::string& name, char orient);
-// Ends that plot (as plclosnow) and returns its SVG text.
-std::string plclose_svg_memory();
-// On the screen: asks the operator to close the window and waits; then as
-// plclosnow.
-void plclose();
-// Ends the plot at once: finishes and closes the hard copy, or the window.
-void plclosnow();
-
-// Gets the screen device ready before its first plopen: chooses the window
-// backend and lets it do its slow set-up (display connection, fonts) now.
-// For moments when the program waits for the operator anyway; calling it
-// again does nothing.
-void plprepare();
-
-// The device every drawing call goes to: the one devcom.device names (the
-// hard copy for a code no device has).
-Device& current_device();
-
-// Page inches to frame (landscape 10 x 8) coordinates, by devcom.orient.
+// Page inches to frame (landscape 10 x 8) coordinates.
 struct FramePoint {
     float xs;
     float ys;
 };
-// Inline: every vertex of every fill passes here.
-inline FramePoint page_to_frame(float x, float y) {
-    const PlanePoint<float> f = page_to_frame(is_landscape(devcom.orient), x, y);
-    return {f.x, f.y};
-}
+
+class Plot {
+public:
+    // kit: the window backend of this context (not owned; tests give their
+    // own). Without one, the context chooses when the screen is first
+    // needed: the SDL window when a display that shows windows to a person
+    // can be opened, else the console.
+    explicit Plot(WindowKit* kit = nullptr);
+    ~Plot();
+    Plot(const Plot&) = delete;
+    Plot& operator=(const Plot&) = delete;
+
+    // The state blocks, each written by its own routines below.
+    Devcom devcom;
+    Qplcolor qplcolor;
+    Ajust ajust;
+    Ofset ofset;
+    Letend letend;
+
+    // --- Lifecycle ---
+    // Opens a plot on the device of kind: the window for the screen, else
+    // the next free OUT01.EPS .. OUT99.EPS (also for a file kind), writing
+    // " Open OUTnn.EPS" on the console. Returns false, after one console
+    // line, when all 99 hard-copy names are taken: nothing is opened then
+    // and devcom keeps the previous plot's. A plot still open is ended first.
+    bool plopen(DeviceKind device, Orientation orient);
+    // Opens a plot that goes to the file path in the format its extension
+    // names (registry.h: .eps, .pdf, .svg, .png, any case). The file is
+    // written under a temporary name and appears under its own only when
+    // the plot is closed complete. Nothing goes to the console. A name
+    // without a known extension, or a file that cannot be made, throws
+    // miscli::Error. width_px and height_px: the size of a picture (PNG,
+    // WebP) in pixels; fit_drawing: a picture file shows the drawing rather
+    // than the page (PlotTarget).
+    void plopen_file(const std::string& path, Orientation orient, int width_px, int height_px,
+                     bool fit_drawing = false);
+    // Opens a plot drawn as an SVG page kept in memory: what plopen_file
+    // writes into a file ending in .svg, but for the number cairo gives
+    // each surface it makes (id="surfaceN", counted over the process).
+    // name only labels a failure (miscli::Error), as the file's name would.
+    void plopen_svg_memory(const std::string& name, Orientation orient);
+    // Ends that plot (as plclosnow) and hands its drawing over (nullopt
+    // when the page holds none, svg_drawing_of).
+    std::optional<SvgDrawing> plclose_svg_memory();
+    // A hard-copy plot whose lines go to memory instead of a file, without
+    // the "Open" line, so tests can read back exactly what the EPS writer
+    // wrote.
+    void plopen_capture(Orientation orient);
+    // Ends that plot (as plclosnow); returns the whole text written, lines
+    // ending in '\n'.
+    std::string plclose_capture();
+    // On the screen: asks the operator to close the window and waits; then
+    // as plclosnow.
+    void plclose();
+    // Ends the plot at once: finishes and closes the hard copy, or the
+    // window.
+    void plclosnow();
+    // Gets the screen ready before its first plopen: chooses the window
+    // kit and lets it do its slow set-up (display connection, fonts) now.
+    // For moments when the program waits for the operator anyway; calling
+    // it again does nothing.
+    void plprepare();
+
+    // --- Pen (every line of the picture goes through ploti) ---
+    // Moves (ipen 3) or draws (ipen 2) the pen to page point (x, y), inches.
+    void ploti(float x, float y, int ipen);
+    // Line width of later lines, in 0.001 inch.
+    void linwid(int iw);
+
+    // --- Colour ---
+    // Builds the colour table of 3, 6, 12 or 24 entries (the fewest that
+    // hold n) from the colour wheel, and gives the device its names.
+    void defcol(int n);
+    // Selects colour ic (0 black, 1..ncol the table, any other white).
+    void color(int ic);
+    // Builds n grey levels from g1 to g2.
+    void defgray(int n, float g1, float g2);
+    // Selects grey level ig.
+    void gray(int ig);
+
+    // --- Fill ---
+    // Fills the polygon of the vertices (x[i], y[i]), page inches; x and y
+    // have the same length. More than MXPQ vertices end the plot and the
+    // program.
+    void shade(std::span<const float> x, std::span<const float> y);
+    // Fills the axis-parallel rectangle between two opposite corners.
+    void shaderect(float x1, float y1, float x2, float y2);
+    // From how many rectangles per cell the device of the open plot would
+    // rather paint a picture of the cells than the rectangles (Device::
+    // picture_rectangles_per_cell); infinity when it takes no pictures, and
+    // a caller draws the cells with shade and need not build a picture.
+    double picture_rectangles_per_cell();
+    // Paints the picture on the device of the open plot, the current colour
+    // unchanged. Returns false, having drawn nothing, when the device takes
+    // no pictures.
+    bool shade_cells(const CellPicture& picture);
+
+    // --- Prompts in the window's prompt strip ---
+    // Writes text in the prompt strip, over what it held.
+    void scrtxt(std::string_view text);
+    // Shows the prompt with a colon and returns the first key pressed in
+    // the window ('K' for a mouse click). On a hard copy returns answer
+    // unchanged.
+    char getchar(std::string_view prompt, char answer);
+
+    // The device every drawing call goes to: the open plot's (the window
+    // before any plot).
+    Device& current_device();
+    // The window kit of this context, chosen on first use and kept.
+    WindowKit& screen_kit();
+
+    // Inline: every vertex of every fill passes here.
+    FramePoint page_to_frame(float x, float y) const {
+        const PlanePoint<float> f = qpl::page_to_frame(is_landscape(devcom.orient), x, y);
+        return {f.x, f.y};
+    }
+
+private:
+    // Ends whatever plot is open, on the file device or the window.
+    void close_any();
+    // Opens a fresh device of entry e on target; false as Device::open.
+    bool open_device(const DeviceEntry& e, PlotTarget& target);
+
+    WindowKit* kit_;                       // the window backend, once chosen
+    std::unique_ptr<WindowKit> own_kit_;   // the one this context chose itself
+    std::unique_ptr<Device> device_;       // the open (or last) plot's file device
+    std::string svg_text_;                 // the page of the plot plopen_svg_memory opened
+    std::string capture_text_;             // the text of the plot plopen_capture opened
+    // The work buffers of a fill's converted vertices.
+    std::array<float, MXPQ> fill_x_{}, fill_y_{};
+};
 
 }  // namespace qpl

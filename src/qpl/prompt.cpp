@@ -1,5 +1,4 @@
-#include "qpl/prompt.h"
-
+// The prompts of a plot context in the window's prompt strip.
 #include <string>
 
 #include "qpl/devices/kit.h"
@@ -26,14 +25,14 @@ constexpr int kAnswerRight = 10000;  // the answer area: (6000, 0) to (10000, 20
 
 }  // namespace
 
-void scrtxt(std::string_view text) {
+void Plot::scrtxt(std::string_view text) {
     WindowKit& kit = screen_kit();
     kit.clear_area(0, 0, kStripRight, kStripBottom);
     kit.out_text(100, 170, visible(text));
 }
 
-char getchar(std::string_view prompt, char answer) {
-    if (!is_screen(devcom.device)) return answer;
+char Plot::getchar(std::string_view prompt, char answer) {
+    if (devcom.device != DeviceKind::screen) return answer;
     WindowKit& kit = screen_kit();
     kit.clear_area(0, 0, kStripRight, kStripBottom);
     std::string shown(visible(prompt));

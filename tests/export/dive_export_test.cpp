@@ -84,7 +84,7 @@ std::vector<DiveRow> mission_rows() {
     track::fill(t->u, t->v, t->flag, t->ndive);
     track::mark_filled(*t, kinds);
     const track::Selection sel{kFirst, kLast, 0.02f, 0, 5};
-    char orient = '\0';
+    std::optional<qpl::Orientation> orient;
     const auto limits = track::data_limits(*t, kFirst, kLast);
     const track::MapPlacement map = track::place_map(*t, kFirst, kLast, sel.inches_per_cms, *limits, orient);
     return track::dive_rows(*t, day, kinds, sel, map.frame, map.limits, std::nullopt);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "miscli/error.h"
 #include "qpl_support.h"
 #include "track/export/html_page.h"
@@ -82,8 +83,8 @@ struct Fixture {
         p.mission = "sg104";
         p.first_dive = 7;
         p.last_dive = 9;
-        p.svg = kSvg;
-        p.geometry = track::html_geometry('Y');
+        p.svg = qpl::svg_drawing_of(kSvg);
+        p.geometry = track::html_geometry(qpltest::kPortrait);
         p.rows = rows;
         return p;
     }
@@ -98,13 +99,13 @@ std::string between(const std::string& text, const std::string& from, const std:
 
 TEST(HtmlGeometry, PagePointsBecomeSvgPointsFromTheTopLeft) {
     const struct {
-        char orient;
+        qpl::Orientation orient;
         track::PagePoint page;
         double x, y;
     } cases[] = {
-        {'Y', {0.0f, 0.0f}, 0.0, 720.0},  {'Y', {8.0f, 10.0f}, 576.0, 0.0}, {'Y', {1.0f, 2.0f}, 72.0, 576.0},
-        {'X', {0.0f, 0.0f}, 0.0, 576.0},  {'X', {10.0f, 8.0f}, 720.0, 0.0}, {'X', {1.0f, 2.0f}, 72.0, 432.0},
-        {'Z', {0.5f, 9.5f}, 36.0, 36.0},  // any code but 'X' is portrait
+        {qpltest::kPortrait, {0.0f, 0.0f}, 0.0, 720.0},  {qpltest::kPortrait, {8.0f, 10.0f}, 576.0, 0.0}, {qpltest::kPortrait, {1.0f, 2.0f}, 72.0, 576.0},
+        {qpltest::kLandscape, {0.0f, 0.0f}, 0.0, 576.0},  {qpltest::kLandscape, {10.0f, 8.0f}, 720.0, 0.0}, {qpltest::kLandscape, {1.0f, 2.0f}, 72.0, 432.0},
+        {qpltest::kPortrait, {0.5f, 9.5f}, 36.0, 36.0},
     };
     for (const auto& c : cases) {
         const track::SvgPoint p = track::to_svg(track::html_geometry(c.orient), c.page);
@@ -130,8 +131,8 @@ TEST(HtmlPage, TheDrawingGoesInlineSizedByThePage) {
 
     // A drawing without a view box gets the page's, here landscape.
     HtmlPage p = f.page();
-    p.svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width='720pt' height='576pt'><g/></svg>";
-    p.geometry = track::html_geometry('X');
+    p.svg = qpl::svg_drawing_of("<svg xmlns=\"http://www.w3.org/2000/svg\" width='720pt' height='576pt'><g/></svg>");
+    p.geometry = track::html_geometry(qpltest::kLandscape);
     EXPECT_EQ(between(track::html_page_text(p), "<svg", ">"),
               "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 720 576\" "
               "preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\">");
@@ -238,14 +239,15 @@ TEST(HtmlPage, AFileIsWrittenWholeOrNotAtAll) {
     const std::string written = qpltest::read_file("map.html");
     EXPECT_EQ(written, track::html_page_text(f.page()));
 
-    // A drawing that holds no SVG page: the old file stays, nothing else.
+    // A drawing that holds no SVG page (the plot library finds none in its
+    // text): the old file stays, nothing else.
     const struct {
         const char* svg;
     } bad[] = {{""}, {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>"}, {"<svg viewBox=\"0 0 1 1\"><g/>"}, {"</svg><svg>"},
                {"<?xml version=\"1.0\"?>\n<!-- no page -->\n"}};
     for (const auto& b : bad) {
         HtmlPage p = f.page();
-        p.svg = b.svg;
+        p.svg = qpl::svg_drawing_of(b.svg);
         EXPECT_EQ(qpltest::fatal_line([&] { track::write_html_page("map.html", p); }),
                   " Cannot write map.html: the map's drawing holds no SVG page")
             << b.svg;

@@ -1,7 +1,11 @@
+#include "orientation_support.h"
+#include "qpl_support.h"
 #include "track/map/map_prep.h"
 #include "track/model/geo.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cmath>
 #include <limits>
@@ -121,23 +125,23 @@ TEST(FitVectors, WidensForTipsAndShrinksToThePage) {
         const char* what;
         float lon2, lat2, u, v;
         int flag;
-        char orient;
+        qpl::Orientation orient;
         MapLimits limits;  // expected
         float x2in, y2in;  // expected
     };
     const float f = (7.5f / 6.5f);  // the width of 0..7.5 in sets the fit
     const Case cases[] = {
-        {"no usable vector", 0.5f, 0.5f, 0.0f, 0.0f, 9, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
+        {"no usable vector", 0.5f, 0.5f, 0.0f, 0.0f, 9, qpltest::kPortrait, {0, 1, 0, 1}, 7.5f, 7.3f},
         // One inch west of the frame: west moves out one inch at 6.5 in/deg.
-        {"tip west of the frame", 0.0f, 0.5f, -10.0f, 0.0f, 0, 'Y',
+        {"tip west of the frame", 0.0f, 0.5f, -10.0f, 0.0f, 0, qpltest::kPortrait,
          {-1.0f / 6.5f, 1, 0, 1}, 1.0f + 6.5f / f, 0.8f + 6.5f / f},
-        {"tip south of the frame", 0.5f, 0.0f, 0.0f, -10.0f, 0, 'Y',
+        {"tip south of the frame", 0.5f, 0.0f, 0.0f, -10.0f, 0, qpltest::kPortrait,
          {0, 1, -1.0f / 6.5f, 1}, 7.5f, 7.3f},  // 7.5 in of height still fit in 8.5
         // East and north stay; the frame shrinks so the tip fits.
-        {"tip east of the frame", 1.0f, 0.5f, 10.0f, 0.0f, 0, 'Y',
+        {"tip east of the frame", 1.0f, 0.5f, 10.0f, 0.0f, 0, qpltest::kPortrait,
          {0, 1, 0, 1}, 1.0f + 6.5f / f, 0.8f + 6.5f / f},
-        {"flag 0 but velocity missing", 0.0f, 0.5f, track::kMissingValue, 0.0f, 0, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
-        {"end position missing", track::kMissingLon, 0.5f, -10.0f, 0.0f, 0, 'Y', {0, 1, 0, 1}, 7.5f, 7.3f},
+        {"flag 0 but velocity missing", 0.0f, 0.5f, track::kMissingValue, 0.0f, 0, qpltest::kPortrait, {0, 1, 0, 1}, 7.5f, 7.3f},
+        {"end position missing", track::kMissingLon, 0.5f, -10.0f, 0.0f, 0, qpltest::kPortrait, {0, 1, 0, 1}, 7.5f, 7.3f},
     };
     for (const Case& c : cases) {
         auto t = empty_table(1);
@@ -160,25 +164,25 @@ TEST(FitVectors, LandscapeFrameNeverTallerThanTheShortSide) {
     struct Case {
         const char* what;
         MapLimits limits;
-        char orient;  // forced, as after a restart
+        std::optional<qpl::Orientation> orient;  // forced, as after a restart; none chooses
         float x2in, y2in;
     };
     const Case cases[] = {
         // Forced landscape on a tall map: 6.5 high, not 8.5.
-        {"tall map forced landscape", {0.0f, 0.2f, -0.5f, 0.5f}, 'X', 2.3f, 7.3f},
+        {"tall map forced landscape", {0.0f, 0.2f, -0.5f, 0.5f}, qpltest::kLandscape, 2.3f, 7.3f},
         // A first-pass landscape map is fitted as before: 8.5 wide -> 6.5.
-        {"wide map landscape", {0.0f, 4.0f, -0.25f, 0.25f}, '\0', 7.5f, 0.8f + 1.0625f * 6.5f / 8.5f},
-        {"tall map portrait", {0.0f, 0.2f, -0.5f, 0.5f}, '\0', 2.7f, 9.3f},
+        {"wide map landscape", {0.0f, 4.0f, -0.25f, 0.25f}, std::nullopt, 7.5f, 0.8f + 1.0625f * 6.5f / 8.5f},
+        {"tall map portrait", {0.0f, 0.2f, -0.5f, 0.5f}, std::nullopt, 2.7f, 9.3f},
     };
     for (const Case& c : cases) {
         auto t = empty_table(1);
-        char orient = c.orient;
+        std::optional<qpl::Orientation> orient = c.orient;
         MapLimits m = c.limits;
         qpl::MapFrame fr = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
-        track::fit_vectors(*t, 1, 1, 0.1f, orient, m, fr);
+        track::fit_vectors(*t, 1, 1, 0.1f, *orient, m, fr);
         EXPECT_FLOAT_EQ(fr.x2in, c.x2in) << c.what;
         EXPECT_FLOAT_EQ(fr.y2in, c.y2in) << c.what;
-        if (orient == 'X') {
+        if (orient == qpltest::kLandscape) {
             EXPECT_LE(fr.y2in - fr.y1in, 6.5f + 1e-5f) << c.what;
         }
     }
@@ -259,11 +263,11 @@ TEST_F(Window, PrepareNormalisesTheGridLongitudeFirst) {
     set_dive(*t, 1, -117.5f, 2.5f, -115.5f, 4.5f);
     const auto lim = track::data_limits(*t, 1, 1);
     ASSERT_TRUE(lim);
-    char orient = '\0';
+    std::optional<qpl::Orientation> orient;
     const track::MapPlacement p = track::place_map(*t, 1, 1, 0.1f, *lim, orient);
     const track::BathyWindow w = track::whole_grid_window(g(), p.limits);
     EXPECT_EQ(g().lon0, -120.0f);
-    EXPECT_EQ(orient, 'Y');
+    EXPECT_EQ(orient, qpltest::kPortrait);
     // Limits -117.7..-115.3 by 2.3..4.7: columns 3..6, rows 3..6.
     EXPECT_EQ(w.ni, 4);
     EXPECT_EQ(w.nj, 4);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "orientation_support.h"
+#include "qpl/plot.h"
 #include "qpl/colour.h"
 #include "qpl/font/text.h"
 #include "qpl_support.h"
@@ -15,15 +16,18 @@
 
 namespace {
 
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
+
 using track::DiveTable;
 using track::PagePoint;
 
 // The body of the hard copy after the prologue and standard colours.
-std::string capture(char orient, const std::function<void()>& draw) {
-    qpl::plopen_capture(orient);
-    qpl::defcol(6);
+std::string capture(qpl::Orientation orient, const std::function<void()>& draw) {
+    plot.plopen_capture(orient);
+    plot.defcol(6);
     draw();
-    const std::string eps = qpl::plclose_capture();
+    const std::string eps = plot.plclose_capture();
     qpltest::expect_gs_renders(eps);
     return eps;
 }
@@ -41,11 +45,12 @@ std::vector<std::string> vertices(const std::string& eps) {
 }
 
 
+const track::ArrowClip kPortraitBox = track::arrow_clip(qpltest::kPortrait);
+
 TEST(Arrow, ShaftHeadAndTriangle) {
-    track::p_vect_reset();
     // 1 inch east: the 7-point arrow; the head's barbs lie 0.06 inch back
     // from the tip at the half-angle atan(0.05 / 0.06).
-    const std::string long_arrow = capture('Y', [] { track::p_vect(1.0f, 1.0f, 2.0f, 1.0f, 3, 'Y'); });
+    const std::string long_arrow = capture(qpltest::kPortrait, [] { track::p_vect(plot, 1.0f, 1.0f, 2.0f, 1.0f, 3, kPortraitBox); });
     const std::vector<std::string> expected = {
         "1000 990 moveto", "1954 990 lineto", "1954 962 lineto", "2000 1000 lineto",
         "1954 1038 lineto", "1954 1010 lineto", "1000 1010 lineto"};
@@ -58,32 +63,30 @@ TEST(Arrow, ShaftHeadAndTriangle) {
         int vertices;
     } cases[] = {{0.05f, 3}, {0.06f, 3}, {0.07f, 7}, {0.0005f, 0}};
     for (const auto& c : cases) {
-        const std::string eps = capture('Y', [&] { track::p_vect(1.0f, 1.0f, 1.0f + c.length, 1.0f, 3, 'Y'); });
+        const std::string eps = capture(qpltest::kPortrait, [&] { track::p_vect(plot, 1.0f, 1.0f, 1.0f + c.length, 1.0f, 3, kPortraitBox); });
         EXPECT_EQ(vertices(eps).size(), static_cast<std::size_t>(c.vertices)) << c.length;
     }
 }
 
-TEST(Arrow, ClipBoxIsFixedByTheFirstCall) {
+TEST(Arrow, ClipBoxOfTheOrientation) {
     struct Case {
-        char first_orient;
+        qpl::Orientation orient;
         float x2, y2;
         bool drawn;
     } cases[] = {
-        {'Y', 7.9f, 9.9f, true},   // portrait box, bounds inclusive
-        {'Y', 8.0f, 5.0f, false},  // beyond 7.9 across
-        {'Y', 5.0f, 9.95f, false},
-        {'X', 9.5f, 5.0f, true},   // landscape box reaches 9.9 across
-        {'X', 5.0f, 7.95f, false}, // but only 7.9 up
+        {qpltest::kPortrait, 7.9f, 9.9f, true},   // portrait box, bounds inclusive
+        {qpltest::kPortrait, 8.0f, 5.0f, false},  // beyond 7.9 across
+        {qpltest::kPortrait, 5.0f, 9.95f, false},
+        {qpltest::kLandscape, 9.5f, 5.0f, true},   // landscape box reaches 9.9 across
+        {qpltest::kLandscape, 5.0f, 7.95f, false}, // but only 7.9 up
     };
     for (const auto& c : cases) {
-        track::p_vect_reset();
-        const std::string eps = capture('Y', [&] {
-            track::p_vect(1.0f, 1.0f, 1.0f, 1.5f, 3, c.first_orient);  // fixes the box
-            track::p_vect(1.0f, 1.0f, c.x2, c.y2, 3, c.first_orient == 'X' ? 'Y' : 'X');
+        const std::string eps = capture(qpltest::kPortrait, [&] {
+            track::p_vect(plot, 1.0f, 1.0f, 1.0f, 1.5f, 3, track::arrow_clip(c.orient));
+            track::p_vect(plot, 1.0f, 1.0f, c.x2, c.y2, 3, track::arrow_clip(c.orient));
         });
-        EXPECT_EQ(qpltest::count(eps, "ufill"), c.drawn ? 2 : 1) << c.first_orient << " " << c.x2;
+        EXPECT_EQ(qpltest::count(eps, "ufill"), c.drawn ? 2 : 1) << c.orient << " " << c.x2;
     }
-    track::p_vect_reset();
 }
 
 // A table of n dives in a line eastward along the equator, one day each
@@ -116,10 +119,9 @@ TEST(Overlay, VectorsAtEverySkipStepWithUsableVelocity) {
         {1, 30, 0, 30}, {1, 30, 2, 10}, {5, 5, 0, 1}, {3, 30, 4, 6},
     };
     for (const auto& c : cases) {
-        track::p_vect_reset();
         const DiveTable t = dives_east(30, 5.0f, 5.0f);
         const track::Selection sel{c.first, c.last, 0.02f, c.skip, 1};
-        const std::string eps = capture('Y', [&] { track::draw_vectors(t, sel, kFrame, kLimits); });
+        const std::string eps = capture(qpltest::kPortrait, [&] { track::draw_vectors(plot, t, sel, kFrame, kLimits); });
         EXPECT_EQ(qpltest::count(eps, "ufill"), c.arrows) << c.first << ".." << c.last << " skip " << c.skip;
     }
     // Flagged, missing-velocity (even with flag 0) and half-positioned dives
@@ -128,9 +130,8 @@ TEST(Overlay, VectorsAtEverySkipStepWithUsableVelocity) {
     t.flag[0] = 9;
     t.u[1] = track::kMissingValue;  // flag stays 0: not a usable velocity
     t.lat2[2] = track::kMissingLat;
-    track::p_vect_reset();
     const std::string eps =
-        capture('Y', [&] { track::draw_vectors(t, {1, 4, 0.02f, 0, 1}, kFrame, kLimits); });
+        capture(qpltest::kPortrait, [&] { track::draw_vectors(plot, t, {1, 4, 0.02f, 0, 1}, kFrame, kLimits); });
     EXPECT_EQ(qpltest::count(eps, "ufill"), 1);
 }
 
@@ -154,7 +155,7 @@ TEST(Overlay, LabelTextAndPlacement) {
     EXPECT_EQ(track::label_text(123), "123     ");
     EXPECT_EQ(track::label_text(1000), "***     ");
 
-    const float width12 = qpl::justy(0.1f, "12")[2];
+    const float width12 = qpl::justy(plot, 0.1f, "12")[2];
     EXPECT_NEAR(width12, 0.1f * 40.0f / 21.0f, 1e-6f);
     const PagePoint base{3.0f, 3.0f};
     struct Case {
@@ -168,7 +169,7 @@ TEST(Overlay, LabelTextAndPlacement) {
         {"no current: ends at the base, 0.1 lower", {3.0f, 3.0f}, {3.0f - width12, 2.9f}},
     };
     for (const auto& c : cases) {
-        const PagePoint p = track::label_origin(base, c.tip, "12");
+        const PagePoint p = track::label_origin(plot, base, c.tip, "12");
         EXPECT_FLOAT_EQ(p.x, c.start.x) << c.what;
         EXPECT_FLOAT_EQ(p.y, c.start.y) << c.what;
     }
@@ -182,8 +183,8 @@ TEST(Overlay, TrackColourChangesWithEachNewDay) {
     t.lon1[3] = track::kMissingLon;
     std::array<int, track::MXPR> day{};
     for (std::size_t i = 0; i < days.size(); ++i) day[i] = days[i];
-    const std::string eps = capture('Y', [&] {
-        track::draw_track(t, day, {1, 5, 0.02f, 0, 1}, kFrame, kLimits);
+    const std::string eps = capture(qpltest::kPortrait, [&] {
+        track::draw_track(plot, t, day, {1, 5, 0.02f, 0, 1}, kFrame, kLimits);
     });
     std::vector<std::string> colours;
     for (const auto& l : qpltest::lines(eps))
@@ -194,8 +195,7 @@ TEST(Overlay, TrackColourChangesWithEachNewDay) {
 
 TEST(Overlay, ScaleArrowLeavesTheBoxButKeepsItsLegend) {
     for (float inches_per_cms : {0.02f, 0.5f}) {  // 0.5 in per cm/s puts the tip far past 7.9 inch
-        track::p_vect_reset();
-        const std::string eps = capture('Y', [&] { track::draw_scale_arrow(kFrame, inches_per_cms); });
+        const std::string eps = capture(qpltest::kPortrait, [&] { track::draw_scale_arrow(plot, kFrame, inches_per_cms); });
         EXPECT_EQ(qpltest::count(eps, "ufill"), inches_per_cms < 0.1f ? 1 : 0) << inches_per_cms;
         EXPECT_GT(qpltest::count(eps, " D\n"), 10) << "the legend is drawn";
     }

@@ -17,13 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "orientation_support.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 #include "track/io/text/bathy_reader.h"
 #include "track/map/shading.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 namespace fs = std::filesystem;
 using track::ShadingWay;
@@ -135,29 +138,29 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
     constexpr int kTolerance = 8;
     struct Case {
         const char* what;
-        char orient;
+        qpl::Orientation orient;
         qpl::MapFrame frame;
         track::MapLimits limits;
     };
     const Case cases[] = {
         {"portrait, limits inside the outer cells",
-         'Y',
+         qpltest::kPortrait,
          {1.0f, 7.0f, 2.0f, 6.5f},
          {0.3f, 7.6f, 0.4f, 5.8f}},
         {"landscape, limits on the outer cells' centres",
-         'X',
+         qpltest::kLandscape,
          {1.0f, 9.0f, 1.0f, 7.0f},
          {0.0f, 8.0f, 0.0f, 6.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool landscape = c.orient == 'X';
+        const bool landscape = c.orient == qpltest::kLandscape;
         const int pw = landscape ? 10 : 8, ph = landscape ? 8 : 10;
         const auto draw = [&](const std::string& name) {
             const track::BathyWindow w = odd_cells(c.limits);
-            qpl::plopen_file(name, c.orient, pw * kDpi, ph * kDpi);
-            const ShadingWay way = track::pix_cnt(g(), w, kLevels, c.frame, c.limits, 0.0);
-            qpl::plclosnow();
+            plot.plopen_file(name, c.orient, pw * kDpi, ph * kDpi);
+            const ShadingWay way = track::pix_cnt(plot, g(), w, kLevels, c.frame, c.limits, 0.0);
+            plot.plclosnow();
             return way;
         };
         EXPECT_EQ(draw("map.eps"), ShadingWay::rectangles);
@@ -245,11 +248,11 @@ TEST_F(PictureShading, ClassesAndRunsAreThoseTheRectanglesPaint) {
                     ASSERT_EQ(piece[k], row[static_cast<std::size_t>(c0) + k])
                         << "cell " << c0 + 1 + static_cast<int>(k) << " of picture row " << r;
             }
-            qpl::plopen_capture('Y');
-            EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 7.0f}, m, 0.0),
+            plot.plopen_capture(qpltest::kPortrait);
+            EXPECT_EQ(track::pix_cnt(plot, g(), w, kLevels, {1.0f, 7.0f, 1.0f, 7.0f}, m, 0.0),
                       ShadingWay::rectangles);
             const int fills =
-                qpltest::count(qpl::plclose_capture(), " } ufill") - 1;  // less the background
+                qpltest::count(plot.plclose_capture(), " } ufill") - 1;  // less the background
             const long long all = track::shading_runs(g(), w, kLevels);
             ASSERT_EQ(all, fills) << n << " cells, " << rows << " rows";
             // Counting up to a limit: at least the limit when there are
@@ -323,10 +326,10 @@ TEST_F(PictureShading, PictureWhenTheRectanglesAreMany) {
         for (int i = 2; i <= c.cells; ++i) g().at(i, 1) = c.depth;
         const track::BathyWindow w{c.cells, 1, 0.5f, 0.5f, 1.0f, 1.0f};
         const track::MapLimits m{0.0f, static_cast<float>(c.cells), 0.0f, 1.0f};
-        qpl::plopen_file(c.file, 'Y', 80, 100);
-        EXPECT_EQ(track::pix_cnt(g(), w, kLevels, {1.0f, 7.0f, 1.0f, 2.0f}, m, c.share), c.want)
+        plot.plopen_file(c.file, qpltest::kPortrait, 80, 100);
+        EXPECT_EQ(track::pix_cnt(plot, g(), w, kLevels, {1.0f, 7.0f, 1.0f, 2.0f}, m, c.share), c.want)
             << c.what;
-        qpl::plclosnow();
+        plot.plclosnow();
     }
 }
 

@@ -1,6 +1,10 @@
+#include "orientation_support.h"
+#include "qpl_support.h"
 #include "track/map/shading.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -13,10 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "qpl/plot.h"
 #include "track/io/text/bathy_reader.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 using track::BathyWindow;
 
@@ -38,9 +45,9 @@ protected:
     static std::vector<std::string> shade_lines(const BathyWindow& w, std::span<const float> levels,
                                                 const qpl::MapFrame& frame = kFrame,
                                                 const track::MapLimits& limits = kLimits) {
-        qpl::plopen_capture('Y');
-        track::pix_cnt(g(), w, levels, frame, limits);
-        std::istringstream in(qpl::plclose_capture());
+        plot.plopen_capture(qpltest::kPortrait);
+        track::pix_cnt(plot, g(), w, levels, frame, limits);
+        std::istringstream in(plot.plclose_capture());
         std::vector<std::string> lines;
         bool on = false;
         for (std::string line; std::getline(in, line);) {
@@ -231,15 +238,15 @@ TEST_F(Shading, SampleMapRendersTheClassesInTheirGreys) {
     const track::BathyGrid& grid = g();
     const track::MapLimits m{grid.lon0, grid.lon0 + static_cast<float>(grid.nx - 1) * grid.dlon, grid.lat0,
                              grid.lat0 + static_cast<float>(grid.ny - 1) * grid.dlat};
-    char orient = '\0';
+    std::optional<qpl::Orientation> orient;
     const qpl::MapFrame f = qpl::map_size(m.lonmin, m.lonmax, m.latmin, m.latmax, orient);
     const track::BathyWindow w = track::cut_window(g(), m);
 
-    qpl::plopen_capture(orient);
-    track::pix_cnt(g(), w, kLevels, f, m);
+    plot.plopen_capture(*orient);
+    track::pix_cnt(plot, g(), w, kLevels, f, m);
     const fs::path dir = fs::temp_directory_path() / ("shade_" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "map.EPS") << qpl::plclose_capture();
+    std::ofstream(dir / "map.EPS") << plot.plclose_capture();
     // 72 pixels per inch: pixel = EPS unit * 0.072, less the box's 20-point offset.
     const std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=ppmraw -r72 -sOutputFile=" +
                             (dir / "map.ppm").string() + " " + (dir / "map.EPS").string();

@@ -17,7 +17,7 @@ TEST(Error, EachKindHasItsLineAndOnlyFileFaultsMaySkip) {
         std::string line;
         bool file_fault;
     } cases[] = {
-        {Error(" KORVEN finds dive 3 labeled 4"), " KORVEN finds dive 3 labeled 4", false},
+        {Error(Failure::sci_label, {}, "3", "4"), " KORVEN finds dive 3 labeled 4", false},
         {Error(Failure::no_file, "m.SCI", {}), " No file m.SCI to read", false},
         {Error(Failure::unreadable, "p1.nc", "NetCDF: HDF error"), " Cannot read p1.nc: NetCDF: HDF error", true},
         {Error(Failure::unreadable, "g.nc", "NetCDF: Index exceeds dimension bound", "the grid's rows"),

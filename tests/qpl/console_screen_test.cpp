@@ -11,16 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "orientation_support.h"
 #include "miscli/error.h"
 #include "miscli/freeform.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
-#include "qpl/prompt.h"
 #include "qpl_support.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 struct ChildRun {
     std::string out;
@@ -73,15 +75,15 @@ const std::string kPromptLine = " (H)ardcopy, (S)mooth, (R)estart or (Q)uit:\n";
 
 // One screen pass: a picture drawn, the command asked, the window closed.
 void pass() {
-    qpl::plopen('S', 'Y');
-    qpl::defcol(6);
-    qpl::linwid(15);
-    qpl::color(2);
-    qpl::ploti(1.0f, 1.0f, 3);
-    qpl::ploti(2.0f, 2.0f, 2);
-    qpl::shaderect(1.0f, 1.0f, 2.0f, 2.0f);
-    const char a = qpl::getchar(kPrompt, 'x');
-    qpl::plclosnow();
+    plot.plopen(qpl::DeviceKind::screen, qpltest::kPortrait);
+    plot.defcol(6);
+    plot.linwid(15);
+    plot.color(2);
+    plot.ploti(1.0f, 1.0f, 3);
+    plot.ploti(2.0f, 2.0f, 2);
+    plot.shaderect(1.0f, 1.0f, 2.0f, 2.0f);
+    const char a = plot.getchar(kPrompt, 'x');
+    plot.plclosnow();
     std::printf("[%c]\n", a);
 }
 
@@ -117,16 +119,16 @@ TEST(ConsoleScreen, EndOfInputEndsTheProgram) {
 
 TEST(ConsoleScreen, CloseWaitsForAnEmptyLine) {
     const ChildRun r = run_child("x\nanything\n\nafter\n", [] {
-        qpl::plopen('S', 'Y');
-        qpl::plclose();
+        plot.plopen(qpl::DeviceKind::screen, qpltest::kPortrait);
+        plot.plclose();
         std::puts("closed");
         std::puts(miscli::console_in().read_line("rest").c_str());
     });
     EXPECT_EQ(r.out, " Close window to continue\nclosed\nafter\n");
     EXPECT_EQ(r.status, 0);
     const ChildRun eof = run_child("x\n", [] {
-        qpl::plopen('S', 'Y');
-        qpl::plclose();
+        plot.plopen(qpl::DeviceKind::screen, qpltest::kPortrait);
+        plot.plclose();
     });
     EXPECT_EQ(eof.out,
               " Close window to continue\n Input error: end of input while reading the empty line that closes the "

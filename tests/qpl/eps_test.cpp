@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/devices/eps.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 using qpltest::expect_gs_renders;
 using qpltest::fatal_line;
@@ -45,10 +47,10 @@ const std::vector<std::string> kTrailer = {"0 0 moveto stroke showpage", "%%EOF"
 // The lines a plot writes between the standard colours and the trailer;
 // checks that the frame around them is intact and that Ghostscript takes it.
 template <class Draw>
-std::vector<std::string> body(char orient, Draw draw) {
-    qpl::plopen_capture(orient);
+std::vector<std::string> body(qpl::Orientation orient, Draw draw) {
+    plot.plopen_capture(orient);
     draw();
-    const std::string text = qpl::plclose_capture();
+    const std::string text = plot.plclose_capture();
     expect_gs_renders(text);
     std::vector<std::string> all = lines(text);
     EXPECT_GE(all.size(), kPrologue.size() + kTrailer.size());
@@ -59,9 +61,9 @@ std::vector<std::string> body(char orient, Draw draw) {
 }
 
 TEST(EpsWriter, EmptyHardCopyIsSixteenLinesInBothOrientations) {
-    for (char orient : {'X', 'Y'}) {
-        qpl::plopen_capture(orient);
-        const std::string text = qpl::plclose_capture();
+    for (qpl::Orientation orient : {qpltest::kLandscape, qpltest::kPortrait}) {
+        plot.plopen_capture(orient);
+        const std::string text = plot.plclose_capture();
         std::string expected;
         for (const auto& l : kPrologue) expected += l + "\n";
         for (const auto& l : kTrailer) expected += l + "\n";
@@ -72,35 +74,35 @@ TEST(EpsWriter, EmptyHardCopyIsSixteenLinesInBothOrientations) {
 
 TEST(EpsWriter, PenLines) {
     struct Case {
-        char orient;
+        qpl::Orientation orient;
         float x, y;
         int ipen;
         const char* line;
     } cases[] = {
-        {'Y', 1.0f, 2.0f, 3, "1000 2000 M"},
-        {'X', 1.0f, 2.0f, 3, "6000 1000 M"},
-        {'Y', -0.25f, 0.0f, 3, "-250 0 M"},
-        {'Y', 0.0f, 0.0f, 2, "0 0 D"},
-        {'Y', 1.234f, 5.678f, 3, "1234 5678 M"},
-        {'Y', -0.25f, 0.04f, 2, "-250 40 D"},
+        {qpltest::kPortrait, 1.0f, 2.0f, 3, "1000 2000 M"},
+        {qpltest::kLandscape, 1.0f, 2.0f, 3, "6000 1000 M"},
+        {qpltest::kPortrait, -0.25f, 0.0f, 3, "-250 0 M"},
+        {qpltest::kPortrait, 0.0f, 0.0f, 2, "0 0 D"},
+        {qpltest::kPortrait, 1.234f, 5.678f, 3, "1234 5678 M"},
+        {qpltest::kPortrait, -0.25f, 0.04f, 2, "-250 40 D"},
         // 9, 99, 999, 9999 get one blank more than other numbers as long.
-        {'Y', 0.999f, 0.099f, 3, " 999  99 M"},
-        {'Y', 0.009f, 0.009f, 3, " 9  9 M"},
-        {'Y', 9.999f, 9.999f, 2, " 9999  9999 D"},
-        {'Y', 0.008f, 0.098f, 3, "8 98 M"},
-        {'Y', -0.009f, -0.009f, 3, " -9  -9 M"},
-        {'Y', -0.999f, -9.999f, 2, " -999  -9999 D"},
-        {'Y', 12.0f, 0.5f, 2, "12000 500 D"},
+        {qpltest::kPortrait, 0.999f, 0.099f, 3, " 999  99 M"},
+        {qpltest::kPortrait, 0.009f, 0.009f, 3, " 9  9 M"},
+        {qpltest::kPortrait, 9.999f, 9.999f, 2, " 9999  9999 D"},
+        {qpltest::kPortrait, 0.008f, 0.098f, 3, "8 98 M"},
+        {qpltest::kPortrait, -0.009f, -0.009f, 3, " -9  -9 M"},
+        {qpltest::kPortrait, -0.999f, -9.999f, 2, " -999  -9999 D"},
+        {qpltest::kPortrait, 12.0f, 0.5f, 2, "12000 500 D"},
         // Landscape: X = 8000 - 1000 y, Y = 1000 x.
-        {'X', 0.0f, 0.0f, 3, "8000 0 M"},
-        {'X', 10.0f, 8.0f, 2, "0 10000 D"},
-        {'X', 0.0f, 8.001f, 2, "-1 0 D"},
+        {qpltest::kLandscape, 0.0f, 0.0f, 3, "8000 0 M"},
+        {qpltest::kLandscape, 10.0f, 8.0f, 2, "0 10000 D"},
+        {qpltest::kLandscape, 0.0f, 8.001f, 2, "-1 0 D"},
         // Halves go away from zero.
-        {'X', 0.0005f, 8.0f, 3, "0 1 M"},
-        {'X', -0.0005f, 8.0f, 3, "0 -1 M"},
+        {qpltest::kLandscape, 0.0005f, 8.0f, 3, "0 1 M"},
+        {qpltest::kLandscape, -0.0005f, 8.0f, 3, "0 -1 M"},
     };
     for (const Case& c : cases) {
-        const auto b = body(c.orient, [&] { qpl::ploti(c.x, c.y, c.ipen); });
+        const auto b = body(c.orient, [&] { plot.ploti(c.x, c.y, c.ipen); });
         EXPECT_EQ(b, std::vector<std::string>{c.line}) << c.x << "," << c.y << " " << c.orient;
     }
 }
@@ -135,18 +137,18 @@ TEST(EpsWriter, EveryPaperValueInTheFieldOfItsWidth) {
         return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(digits.size()))), ' ') +
                digits;
     };
-    qpl::plopen_capture('Y');
+    plot.plopen_capture(qpltest::kPortrait);
     for (int round = 0; round < 2; ++round) {
         for (int v = 0; v <= 10000; ++v) {
             const float x[1] = {static_cast<float>(v) / 1000.0f};
             const float y[1] = {10.0f - x[0]};
-            qpl::ploti(x[0], y[0], 3);
-            qpl::shade(x, y);
+            plot.ploti(x[0], y[0], 3);
+            plot.shade(x, y);
         }
     }
     std::vector<int> seen_x(10001), seen_y(10001);
     int checked = 0;
-    for (const std::string& line : lines(qpl::plclose_capture())) {
+    for (const std::string& line : lines(plot.plclose_capture())) {
         const bool pen = line.ends_with(" M");
         if (!pen && !line.ends_with(" moveto")) continue;
         int px = -1, py = -1;
@@ -185,8 +187,8 @@ TEST(EpsWriter, PointsBeyondTenThousandInchesAreCutAtTheBox) {
          {"1000 1000 M", "2000 2000 M"}},
     };
     for (const Case& c : cases) {
-        const auto b = body('Y', [&] {
-            for (const auto& p : c.calls) qpl::ploti(p[0], p[1], static_cast<int>(p[2]));
+        const auto b = body(qpltest::kPortrait, [&] {
+            for (const auto& p : c.calls) plot.ploti(p[0], p[1], static_cast<int>(p[2]));
         });
         EXPECT_EQ(b, c.lines) << c.what;
     }
@@ -195,27 +197,27 @@ TEST(EpsWriter, PointsBeyondTenThousandInchesAreCutAtTheBox) {
 TEST(EpsWriter, NonNumbersDrawNothingAndTheNextDrawMovesFirst) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const auto b = body('Y', [&] {
-        qpl::ploti(1.0f, 1.0f, 3);
-        qpl::ploti(nan, 2.0f, 2);
-        qpl::ploti(3.0f, 3.0f, 2);
-        qpl::ploti(4.0f, inf, 2);
-        qpl::ploti(5.0f, 5.0f, 2);
-        qpl::ploti(6.0f, 6.0f, 2);
+    const auto b = body(qpltest::kPortrait, [&] {
+        plot.ploti(1.0f, 1.0f, 3);
+        plot.ploti(nan, 2.0f, 2);
+        plot.ploti(3.0f, 3.0f, 2);
+        plot.ploti(4.0f, inf, 2);
+        plot.ploti(5.0f, 5.0f, 2);
+        plot.ploti(6.0f, 6.0f, 2);
     });
     EXPECT_EQ(b, (std::vector<std::string>{"1000 1000 M", "3000 3000 M", "5000 5000 M", "6000 6000 D"}));
 }
 
 TEST(EpsWriter, OtherPenCodesWriteNothing) {
-    const auto b = body('Y', [] {
-        for (int ipen : {0, 1, 4, -2, 99}) qpl::ploti(1.0f, 1.0f, ipen);
+    const auto b = body(qpltest::kPortrait, [] {
+        for (int ipen : {0, 1, 4, -2, 99}) plot.ploti(1.0f, 1.0f, ipen);
     });
     EXPECT_TRUE(b.empty());
 }
 
 TEST(EpsWriter, LineWidth) {
-    const auto b = body('Y', [] {
-        for (int w : {15, 20, 0, -5, 1234567890}) qpl::linwid(w);
+    const auto b = body(qpltest::kPortrait, [] {
+        for (int w : {15, 20, 0, -5, 1234567890}) plot.linwid(w);
     });
     EXPECT_EQ(b, (std::vector<std::string>{"        15 setlinewidth", "        20 setlinewidth",
                                             "         0 setlinewidth", "        -5 setlinewidth",
@@ -239,17 +241,17 @@ TEST(EpsWriter, ColourTables) {
           "/RGB05 { 1.00 0.00 0.00 setrgbcolor} def", "/RGB06 { 1.00 0.00 1.00 setrgbcolor} def"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(body('Y', [&] { qpl::defcol(c.n); }), c.lines) << c.n;
-        EXPECT_EQ(qpl::qplcolor.ncol, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(body(qpltest::kPortrait, [&] { plot.defcol(c.n); }), c.lines) << c.n;
+        EXPECT_EQ(plot.qplcolor.ncol, static_cast<int>(c.lines.size()));
     }
-    const auto wheel = body('Y', [] { qpl::defcol(12); });
+    const auto wheel = body(qpltest::kPortrait, [] { plot.defcol(12); });
     ASSERT_EQ(wheel.size(), 12u);
     EXPECT_EQ(wheel[1], "/RGB02 { 0.00 0.50 1.00 setrgbcolor} def");
     EXPECT_EQ(wheel[3], "/RGB04 { 0.00 1.00 0.60 setrgbcolor} def");
     EXPECT_EQ(wheel[11], "/RGB12 { 0.50 0.00 1.00 setrgbcolor} def");
-    const auto dark = body('Y', [] { qpl::defcol(13); });
+    const auto dark = body(qpltest::kPortrait, [] { plot.defcol(13); });
     ASSERT_EQ(dark.size(), 24u);
-    EXPECT_EQ(qpl::qplcolor.ncol, 24);
+    EXPECT_EQ(plot.qplcolor.ncol, 24);
     EXPECT_EQ(dark[12], "/RGB13 { 0.00 0.00 0.50 setrgbcolor} def");
     EXPECT_EQ(dark[23], "/RGB24 { 0.25 0.00 0.50 setrgbcolor} def");
 }
@@ -258,9 +260,9 @@ TEST(EpsWriter, ColourTables) {
 // plot open: what each selection shows on the page after defcol(n).
 TEST(EpsWriter, TableColourIsWhatTheTableShowsOnPaper) {
     for (int n : {-4, 2, 3, 4, 6, 7, 12, 13, 24, 30}) {
-        body('Y', [&] { qpl::defcol(n); });
+        body(qpltest::kPortrait, [&] { plot.defcol(n); });
         for (int i = -1; i <= 26; ++i) {
-            const qpl::PaperColour want = qpl::paper_colour(qpl::Palette::rgb, i);
+            const qpl::PaperColour want = qpl::paper_colour(plot.qplcolor, qpl::Palette::rgb, i);
             const qpl::PaperColour got = qpl::table_colour(n, i);
             EXPECT_EQ(got.name, want.name) << n << " " << i;
             EXPECT_EQ(got.r, want.r) << n << " " << i;
@@ -271,9 +273,9 @@ TEST(EpsWriter, TableColourIsWhatTheTableShowsOnPaper) {
 }
 
 TEST(EpsWriter, ColourSelection) {
-    const auto b = body('Y', [] {
-        qpl::defcol(6);
-        for (int ic : {0, 1, 6, 7, -1, 99, 100}) qpl::color(ic);
+    const auto b = body(qpltest::kPortrait, [] {
+        plot.defcol(6);
+        for (int ic : {0, 1, 6, 7, -1, 99, 100}) plot.color(ic);
     });
     ASSERT_EQ(b.size(), 13u);
     EXPECT_EQ(std::vector<std::string>(b.begin() + 6, b.end()),
@@ -281,17 +283,17 @@ TEST(EpsWriter, ColourSelection) {
 }
 
 TEST(EpsWriter, SelectingATableNotWrittenInThisFileDefinesItFirst) {
-    body('Y', [] {
-        qpl::defcol(6);
-        qpl::defgray(3, 0.5f, 0.0f);
+    body(qpltest::kPortrait, [] {
+        plot.defcol(6);
+        plot.defgray(3, 0.5f, 0.0f);
     });
     // The next hard copy gets no defcol or defgray: selections still name
     // only what the file defines.
-    const auto b = body('Y', [] {
-        qpl::color(3);
-        qpl::color(3);
-        qpl::gray(2);
-        qpl::gray(0);
+    const auto b = body(qpltest::kPortrait, [] {
+        plot.color(3);
+        plot.color(3);
+        plot.gray(2);
+        plot.gray(0);
     });
     EXPECT_EQ(b, (std::vector<std::string>{"/RGB03 { 0.00 1.00 0.00 setrgbcolor} def", "RGB03", "RGB03",
                                             "/GRY02 { 0.75 0.75 0.75 setrgbcolor} def", "GRY02",
@@ -322,19 +324,19 @@ TEST(EpsWriter, GreyRamps) {
         std::vector<std::string> expected{"/GRY00 { 0.00 0.00 0.00 setrgbcolor} def"};
         expected.insert(expected.end(), c.levels.begin(), c.levels.end());
         expected.push_back("/GRY99 { 1.00 1.00 1.00 setrgbcolor} def");
-        EXPECT_EQ(body('Y', [&] { qpl::defgray(c.n, c.g1, c.g2); }), expected) << c.n;
-        EXPECT_EQ(qpl::qplcolor.ngray, c.n < 0 ? 0 : c.n);
+        EXPECT_EQ(body(qpltest::kPortrait, [&] { plot.defgray(c.n, c.g1, c.g2); }), expected) << c.n;
+        EXPECT_EQ(plot.qplcolor.ngray, c.n < 0 ? 0 : c.n);
     }
-    body('Y', [] { qpl::defgray(3, 0.5f, 0.0f); });
-    EXPECT_EQ(qpl::qplcolor.graylev[0], 0.5f);
-    EXPECT_EQ(qpl::qplcolor.graylev[1], 0.75f);
-    EXPECT_EQ(qpl::qplcolor.graylev[2], 1.0f);
+    body(qpltest::kPortrait, [] { plot.defgray(3, 0.5f, 0.0f); });
+    EXPECT_EQ(plot.qplcolor.graylev[0], 0.5f);
+    EXPECT_EQ(plot.qplcolor.graylev[1], 0.75f);
+    EXPECT_EQ(plot.qplcolor.graylev[2], 1.0f);
 }
 
 TEST(EpsWriter, GreySelection) {
-    const auto b = body('Y', [] {
-        qpl::defgray(3, 0.5f, 0.0f);
-        for (int ig : {1, 2, 3, 4, 40, 0, -1, -7}) qpl::gray(ig);
+    const auto b = body(qpltest::kPortrait, [] {
+        plot.defgray(3, 0.5f, 0.0f);
+        for (int ig : {1, 2, 3, 4, 40, 0, -1, -7}) plot.gray(ig);
     });
     ASSERT_EQ(b.size(), 13u);
     EXPECT_EQ(std::vector<std::string>(b.begin() + 5, b.end()),
@@ -342,43 +344,43 @@ TEST(EpsWriter, GreySelection) {
 }
 
 TEST(EpsWriter, MoreThan32GreyLevelsEndThePlotAndTheProgram) {
-    qpl::plopen_capture('Y');
-    qpl::defgray(32, 0.0f, 1.0f);
-    EXPECT_EQ(qpl::qplcolor.ngray, 32);
-    EXPECT_EQ(fatal_line([] { qpl::defgray(33, 0.0f, 1.0f); }), " Too many grey levels for DEFGRAY: 33 (at most 32)");
-    const std::string text = qpl::plclose_capture();
+    plot.plopen_capture(qpltest::kPortrait);
+    plot.defgray(32, 0.0f, 1.0f);
+    EXPECT_EQ(plot.qplcolor.ngray, 32);
+    EXPECT_EQ(fatal_line([] { plot.defgray(33, 0.0f, 1.0f); }), " Too many grey levels for DEFGRAY: 33 (at most 32)");
+    const std::string text = plot.plclose_capture();
     const auto all = lines(text);
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), "%%EOF");
     EXPECT_EQ(all[all.size() - 3], "/GRY99 { 1.00 1.00 1.00 setrgbcolor} def");  // the 32 levels, complete
-    EXPECT_EQ(qpl::qplcolor.ngray, 32);
+    EXPECT_EQ(plot.qplcolor.ngray, 32);
     expect_gs_renders(text);
 }
 
 TEST(EpsWriter, Polygons) {
     struct Case {
         const char* what;
-        char orient;
+        qpl::Orientation orient;
         std::vector<float> x, y;
         std::vector<std::string> vertices;
     } cases[] = {
-        {"rectangle portrait", 'Y', {1.0f, 1.0f, 3.0f, 3.0f}, {2.0f, 4.0f, 4.0f, 2.0f},
+        {"rectangle portrait", qpltest::kPortrait, {1.0f, 1.0f, 3.0f, 3.0f}, {2.0f, 4.0f, 4.0f, 2.0f},
          {"1000 2000 moveto", "1000 4000 lineto", "3000 4000 lineto", "3000 2000 lineto"}},
-        {"rectangle landscape", 'X', {1.0f, 1.0f, 3.0f, 3.0f}, {2.0f, 4.0f, 4.0f, 2.0f},
+        {"rectangle landscape", qpltest::kLandscape, {1.0f, 1.0f, 3.0f, 3.0f}, {2.0f, 4.0f, 4.0f, 2.0f},
          {"6000 1000 moveto", "4000 1000 lineto", "4000 3000 lineto", "6000 3000 lineto"}},
-        {"clamped to the paper", 'Y', {0.5f, 9.0f, -1.0f, -0.5f}, {0.5f, 11.0f, -1.0f, 12.0f},
+        {"clamped to the paper", qpltest::kPortrait, {0.5f, 9.0f, -1.0f, -0.5f}, {0.5f, 11.0f, -1.0f, 12.0f},
          {"500 500 moveto", "8000 10000 lineto", "0 0 lineto", "0 10000 lineto"}},
-        {"landscape clamped", 'X', {-3.0f, 12.0f, 5.0f}, {9.0f, -2.0f, 4.0f},
+        {"landscape clamped", qpltest::kLandscape, {-3.0f, 12.0f, 5.0f}, {9.0f, -2.0f, 4.0f},
          {"0 0 moveto", "8000 10000 lineto", "4000 5000 lineto"}},
-        {"widths of clamped values", 'Y', {0.999f, 0.009f, 8.0f}, {9.999f, 0.099f, 0.0f},
+        {"widths of clamped values", qpltest::kPortrait, {0.999f, 0.009f, 8.0f}, {9.999f, 0.099f, 0.0f},
          {" 999  9999 moveto", " 9  99 lineto", "8000 0 lineto"}},
-        {"no vertices", 'Y', {}, {}, {}},
-        {"two vertices", 'Y', {1.0f, 2.0f}, {1.0f, 2.0f}, {"1000 1000 moveto", "2000 2000 lineto"}},
-        {"coordinates coming back in any order", 'Y', {1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 3.0f, -0.0f, 0.0f},
+        {"no vertices", qpltest::kPortrait, {}, {}, {}},
+        {"two vertices", qpltest::kPortrait, {1.0f, 2.0f}, {1.0f, 2.0f}, {"1000 1000 moveto", "2000 2000 lineto"}},
+        {"coordinates coming back in any order", qpltest::kPortrait, {1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 3.0f, -0.0f, 0.0f},
          {1.0f, 1.0f, 2.0f, 2.0f, 3.0f, 1.0f, 0.0f, -0.0f},
          {"1000 1000 moveto", "2000 1000 lineto", "3000 2000 lineto", "1000 2000 lineto", "2000 3000 lineto",
           "3000 1000 lineto", "0 0 lineto", "0 0 lineto"}},
-        {"non-numbers land on 0", 'Y',
+        {"non-numbers land on 0", qpltest::kPortrait,
          {std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f},
          {1.0f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()},
          {"0 1000 moveto", "1000 0 lineto", "1000 10000 lineto"}},
@@ -388,9 +390,9 @@ TEST(EpsWriter, Polygons) {
         expected.insert(expected.end(), c.vertices.begin(), c.vertices.end());
         expected.push_back(" closepath");
         expected.push_back(" } ufill");
-        EXPECT_EQ(body(c.orient, [&] { qpl::shade(c.x, c.y); }), expected) << c.what;
+        EXPECT_EQ(body(c.orient, [&] { plot.shade(c.x, c.y); }), expected) << c.what;
     }
-    EXPECT_EQ(body('Y', [] { qpl::shaderect(1.0f, 2.0f, 3.0f, 4.0f); }),
+    EXPECT_EQ(body(qpltest::kPortrait, [] { plot.shaderect(1.0f, 2.0f, 3.0f, 4.0f); }),
               (std::vector<std::string>{" {", "0 0 8000 10000 setbbox", "1000 2000 moveto", "1000 4000 lineto",
                                         "3000 4000 lineto", "3000 2000 lineto", " closepath", " } ufill"}));
 }
@@ -402,14 +404,14 @@ TEST(EpsWriter, PolygonCapacity) {
         x[static_cast<std::size_t>(i)] = 4.0f + 3.0f * std::cos(a);
         y[static_cast<std::size_t>(i)] = 5.0f + 3.0f * std::sin(a);
     }
-    const auto full = body('Y', [&] { qpl::shade(std::span(x).first(2000), std::span(y).first(2000)); });
+    const auto full = body(qpltest::kPortrait, [&] { plot.shade(std::span(x).first(2000), std::span(y).first(2000)); });
     EXPECT_EQ(full.size(), 2000u + 4u);
 
-    qpl::plopen_capture('Y');
-    qpl::ploti(1.0f, 1.0f, 3);
-    EXPECT_EQ(fatal_line([&] { qpl::shade(x, y); }), " Increase MXPQ of SHADE 2001");
+    plot.plopen_capture(qpltest::kPortrait);
+    plot.ploti(1.0f, 1.0f, 3);
+    EXPECT_EQ(fatal_line([&] { plot.shade(x, y); }), " Increase MXPQ of SHADE 2001");
     // The plot was ended first, with nothing of the refused polygon in it.
-    const std::string text = qpl::plclose_capture();
+    const std::string text = plot.plclose_capture();
     std::vector<std::string> expected = kPrologue;
     expected.push_back("1000 1000 M");
     expected.insert(expected.end(), kTrailer.begin(), kTrailer.end());
@@ -417,34 +419,34 @@ TEST(EpsWriter, PolygonCapacity) {
 }
 
 TEST(EpsWriter, DrawingWithoutAnOpenHardCopyWritesNowhere) {
-    qpl::plopen_capture('Y');
-    qpl::plclose_capture();
+    plot.plopen_capture(qpltest::kPortrait);
+    plot.plclose_capture();
     // devcom still says "H": the calls must be harmless.
-    qpl::ploti(1.0f, 1.0f, 2);
-    qpl::shaderect(1.0f, 1.0f, 2.0f, 2.0f);
-    qpl::color(1);
-    qpl::linwid(3);
-    qpl::plclosnow();
-    EXPECT_EQ(qpl::plclose_capture(), "");
+    plot.ploti(1.0f, 1.0f, 2);
+    plot.shaderect(1.0f, 1.0f, 2.0f, 2.0f);
+    plot.color(1);
+    plot.linwid(3);
+    plot.plclosnow();
+    EXPECT_EQ(plot.plclose_capture(), "");
 }
 
 TEST(EpsWriter, TheDriversPictureOrder) {
     // The calls of one hard-copy pass, as the driver makes them.
-    const auto b = body('X', [] {
-        qpl::defcol(6);
-        qpl::linwid(15);
-        qpl::defgray(3, 0.5f, 0.0f);
-        qpl::color(0);
-        qpl::shaderect(0.0f, 0.0f, 10.0f, 8.0f);
-        qpl::gray(1);
-        qpl::shaderect(1.0f, 1.0f, 2.0f, 2.0f);
-        qpl::color(0);
-        qpl::ploti(1.0f, 1.0f, 3);
-        qpl::ploti(9.0f, 1.0f, 2);
-        qpl::color(5);
-        qpl::linwid(10);
-        qpl::ploti(5.0f, 4.0f, 3);
-        qpl::ploti(5.5f, 4.5f, 2);
+    const auto b = body(qpltest::kLandscape, [] {
+        plot.defcol(6);
+        plot.linwid(15);
+        plot.defgray(3, 0.5f, 0.0f);
+        plot.color(0);
+        plot.shaderect(0.0f, 0.0f, 10.0f, 8.0f);
+        plot.gray(1);
+        plot.shaderect(1.0f, 1.0f, 2.0f, 2.0f);
+        plot.color(0);
+        plot.ploti(1.0f, 1.0f, 3);
+        plot.ploti(9.0f, 1.0f, 2);
+        plot.color(5);
+        plot.linwid(10);
+        plot.ploti(5.0f, 4.0f, 3);
+        plot.ploti(5.5f, 4.5f, 2);
     });
     ASSERT_EQ(b.size(), 37u);
     EXPECT_EQ(b[6], "        15 setlinewidth");

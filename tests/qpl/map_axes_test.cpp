@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "orientation_support.h"
+#include "qpl_support.h"
+#include "qpl/plot.h"
 #include "qpl/frame/map_axes_detail.h"
 #include "qpl/frame/mapframe.h"
 #include "qpl/font/text.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 using namespace qpl::map_axes_detail;
 
@@ -351,19 +356,19 @@ Event rect(int x1, int y1, int x2, int y2) {
 
 // What letter draws for text at the anchor, for comparing label strokes.
 std::vector<Event> letter_events(float x, float y, std::string_view text) {
-    qpl::plopen_capture('Y');
-    qpl::letter(x, y, kLabelHeight, 0.0f, text);
-    return parse(qpl::plclose_capture());
+    plot.plopen_capture(qpltest::kPortrait);
+    qpl::letter(plot, x, y, kLabelHeight, 0.0f, text);
+    return parse(plot.plclose_capture());
 }
 
-float centre(std::string_view text) { return qpl::justy(kLabelHeight, text)[1]; }
-float end(std::string_view text) { return qpl::justy(kLabelHeight, text)[2]; }
+float centre(std::string_view text) { return qpl::justy(plot, kLabelHeight, text)[1]; }
+float end(std::string_view text) { return qpl::justy(plot, kLabelHeight, text)[2]; }
 
 std::vector<Event> draw(float lonmin, float lonmax, float latmin, float latmax, float x1in,
                         float x2in, float y1in, float y2in) {
-    qpl::plopen_capture('Y');
-    qpl::map_axes(lonmin, lonmax, latmin, latmax, x1in, x2in, y1in, y2in);
-    return parse(qpl::plclose_capture());
+    plot.plopen_capture(qpltest::kPortrait);
+    qpl::map_axes(plot, lonmin, lonmax, latmin, latmax, x1in, x2in, y1in, y2in);
+    return parse(plot.plclose_capture());
 }
 
 // Checks that events[at..] starts with want; returns the position after.

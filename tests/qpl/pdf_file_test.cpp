@@ -12,14 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/devices/pdf_document.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 namespace fs = std::filesystem;
 
@@ -84,20 +87,20 @@ protected:
 // compressed content, fills gathered and alone, a picture, both
 // orientations, the page and the drawing.
 TEST_F(PdfFile, EveryPageIsWhole) {
-    for (const char orient : {'Y', 'X'}) {
+    for (const qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
         for (const bool fit : {false, true}) {
-            SCOPED_TRACE(std::string(1, orient) + (fit ? " fitted" : " page"));
-            qpl::plopen_file("t.pdf", orient, 10, 10, fit);
-            qpl::defcol(6);
+            SCOPED_TRACE(testing::Message() << orient << (fit ? " fitted" : " page"));
+            plot.plopen_file("t.pdf", orient, 10, 10, fit);
+            plot.defcol(6);
             for (int i = 0; i < 20000; ++i) {
-                qpl::color(1 + i / 5000);
-                qpl::ploti(1.0f + static_cast<float>(i % 400) * 0.01f,
+                plot.color(1 + i / 5000);
+                plot.ploti(1.0f + static_cast<float>(i % 400) * 0.01f,
                            1.0f + static_cast<float>(i / 400) * 0.1f, i % 400 == 0 ? 3 : 2);
             }
-            qpl::color(5);
-            qpl::shaderect(1.0f, 6.0f, 2.0f, 7.0f);
+            plot.color(5);
+            plot.shaderect(1.0f, 6.0f, 2.0f, 7.0f);
             const std::array<float, 4> bow_x{3.0f, 4.0f, 3.0f, 4.0f}, bow_y{6.0f, 7.0f, 7.0f, 6.0f};
-            qpl::shade(bow_x, bow_y);  // crosses itself: filled alone
+            plot.shade(bow_x, bow_y);  // crosses itself: filled alone
             qpl::CellPicture p;
             p.columns = 3;
             p.rows = 2;
@@ -110,8 +113,8 @@ TEST_F(PdfFile, EveryPageIsWhole) {
             p.clip_y1 = 6.0f;
             p.clip_x2 = 6.5f;
             p.clip_y2 = 7.0f;
-            EXPECT_TRUE(qpl::shade_cells(p));
-            qpl::plclosnow();
+            EXPECT_TRUE(plot.shade_cells(p));
+            plot.plclosnow();
             expect_whole("t.pdf");
             const std::string info = output_of("pdfinfo t.pdf");
             EXPECT_NE(info.find("Creator:         track"), std::string::npos) << info;
@@ -149,11 +152,11 @@ TEST_F(PdfFile, EachCellOfAPictureShowsItsColourAtEveryDepth) {
         {"4 bits", {5, 0, 7, 1, 2, 6, 3, 4, 15, 9}},
         {"8 bits", {200, 0, 1, 2, 3, 4, 5, 6, 7, 1}},
     };
-    for (const char orient : {'Y', 'X'}) {
+    for (const qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(1, orient) + ", " + c.what);
-            qpl::plopen_file("t.pdf", orient, 10, 10);
-            qpl::defcol(6);
+            SCOPED_TRACE(testing::Message() << orient << ", " << c.what);
+            plot.plopen_file("t.pdf", orient, 10, 10);
+            plot.defcol(6);
             // The picture: cells of half an inch from (1, 1) up.
             qpl::CellPicture p;
             p.columns = 5;
@@ -168,21 +171,21 @@ TEST_F(PdfFile, EachCellOfAPictureShowsItsColourAtEveryDepth) {
             p.clip_y1 = 0.0f;
             p.clip_x2 = 7.0f;
             p.clip_y2 = 7.0f;
-            ASSERT_TRUE(qpl::shade_cells(p));
+            ASSERT_TRUE(plot.shade_cells(p));
             // The same cells as fills, two inches higher.
             for (int r = 0; r < 2; ++r) {
                 for (int col = 0; col < 5; ++col) {
-                    qpl::color(c.cells[static_cast<std::size_t>(r * 5 + col)]);
+                    plot.color(c.cells[static_cast<std::size_t>(r * 5 + col)]);
                     const float x = 1.0f + 0.5f * static_cast<float>(col),
                                 y = 4.0f - 0.5f * static_cast<float>(r);
-                    qpl::shaderect(x, y - 0.5f, x + 0.5f, y);
+                    plot.shaderect(x, y - 0.5f, x + 0.5f, y);
                 }
             }
-            qpl::plclosnow();
+            plot.plclosnow();
             expect_whole("t.pdf");
             ASSERT_EQ(std::system("pdftoppm -r 20 -singlefile t.pdf t"), 0);
             const std::string ppm = qpltest::read_file("t.ppm");
-            const int width = orient == 'X' ? 200 : 160, height = orient == 'X' ? 160 : 200;
+            const int width = orient == qpltest::kLandscape ? 200 : 160, height = orient == qpltest::kLandscape ? 160 : 200;
             for (int r = 0; r < 2; ++r) {
                 for (int col = 0; col < 5; ++col) {
                     // The cell's centre in pixels, 20 an inch, from the top.
@@ -202,20 +205,20 @@ TEST_F(PdfFile, EachCellOfAPictureShowsItsColourAtEveryDepth) {
 
 TEST_F(PdfFile, AWriteFailureEndsTheProgramAndLeavesNoFile) {
     const std::string line = qpltest::fatal_line_within_file_size(4096, [] {
-        qpl::plopen_file("t.pdf", 'Y', 10, 10);
+        plot.plopen_file("t.pdf", qpltest::kPortrait, 10, 10);
         // Lines of random-looking lengths compress poorly: far beyond 4 kB.
         for (long long i = 0; i < 50000; ++i)
-            qpl::ploti(1.0f + static_cast<float>((i * 7919) % 1000) * 0.005f,
+            plot.ploti(1.0f + static_cast<float>((i * 7919) % 1000) * 0.005f,
                        1.0f + static_cast<float>((i * 104729) % 997) * 0.007f, i % 2 == 0 ? 3 : 2);
-        qpl::plclosnow();
+        plot.plclosnow();
     });
     EXPECT_EQ(line, " Cannot write t.pdf: File too large");
     EXPECT_TRUE(fs::is_empty(dir_.path()));
     // The next PDF starts clean.
-    qpl::plopen_file("t.pdf", 'Y', 10, 10);
-    qpl::ploti(1.0f, 1.0f, 3);
-    qpl::ploti(2.0f, 2.0f, 2);
-    qpl::plclosnow();
+    plot.plopen_file("t.pdf", qpltest::kPortrait, 10, 10);
+    plot.ploti(1.0f, 1.0f, 3);
+    plot.ploti(2.0f, 2.0f, 2);
+    plot.plclosnow();
     expect_whole("t.pdf");
 }
 

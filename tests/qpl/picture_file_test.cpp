@@ -17,48 +17,52 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/devices/png_writer.h"
 #include "qpl/devices/registry.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 
 namespace {
 
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
+
 TEST(DeviceTable, AFileNamePicksTheDeviceByItsExtension) {
     const struct {
         const char* name;
-        char code;  // 0: none
+        const char* extension;  // nullptr: none
     } cases[] = {
-        {"map.eps", 'H'}, {"MAP.EPS", 'H'}, {"a/b/map.Pdf", 'P'}, {"map.svg", 'V'},  {"dv0042_track.png", 'G'},
-        {"map.png.bak", 0}, {"map", 0},     {"png", 0},           {".png", 0},       {"dir/.png", 0},
-        {"dir.png/map", 0}, {"map.jpeg", 0}, {"", 0},
+        {"map.eps", ".eps"}, {"MAP.EPS", ".eps"}, {"a/b/map.Pdf", ".pdf"}, {"map.svg", ".svg"},
+        {"dv0042_track.png", ".png"}, {"map.png.bak", nullptr}, {"map", nullptr}, {"png", nullptr},
+        {".png", nullptr}, {"dir/.png", nullptr}, {"dir.png/map", nullptr}, {"map.jpeg", nullptr}, {"", nullptr},
     };
     for (const auto& c : cases) {
         const qpl::DeviceEntry* e = qpl::device_for_file(c.name);
-        EXPECT_EQ(e ? e->code : 0, c.code) << c.name;
+        EXPECT_EQ(e ? e->extension : "<none>", c.extension ? c.extension : "<none>") << c.name;
     }
-    // Every entry is found by its own code, and the screen has no file.
-    for (const qpl::DeviceEntry& e : qpl::device_table()) EXPECT_EQ(qpl::device_by_code(e.code), &e);
-    EXPECT_EQ(qpl::device_by_code('S')->extension, "");
-    EXPECT_EQ(qpl::device_by_code('Z'), nullptr);
+    // The window and the hard copy are found by their kinds; the screen
+    // has no file.
+    EXPECT_EQ(qpl::device_of(qpl::DeviceKind::screen).extension, "");
+    EXPECT_EQ(qpl::device_of(qpl::DeviceKind::hard_copy).extension, ".eps");
 }
 
 // What plopen, plclose, the prompts and the help texts take from the
 // table holds for every line of it.
 TEST(DeviceTable, EachKindHasWhatItNeeds) {
     for (const qpl::DeviceEntry& e : qpl::device_table()) {
-        // A file device is chosen by its extension; the window has none.
-        EXPECT_EQ(e.extension.empty(), e.kind == qpl::DeviceKind::screen) << e.code;
-        EXPECT_EQ(qpl::is_screen(e.code), e.kind == qpl::DeviceKind::screen) << e.code;
+        // A file device is chosen by its extension; the window has none,
+        // and is the only entry no factory makes (it is the context's kit).
+        EXPECT_EQ(e.extension.empty(), e.kind == qpl::DeviceKind::screen) << e.format;
+        EXPECT_EQ(e.make == nullptr, e.kind == qpl::DeviceKind::screen) << e.format;
+        // Each plot gets a device of its own.
+        if (e.make) {
+            EXPECT_NE(e.make(), e.make()) << e.format;
+        }
     }
-    EXPECT_TRUE(qpl::is_screen(qpl::kScreenCode));
-    EXPECT_FALSE(qpl::is_screen('Z'));
-    ASSERT_NE(qpl::device_by_code(qpl::kHardCopyCode), nullptr);
-    EXPECT_EQ(qpl::device_by_code(qpl::kHardCopyCode)->kind, qpl::DeviceKind::hard_copy);
+    EXPECT_EQ(qpl::device_of(qpl::DeviceKind::hard_copy).kind, qpl::DeviceKind::hard_copy);
     EXPECT_EQ(qpl::file_extensions(", "), ".eps, .pdf, .svg, .png, .webp");
 }
 
@@ -77,12 +81,12 @@ constexpr Rgb kBlack{0, 0, 0};
 // A PNG plot at 100 pixels per inch, read back once drawn.
 class PngPlot : public ::testing::Test {
 protected:
-    void open(char orient) {
-        landscape_ = orient == 'X';
-        qpl::plopen_file("t.png", orient, landscape_ ? 1000 : 800, landscape_ ? 800 : 1000);
+    void open(qpl::Orientation orient) {
+        landscape_ = orient == qpltest::kLandscape;
+        plot.plopen_file("t.png", orient, landscape_ ? 1000 : 800, landscape_ ? 800 : 1000);
     }
     void close() {
-        qpl::plclosnow();
+        plot.plclosnow();
         img_ = cairo_image_surface_create_from_png("t.png");
         ASSERT_EQ(cairo_surface_status(img_), CAIRO_STATUS_SUCCESS);
     }
@@ -106,11 +110,11 @@ protected:
 };
 
 TEST_F(PngPlot, PortraitAndLandscapePagesStandUpright) {
-    for (char orient : {'Y', 'X'}) {
+    for (qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
         SCOPED_TRACE(orient);
         open(orient);
-        qpl::color(0);
-        qpl::shaderect(1.0f, 1.0f, 3.0f, 2.0f);  // a bar near the lower left
+        plot.color(0);
+        plot.shaderect(1.0f, 1.0f, 3.0f, 2.0f);  // a bar near the lower left
         close();
         EXPECT_EQ(at(2.0f, 1.5f), kBlack);
         EXPECT_EQ(at(1.5f, 2.5f), kWhite);  // above it
@@ -122,9 +126,9 @@ TEST_F(PngPlot, PortraitAndLandscapePagesStandUpright) {
 }
 
 TEST_F(PngPlot, ColoursAreThoseOfThePaper) {
-    open('Y');
-    qpl::defcol(6);
-    qpl::defgray(3, 0.5f, 0.0f);
+    open(qpltest::kPortrait);
+    plot.defcol(6);
+    plot.defgray(3, 0.5f, 0.0f);
     const struct {
         bool grey;
         int index;
@@ -139,8 +143,8 @@ TEST_F(PngPlot, ColoursAreThoseOfThePaper) {
     };
     float x = 0.5f;
     for (const auto& c : cases) {
-        c.grey ? qpl::gray(c.index) : qpl::color(c.index);
-        qpl::shaderect(x, 1.0f, x + 0.5f, 2.0f);
+        c.grey ? plot.gray(c.index) : plot.color(c.index);
+        plot.shaderect(x, 1.0f, x + 0.5f, 2.0f);
         x += 0.7f;
     }
     close();
@@ -152,15 +156,15 @@ TEST_F(PngPlot, ColoursAreThoseOfThePaper) {
 }
 
 TEST_F(PngPlot, ShadingCellsMeetWithoutSeams) {
-    open('Y');
-    qpl::defgray(3, 0.5f, 0.0f);
-    qpl::color(0);
-    qpl::shaderect(1.0f, 1.0f, 5.0f, 2.0f);
-    qpl::gray(2);
+    open(qpltest::kPortrait);
+    plot.defgray(3, 0.5f, 0.0f);
+    plot.color(0);
+    plot.shaderect(1.0f, 1.0f, 5.0f, 2.0f);
+    plot.gray(2);
     // Cells that touch at edges off the pixel grid, as the shading draws them.
     for (int i = 0; i < 290; ++i) {
         const float x0 = 1.0f + 0.0137f * static_cast<float>(i);
-        qpl::shaderect(x0, 1.0f, x0 + 0.0137f, 2.0f);
+        plot.shaderect(x0, 1.0f, x0 + 0.0137f, 2.0f);
     }
     close();
     int other = 0;
@@ -170,21 +174,21 @@ TEST_F(PngPlot, ShadingCellsMeetWithoutSeams) {
 }
 
 TEST_F(PngPlot, FillsOfOneColourCoverTheirUnion) {
-    open('Y');
-    qpl::color(0);
+    open(qpltest::kPortrait);
+    plot.color(0);
     // Two arrow-like polygons overlapping, one running clockwise, the other
     // counter-clockwise, with the colour selected again between them.
     const float ax[] = {1.0f, 3.0f, 3.0f, 2.0f, 1.0f};
     const float ay[] = {1.0f, 1.0f, 3.0f, 2.0f, 3.0f};
     const float bx[] = {1.5f, 1.5f, 2.5f, 3.5f, 3.5f};
     const float by[] = {1.5f, 2.5f, 2.0f, 2.5f, 1.5f};
-    qpl::shade(ax, ay);
-    qpl::color(0);
-    qpl::shade(bx, by);
+    plot.shade(ax, ay);
+    plot.color(0);
+    plot.shade(bx, by);
     // A polygon crossing itself keeps its own winding: a bow tie.
     const float cx[] = {5.0f, 7.0f, 5.0f, 7.0f};
     const float cy[] = {1.0f, 3.0f, 3.0f, 1.0f};
-    qpl::shade(cx, cy);
+    plot.shade(cx, cy);
     close();
     EXPECT_EQ(at(2.0f, 1.75f), kBlack);  // both
     EXPECT_EQ(at(1.2f, 1.2f), kBlack);   // the first only
@@ -196,19 +200,19 @@ TEST_F(PngPlot, FillsOfOneColourCoverTheirUnion) {
 }
 
 TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
-    open('Y');
-    qpl::color(0);
+    open(qpltest::kPortrait);
+    plot.color(0);
     // A vertex far above the page sits on its top edge, as in the hard copy.
     const float tx[] = {1.0f, 2.0f, 1.0f};
     const float ty[] = {1.0f, 1.0f, 1000.0f};
-    qpl::shade(tx, ty);
-    qpl::shaderect(6.0f, 1.0f, 7.0f, 2.0f);  // a rectangle, then lines at once
-    qpl::linwid(20);  // 0.02 inch: 2 pixels
-    qpl::ploti(3.0f, 5.0f, 3);
-    qpl::ploti(7.0f, 5.0f, 2);
+    plot.shade(tx, ty);
+    plot.shaderect(6.0f, 1.0f, 7.0f, 2.0f);  // a rectangle, then lines at once
+    plot.linwid(20);  // 0.02 inch: 2 pixels
+    plot.ploti(3.0f, 5.0f, 3);
+    plot.ploti(7.0f, 5.0f, 2);
     // A point that is no number draws nothing from or to it.
-    qpl::ploti(std::nanf(""), 6.0f, 2);
-    qpl::ploti(3.0f, 7.0f, 2);
+    plot.ploti(std::nanf(""), 6.0f, 2);
+    plot.ploti(3.0f, 7.0f, 2);
     close();
     EXPECT_EQ(at(1.02f, 9.5f), kBlack);
     EXPECT_EQ(at(6.5f, 1.5f), kBlack);
@@ -224,29 +228,29 @@ TEST_F(PngPlot, FillsAreHeldOnThePageAndLinesKeepTheirWidth) {
 // page, and the colour selected before stays selected.
 TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
     struct Case {
-        char orient;
+        qpl::Orientation orient;
         qpl::Palette palette;
         std::array<std::uint8_t, 6> cells;
         std::array<Rgb, 6> want;
     };
     constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGrey1{128, 128, 128}, kGrey2{191, 191, 191};
     const Case cases[] = {
-        {'Y',
+        {qpltest::kPortrait,
          qpl::Palette::gry,
          {0, 1, 2, 3, 9, 1},
          {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
-        {'X',
+        {qpltest::kLandscape,
          qpl::Palette::gry,
          {0, 1, 2, 3, 9, 1},
          {kBlack, kGrey1, kGrey2, kWhite, kWhite, kGrey1}},
-        {'Y', qpl::Palette::rgb, {1, 5, 0, 7, 1, 5}, {kBlue, kRed, kBlack, kWhite, kBlue, kRed}},
+        {qpltest::kPortrait, qpl::Palette::rgb, {1, 5, 0, 7, 1, 5}, {kBlue, kRed, kBlack, kWhite, kBlue, kRed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orient);
         open(c.orient);
-        qpl::defcol(6);
-        qpl::defgray(3, 0.5f, 0.0f);
-        qpl::color(5);
+        plot.defcol(6);
+        plot.defgray(3, 0.5f, 0.0f);
+        plot.color(5);
         qpl::CellPicture p;
         p.columns = 3;
         p.rows = 2;
@@ -260,8 +264,8 @@ TEST_F(PngPlot, CellPicturesShowEachCellInItsColourInItsPlace) {
         p.clip_y1 = 0.5f;
         p.clip_x2 = 3.5f;
         p.clip_y2 = 3.5f;
-        EXPECT_TRUE(qpl::shade_cells(p));
-        qpl::shaderect(5.0f, 1.0f, 6.0f, 2.0f);  // in the colour selected before
+        EXPECT_TRUE(plot.shade_cells(p));
+        plot.shaderect(5.0f, 1.0f, 6.0f, 2.0f);  // in the colour selected before
         close();
         for (int r = 0; r < 2; ++r) {
             for (int col = 0; col < 3; ++col) {
@@ -288,12 +292,12 @@ TEST(PictureFile, TheHardCopyTakesNoPictureOfCells) {
     p.cells = qpl::stored_cells(2, {1, 2});
     p.cell_w = 1.0f;
     p.cell_h = 1.0f;
-    qpl::plopen_capture('Y');
-    const std::string empty = qpl::plclose_capture();
-    qpl::plopen_capture('Y');
-    EXPECT_EQ(qpl::picture_rectangles_per_cell(), std::numeric_limits<double>::infinity());
-    EXPECT_FALSE(qpl::shade_cells(p));
-    EXPECT_EQ(qpl::plclose_capture(), empty);
+    plot.plopen_capture(qpltest::kPortrait);
+    const std::string empty = plot.plclose_capture();
+    plot.plopen_capture(qpltest::kPortrait);
+    EXPECT_EQ(plot.picture_rectangles_per_cell(), std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(plot.shade_cells(p));
+    EXPECT_EQ(plot.plclose_capture(), empty);
 }
 
 // Cells as a PNG of indexed colours, read back by cairo's PNG reader: the
@@ -353,9 +357,9 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
 
 TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
     qpltest::ScratchDir dir;
-    EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("nowhere/map.pdf", 'Y', 10, 10); }),
+    EXPECT_EQ(qpltest::fatal_line([] { plot.plopen_file("nowhere/map.pdf", qpltest::kPortrait, 10, 10); }),
               " Cannot create nowhere/map.pdf: No such file or directory");
-    EXPECT_EQ(qpltest::fatal_line([] { qpl::plopen_file("map.gif", 'Y', 10, 10); }),
+    EXPECT_EQ(qpltest::fatal_line([] { plot.plopen_file("map.gif", qpltest::kPortrait, 10, 10); }),
               " No output format for map.gif: give a name ending in .eps .pdf .svg .png .webp");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -367,35 +371,44 @@ TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
 TEST(PictureFile, AnSvgPageInMemoryIsTheFilesPage) {
     qpltest::ScratchDir dir;
     const auto draw = [] {
-        qpl::defcol(6);
-        qpl::color(2);
-        qpl::linwid(20);
-        qpl::ploti(1.0f, 1.0f, 3);
-        qpl::ploti(5.0f, 6.5f, 2);
-        qpl::color(5);
-        qpl::shaderect(2.0f, 2.0f, 3.0f, 2.5f);
+        plot.defcol(6);
+        plot.color(2);
+        plot.linwid(20);
+        plot.ploti(1.0f, 1.0f, 3);
+        plot.ploti(5.0f, 6.5f, 2);
+        plot.color(5);
+        plot.shaderect(2.0f, 2.0f, 3.0f, 2.5f);
     };
-    for (const char orient : {'Y', 'X'}) {
-        qpl::plopen_file("map.svg", orient, 10, 10);
+    for (const qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
+        plot.plopen_file("map.svg", orient, 10, 10);
         draw();
-        qpl::plclosnow();
+        plot.plclosnow();
         const std::string file = qpltest::read_file("map.svg");
         std::filesystem::remove("map.svg");
 
-        qpl::plopen_svg_memory("page", orient);
+        plot.plopen_svg_memory("page", orient);
         draw();
-        const std::string text = qpl::plclose_svg_memory();
+        // The drawing handed over is the file's: its root's attributes and
+        // what the root holds.
+        const std::optional<qpl::SvgDrawing> drawing = plot.plclose_svg_memory();
+        const std::optional<qpl::SvgDrawing> in_file = qpl::svg_drawing_of(file);
+        ASSERT_TRUE(drawing && in_file) << orient;
         const std::regex surface("id=\"surface[0-9]+\"");
-        EXPECT_EQ(std::regex_replace(text, surface, "id=\"surface\""),
-                  std::regex_replace(file, surface, "id=\"surface\""))
+        EXPECT_EQ(std::regex_replace(drawing->content, surface, "id=\"surface\""),
+                  std::regex_replace(in_file->content, surface, "id=\"surface\""))
             << orient;
-        EXPECT_NE(text.find(orient == 'X' ? "viewBox=\"0 0 720 576\"" : "viewBox=\"0 0 576 720\""),
-                  std::string::npos);
+        ASSERT_EQ(drawing->root.size(), in_file->root.size()) << orient;
+        for (std::size_t i = 0; i < drawing->root.size(); ++i) {
+            EXPECT_EQ(drawing->root[i].name, in_file->root[i].name) << orient;
+            EXPECT_EQ(drawing->root[i].value, in_file->root[i].value) << orient;
+        }
+        ASSERT_NE(drawing->attribute("viewBox"), nullptr);
+        EXPECT_EQ(drawing->attribute("viewBox")->value, orient == qpltest::kLandscape ? "0 0 720 576" : "0 0 576 720");
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << orient;
     }
-    qpl::plopen_file("after.svg", 'Y', 10, 10);
+    plot.plopen_file("after.svg", qpltest::kPortrait, 10, 10);
     draw();
-    qpl::plclosnow();
+    plot.plclosnow();
     EXPECT_NE(qpltest::read_file("after.svg").find("</svg>"), std::string::npos);
 }
 

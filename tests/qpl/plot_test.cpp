@@ -10,13 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "orientation_support.h"
 #include "qpl/colour.h"
 #include "qpl/fill.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl_support.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 namespace fs = std::filesystem;
 using qpltest::fatal_line;
@@ -55,9 +58,9 @@ TEST(HardCopyFile, TakesTheFirstFreeName) {
         ScratchDir dir;
         make_files(c.present);
         StdoutCapture out;
-        ASSERT_TRUE(qpl::plopen('H', 'Y'));
-        qpl::ploti(1.0f, 2.0f, 3);
-        qpl::plclose();  // returns at once on a hard copy
+        ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+        plot.ploti(1.0f, 2.0f, 3);
+        plot.plclose();  // returns at once on a hard copy
         EXPECT_EQ(out.text(), " Open " + out_name(c.expected) + "\n");
         const std::string text = read_file(out_name(c.expected));
         EXPECT_EQ(text.substr(0, 24), "%!PS-Adobe-3.0 EPSF-3.0\n");
@@ -70,12 +73,12 @@ TEST(HardCopyFile, TakesTheFirstFreeName) {
 TEST(HardCopyFile, TwoHardCopiesGoToTwoCompleteFiles) {
     ScratchDir dir;
     StdoutCapture out;
-    ASSERT_TRUE(qpl::plopen('H', 'X'));
-    qpl::ploti(1.0f, 1.0f, 3);
-    qpl::plclosnow();
-    ASSERT_TRUE(qpl::plopen('H', 'Y'));
-    qpl::ploti(2.0f, 2.0f, 3);
-    qpl::plclose();
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kLandscape));
+    plot.ploti(1.0f, 1.0f, 3);
+    plot.plclosnow();
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+    plot.ploti(2.0f, 2.0f, 3);
+    plot.plclose();
     EXPECT_EQ(out.text(), " Open OUT01.EPS\n Open OUT02.EPS\n");
     const auto a = qpltest::lines(read_file("OUT01.EPS"));
     const auto b = qpltest::lines(read_file("OUT02.EPS"));
@@ -93,13 +96,13 @@ TEST(HardCopyFile, AllNamesTakenRefusesAndTouchesNothing) {
     std::set<int> all;
     for (int k = 1; k <= 99; ++k) all.insert(k);
     make_files(all);
-    qpl::devcom = {'S', 'Y'};
+    plot.devcom = {qpl::DeviceKind::screen, qpltest::kPortrait};
     StdoutCapture out;
-    EXPECT_FALSE(qpl::plopen('H', 'X'));
+    EXPECT_FALSE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kLandscape));
     EXPECT_EQ(out.text(), " No hard copy: OUT01.EPS to OUT99.EPS all exist\n");
     // Nothing is open; devcom still names the previous plot.
-    EXPECT_EQ(qpl::devcom.device, 'S');
-    EXPECT_EQ(qpl::devcom.orient, 'Y');
+    EXPECT_EQ(plot.devcom.device, qpl::DeviceKind::screen);
+    EXPECT_EQ(plot.devcom.orient, qpltest::kPortrait);
     expect_untouched(all);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 99);
 }
@@ -111,21 +114,21 @@ TEST(HardCopyFile, NamesTakenByLinksOrDirectoriesAreSkippedNotFollowed) {
     fs::create_symlink(dir.path() / "elsewhere.EPS", "OUT01.EPS");
     fs::create_directory("OUT02.EPS");
     StdoutCapture out;
-    ASSERT_TRUE(qpl::plopen('H', 'Y'));
-    qpl::plclosnow();
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+    plot.plclosnow();
     EXPECT_EQ(out.text(), " Open OUT03.EPS\n");
     EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.EPS"));
     EXPECT_TRUE(fs::is_symlink("OUT01.EPS"));
     EXPECT_TRUE(fs::is_directory("OUT02.EPS"));
 }
 
-TEST(HardCopyFile, OtherDeviceCodesMakeAHardCopy) {
+TEST(HardCopyFile, AFileKindMakesAHardCopy) {
     ScratchDir dir;
     StdoutCapture out;
-    ASSERT_TRUE(qpl::plopen('P', 'Y'));
-    EXPECT_EQ(qpl::devcom.device, 'H');
-    qpl::color(0);
-    qpl::plclosnow();
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::file, qpltest::kPortrait));
+    EXPECT_EQ(plot.devcom.device, qpl::DeviceKind::hard_copy);
+    plot.color(0);
+    plot.plclosnow();
     EXPECT_EQ(out.text(), " Open OUT01.EPS\n");
     EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 17u);
 }
@@ -136,7 +139,7 @@ TEST(HardCopyFile, ADirectoryThatTakesNoFileEndsTheProgram) {
     fs::current_path("gone");
     fs::remove(dir.path() / "gone");
     StdoutCapture out;
-    EXPECT_EQ(fatal_line([] { qpl::plopen('H', 'Y'); }), " Cannot create OUT01.EPS: No such file or directory");
+    EXPECT_EQ(fatal_line([] { plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait); }), " Cannot create OUT01.EPS: No such file or directory");
     EXPECT_EQ(out.text(), "");
     fs::current_path(dir.path());
 }
@@ -145,15 +148,15 @@ TEST(HardCopyFile, AWriteFailureEndsTheProgramAndLeavesNoBrokenFile) {
     ScratchDir dir;
     StdoutCapture out;
     const std::string line = qpltest::fatal_line_within_file_size(4096, [] {
-        ASSERT_TRUE(qpl::plopen('H', 'Y'));
-        for (int i = 0; i < 100000; ++i) qpl::ploti(1.0f, 1.0f, 2);
-        qpl::plclosnow();
+        ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+        for (int i = 0; i < 100000; ++i) plot.ploti(1.0f, 1.0f, 2);
+        plot.plclosnow();
     });
     EXPECT_EQ(line, " Cannot write OUT01.EPS: File too large");
     EXPECT_FALSE(fs::exists("OUT01.EPS"));
     // The next hard copy starts clean.
-    ASSERT_TRUE(qpl::plopen('H', 'Y'));
-    qpl::plclosnow();
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+    plot.plclosnow();
     EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 16u);
 }
 
@@ -163,8 +166,8 @@ TEST(HardCopyFile, AProgramEndingWithTheHardCopyOpenLeavesNoBrokenFile) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stdout);
-        qpl::plopen('H', 'Y');
-        qpl::ploti(1.0f, 1.0f, 3);
+        plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait);
+        plot.ploti(1.0f, 1.0f, 3);
         std::exit(1);  // as main does after an error line
     }
     int status = 0;
@@ -176,10 +179,10 @@ TEST(HardCopyFile, AProgramEndingWithTheHardCopyOpenLeavesNoBrokenFile) {
 TEST(HardCopyFile, OpeningAgainFinishesThePlotStillOpen) {
     ScratchDir dir;
     StdoutCapture out;
-    ASSERT_TRUE(qpl::plopen('H', 'Y'));
-    qpl::ploti(1.0f, 1.0f, 3);
-    ASSERT_TRUE(qpl::plopen('H', 'Y'));
-    qpl::plclosnow();
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+    plot.ploti(1.0f, 1.0f, 3);
+    ASSERT_TRUE(plot.plopen(qpl::DeviceKind::hard_copy, qpltest::kPortrait));
+    plot.plclosnow();
     EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).size(), 17u);
     EXPECT_EQ(qpltest::lines(read_file("OUT01.EPS")).back(), "%%EOF");
     EXPECT_EQ(qpltest::lines(read_file("OUT02.EPS")).size(), 16u);

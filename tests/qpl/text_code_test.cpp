@@ -7,20 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "qpl/plot.h"
 #include "qpl/font/text.h"
 
 namespace {
 
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
+
 using namespace std::string_literals;
 
 std::vector<int> codes() {
-    return {qpl::ajust.codes.begin(), qpl::ajust.codes.begin() + qpl::ajust.ncodes};
+    return {plot.ajust.codes.begin(), plot.ajust.codes.begin() + plot.ajust.ncodes};
 }
 
 std::vector<int> convert(std::string_view text, int start_offset = 0) {
-    qpl::ofset.offset = start_offset;
-    const int n = qpl::chrcod(text, static_cast<int>(text.size()));
-    EXPECT_EQ(n, qpl::ajust.ncodes);
+    plot.ofset.offset = start_offset;
+    const int n = qpl::chrcod(plot, text, static_cast<int>(text.size()));
+    EXPECT_EQ(n, plot.ajust.ncodes);
     return codes();
 }
 
@@ -109,42 +113,42 @@ TEST(Chrcod, Escapes) {
     };
     for (const EscapeCase& c : cases) {
         EXPECT_EQ(convert(c.text, c.start_offset), c.codes) << c.text;
-        EXPECT_EQ(qpl::ofset.offset, c.end_offset) << c.text;
+        EXPECT_EQ(plot.ofset.offset, c.end_offset) << c.text;
     }
-    qpl::ofset.offset = 0;
+    plot.ofset.offset = 0;
 }
 
 TEST(Chrcod, CountAndTrailingBlanks) {
-    qpl::ofset.offset = 0;
-    EXPECT_EQ(qpl::chrcod("AB   ", 5), 2);
-    EXPECT_EQ(qpl::chrcod("     ", 5), 0);
-    EXPECT_EQ(qpl::chrcod("", 0), 0);
-    EXPECT_EQ(qpl::chrcod("ABC", 2), 2);   // only the first n characters
-    EXPECT_EQ(qpl::chrcod("A B", 2), 1);   // ... and their trailing blanks dropped
-    EXPECT_EQ(qpl::chrcod("ABC", 99), 3);  // n beyond the text is the text
-    EXPECT_EQ(qpl::chrcod("ABC", -4), 0);
-    EXPECT_EQ(qpl::chrcod("\\0050\\", 4), 1);  // escape cut by n: not numeric
+    plot.ofset.offset = 0;
+    EXPECT_EQ(qpl::chrcod(plot, "AB   ", 5), 2);
+    EXPECT_EQ(qpl::chrcod(plot, "     ", 5), 0);
+    EXPECT_EQ(qpl::chrcod(plot, "", 0), 0);
+    EXPECT_EQ(qpl::chrcod(plot, "ABC", 2), 2);   // only the first n characters
+    EXPECT_EQ(qpl::chrcod(plot, "A B", 2), 1);   // ... and their trailing blanks dropped
+    EXPECT_EQ(qpl::chrcod(plot, "ABC", 99), 3);  // n beyond the text is the text
+    EXPECT_EQ(qpl::chrcod(plot, "ABC", -4), 0);
+    EXPECT_EQ(qpl::chrcod(plot, "\\0050\\", 4), 1);  // escape cut by n: not numeric
     EXPECT_EQ(codes(), std::vector<int>{1000});
-    EXPECT_EQ(qpl::chrcod("\\alpha\\ ", 2), 1);  // the name is cut by n too
+    EXPECT_EQ(qpl::chrcod(plot, "\\alpha\\ ", 2), 1);  // the name is cut by n too
     EXPECT_EQ(codes(), std::vector<int>{97});
 }
 
 TEST(Chrcod, CodeListHoldsAtMost132) {
-    qpl::ofset.offset = 0;
+    plot.ofset.offset = 0;
     const std::string long_text(500, 'A');
-    EXPECT_EQ(qpl::chrcod(long_text, 500), qpl::kMaxCodes);
+    EXPECT_EQ(qpl::chrcod(plot, long_text, 500), qpl::kMaxCodes);
     // The conversion stops when the list is full: a font escape after the
     // 132nd code is not read.
     const std::string text = std::string(132, 'x') + "\\IT\\";
-    EXPECT_EQ(qpl::chrcod(text, static_cast<int>(text.size())), qpl::kMaxCodes);
-    EXPECT_EQ(qpl::ofset.offset, 0);
+    EXPECT_EQ(qpl::chrcod(plot, text, static_cast<int>(text.size())), qpl::kMaxCodes);
+    EXPECT_EQ(plot.ofset.offset, 0);
     const std::string escapes = [] {
         std::string s;
         for (int k = 0; k < 200; ++k) s += "\\sup{";
         return s;
     }();
-    EXPECT_EQ(qpl::chrcod(escapes, static_cast<int>(escapes.size())), qpl::kMaxCodes);
-    EXPECT_EQ(qpl::ajust.codes.back(), 1001);
+    EXPECT_EQ(qpl::chrcod(plot, escapes, static_cast<int>(escapes.size())), qpl::kMaxCodes);
+    EXPECT_EQ(plot.ajust.codes.back(), 1001);
 }
 
 struct JustyCase {
@@ -177,8 +181,8 @@ TEST(Justy, Distances) {
         {"A", -0.21f, {0, -9 * s, -18 * s, -18 * s}},
     };
     for (const JustyCase& c : cases) {
-        qpl::ofset.offset = 0;
-        const auto got = qpl::justy(c.height, c.text);
+        plot.ofset.offset = 0;
+        const auto got = qpl::justy(plot, c.height, c.text);
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(got[static_cast<std::size_t>(k)], c.expected[static_cast<std::size_t>(k)],
                         2e-6f)
@@ -188,13 +192,13 @@ TEST(Justy, Distances) {
 }
 
 TEST(Justy, LeavesCodesAndFont) {
-    qpl::ofset.offset = 0;
-    qpl::justy(0.21f, " 32\\sup{o}N   ");
+    plot.ofset.offset = 0;
+    qpl::justy(plot, 0.21f, " 32\\sup{o}N   ");
     EXPECT_EQ(codes(), (std::vector<int>{1000, 56, 55, 1001, 41, 1003, 14}));
-    qpl::justy(0.21f, "\\CO\\A");
-    EXPECT_EQ(qpl::ofset.offset, 120);
+    qpl::justy(plot, 0.21f, "\\CO\\A");
+    EXPECT_EQ(plot.ofset.offset, 120);
     EXPECT_EQ(codes(), std::vector<int>{121});
-    qpl::ofset.offset = 0;
+    plot.ofset.offset = 0;
 }
 
 // Twenty levels nest; deeper ones, and their closes, do not change the size.
@@ -204,8 +208,8 @@ TEST(Justy, NestingBeyondTwentyLevels) {
     text += "A";
     for (int k = 0; k < 25; ++k) text += "}";
     text += "A";
-    qpl::ofset.offset = 0;
-    const auto got = qpl::justy(0.21f, text);
+    plot.ofset.offset = 0;
+    const auto got = qpl::justy(plot, 0.21f, text);
     float deep = 0.01f;
     for (int k = 0; k < 20; ++k) deep *= 0.75f;
     EXPECT_NEAR(got[2], 18 * deep + 18 * 0.01f, 1e-6f);
@@ -221,20 +225,20 @@ TEST(Justy, RandomTexts) {
             c = (rng() % 3 == 0) ? static_cast<char>(rng() % 256)
                                  : alphabet[rng() % alphabet.size()];
         }
-        const auto got = qpl::justy(static_cast<float>(rng() % 100) * 0.01f, text);
-        ASSERT_GE(qpl::ajust.ncodes, 0);
-        ASSERT_LE(qpl::ajust.ncodes, qpl::kMaxCodes);
+        const auto got = qpl::justy(plot, static_cast<float>(rng() % 100) * 0.01f, text);
+        ASSERT_GE(plot.ajust.ncodes, 0);
+        ASSERT_LE(plot.ajust.ncodes, qpl::kMaxCodes);
         for (float v : got) ASSERT_TRUE(std::isfinite(v)) << text;
-        const int o = qpl::ofset.offset;
+        const int o = plot.ofset.offset;
         ASSERT_TRUE(o == 0 || o == 120 || o == 240 || o == 312);
-        for (int k = 0; k < qpl::ajust.ncodes; ++k) {
-            const int code = qpl::ajust.codes[static_cast<std::size_t>(k)];
+        for (int k = 0; k < plot.ajust.ncodes; ++k) {
+            const int code = plot.ajust.codes[static_cast<std::size_t>(k)];
             ASSERT_TRUE((code >= -499 && code <= -1) || (code >= 1 && code <= 432) ||
                         (code >= 1000 && code <= 1004) || (code >= 2000 && code <= 2020))
                 << code;
         }
     }
-    qpl::ofset.offset = 0;
+    plot.ofset.offset = 0;
 }
 
 }  // namespace

@@ -13,15 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "orientation_support.h"
+#include "qpl_support.h"
 #include "qpl/font/font.h"
 #include "qpl/devices/kit.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
 #include "qpl/font/text.h"
 #include "kit_scripted.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 struct PenLine {
     int x;
@@ -53,9 +56,9 @@ std::vector<PenLine> pen_lines(const std::string& eps) {
 }
 
 std::vector<PenLine> drawn(const std::function<void()>& draw) {
-    qpl::plopen_capture('Y');
+    plot.plopen_capture(qpltest::kPortrait);
     draw();
-    return pen_lines(qpl::plclose_capture());
+    return pen_lines(plot.plclose_capture());
 }
 
 // Glyph g drawn with its origin at EPS point (x0, y0), `unit` EPS units per
@@ -77,15 +80,15 @@ std::vector<PenLine> join(std::initializer_list<std::vector<PenLine>> parts) {
 class TextDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        qpl::ofset.offset = 0;
+        plot.ofset.offset = 0;
         // Known end position: after this the last text ended at (1, 1).
-        drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "A\\BS\\"); });
+        drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "A\\BS\\"); });
     }
-    void TearDown() override { qpl::ofset.offset = 0; }
+    void TearDown() override { plot.ofset.offset = 0; }
 };
 
 TEST_F(TextDraw, GlyphPointsAtEveryAngle) {
-    EXPECT_EQ(drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "A"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "A"); }),
               (std::vector<PenLine>{{1900, 3100, 'M'},
                                     {1100, 1000, 'D'},
                                     {1900, 3100, 'M'},
@@ -93,25 +96,25 @@ TEST_F(TextDraw, GlyphPointsAtEveryAngle) {
                                     {1400, 1700, 'M'},
                                     {2400, 1700, 'D'}}));
     // A quarter turn: x along the page's y, y along the page's -x.
-    EXPECT_EQ(drawn([] { qpl::letter(4.0f, 1.0f, 2.1f, 90.0f, "-"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 4.0f, 1.0f, 2.1f, 90.0f, "-"); }),
               (std::vector<PenLine>{{3100, 1400, 'M'}, {3100, 3200, 'D'}}));
     // A negative height turns the text through 180 degrees.
-    EXPECT_EQ(drawn([] { qpl::letter(4.0f, 4.0f, -2.1f, 0.0f, "-"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 4.0f, 4.0f, -2.1f, 0.0f, "-"); }),
               (std::vector<PenLine>{{3600, 3100, 'M'}, {1800, 3100, 'D'}}));
 }
 
 TEST_F(TextDraw, BlanksAdvanceAndMoveThePen) {
     EXPECT_EQ(
-        drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "A B"); }),
+        drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "A B"); }),
         join({expected_glyph(1, 1000, 1000), {{4800, 1000, 'M'}}, expected_glyph(2, 4800, 1000)}));
 }
 
 TEST_F(TextDraw, EndPositionCarriesOver) {
     EXPECT_EQ(drawn([] {
-                  qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "A");
-                  qpl::letter(999.0f, 999.0f, 2.1f, 0.0f, "-");  // both continue
-                  qpl::letter(999.0f, 5.0f, 2.1f, 0.0f, "-");    // x continues
-                  qpl::letter(1.0f, 1000.0f, 2.1f, 0.0f, "-");   // y continues
+                  qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "A");
+                  qpl::letter(plot, 999.0f, 999.0f, 2.1f, 0.0f, "-");  // both continue
+                  qpl::letter(plot, 999.0f, 5.0f, 2.1f, 0.0f, "-");    // x continues
+                  qpl::letter(plot, 1.0f, 1000.0f, 2.1f, 0.0f, "-");   // y continues
               }),
               join({expected_glyph(1, 1000, 1000), expected_glyph(64, 2800, 1000),
                     expected_glyph(64, 5400, 5000), expected_glyph(64, 1000, 5000)}));
@@ -119,23 +122,23 @@ TEST_F(TextDraw, EndPositionCarriesOver) {
 
 TEST_F(TextDraw, NothingDrawnLeavesTheEndPosition) {
     EXPECT_TRUE(drawn([] {
-                    qpl::letter(3.0f, 3.0f, 2.1f, 0.0f, "     ");
-                    qpl::letter(3.0f, 3.0f, 2.1f, 0.0f, "");
-                    qpl::letter(3.0f, 3.0f, 0.0f, 0.0f, "\\IT\\A");
+                    qpl::letter(plot, 3.0f, 3.0f, 2.1f, 0.0f, "     ");
+                    qpl::letter(plot, 3.0f, 3.0f, 2.1f, 0.0f, "");
+                    qpl::letter(plot, 3.0f, 3.0f, 0.0f, 0.0f, "\\IT\\A");
                 }).empty());
-    EXPECT_EQ(qpl::ofset.offset, 0);  // zero height: not even converted
-    EXPECT_EQ(drawn([] { qpl::letter(999.0f, 999.0f, 2.1f, 0.0f, "-"); }),
+    EXPECT_EQ(plot.ofset.offset, 0);  // zero height: not even converted
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 999.0f, 999.0f, 2.1f, 0.0f, "-"); }),
               expected_glyph(64, 1000, 1000));
 }
 
 TEST_F(TextDraw, SuperscriptRaisedAndSmaller) {
     // "1", a small o at 0.9 size raised by half the height, then "1" back
     // on the main baseline at full size.
-    EXPECT_EQ(drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "1\\sup{o}1"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "1\\sup{o}1"); }),
               join({expected_glyph(54, 1000, 1000), expected_glyph(41, 3000, 1000, 90, 1050),
                     expected_glyph(54, 4710, 1000)}));
     // A subscript inside a superscript: offsets add up, sizes multiply.
-    EXPECT_EQ(drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "\\sup{\\sub{-}}-"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "\\sup{\\sub{-}}-"); }),
               join({{{1000 + 81 * 4, 1000 + 81 * 9 + 1050 - 945, 'M'},
                      {1000 + 81 * 22, 1000 + 81 * 9 + 1050 - 945, 'D'}},
                     expected_glyph(64, 1000 + 81 * 26, 1000)}));
@@ -143,28 +146,28 @@ TEST_F(TextDraw, SuperscriptRaisedAndSmaller) {
 
 TEST_F(TextDraw, UnbalancedBracketsAndDeepNesting) {
     // A close with nothing open changes nothing.
-    EXPECT_EQ(drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "}}-"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "}}-"); }),
               expected_glyph(64, 1000, 1000));
     // 25 opens: only 20 take effect, and 25 closes bring back full size on
     // the main baseline.
     std::string text;
     for (int k = 0; k < 25; ++k) text += "\\sup{";
     text += std::string(25, '}') + "-";
-    EXPECT_EQ(drawn([&] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, text); }),
+    EXPECT_EQ(drawn([&] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, text); }),
               expected_glyph(64, 1000, 1000));
 }
 
 TEST_F(TextDraw, BackspaceHeightAndFontEscapes) {
     // The apostrophe goes back over the e.
-    EXPECT_EQ(drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "e\\BS\\'"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "e\\BS\\'"); }),
               join({expected_glyph(31, 1000, 1000), expected_glyph(432, 1000, 1000)}));
     // Height 4.2 inch: two tenths of an inch per font unit.
-    EXPECT_EQ(drawn([] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "\\0420\\-"); }),
+    EXPECT_EQ(drawn([] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "\\0420\\-"); }),
               expected_glyph(64, 1000, 1000, 200));
     // Italics stay for the next text.
     EXPECT_EQ(drawn([] {
-                  qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "\\IT\\x");
-                  qpl::letter(1.0f, 4.0f, 2.1f, 0.0f, "x");
+                  qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "\\IT\\x");
+                  qpl::letter(plot, 1.0f, 4.0f, 2.1f, 0.0f, "x");
               }),
               join({expected_glyph(290, 1000, 1000), expected_glyph(290, 1000, 4000)}));
 }
@@ -178,31 +181,29 @@ TEST_F(TextDraw, Markers) {
                                           {1143, 2000, 'D'},
                                           {2000, 2857, 'D'}};
     EXPECT_EQ(drawn([] {
-                  qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, "\\2003\\");
-                  qpl::letter(999.0f, 999.0f, 2.1f, 0.0f, "-");
+                  qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "\\2003\\");
+                  qpl::letter(plot, 999.0f, 999.0f, 2.1f, 0.0f, "-");
               }),
               join({diamond, expected_glyph(64, 3000, 1000)}));
     // glyph() draws upright around the centre given, one unit = size/21.
-    EXPECT_EQ(drawn([] { qpl::glyph(2.0f, 2.0f, 2.1f, 4); }),
+    EXPECT_EQ(drawn([] { qpl::glyph(plot, 2.0f, 2.0f, 2.1f, 4); }),
               (std::vector<PenLine>{
                   {2000, 1000, 'M'}, {2000, 3000, 'D'}, {1000, 2000, 'M'}, {3000, 2000, 'D'}}));
-    EXPECT_TRUE(drawn([] { qpl::glyph(2.0f, 2.0f, 2.1f, 22); }).empty());
+    EXPECT_TRUE(drawn([] { qpl::glyph(plot, 2.0f, 2.0f, 2.1f, 22); }).empty());
 }
 
 // The screen gets the same pen moves, in frame coordinates (a portrait
 // page lies turned on the window: frame x = page y, frame y = 8 - page x).
 TEST_F(TextDraw, SamePenMovesOnTheScreen) {
     const char* text = "A\\sup{2}\\2003\\ \\IT\\x";
-    const auto paper = drawn([&] { qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, text); });
+    const auto paper = drawn([&] { qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, text); });
     qpltest::ScriptedKit kit;
-    qpl::install_kit(&kit);
-    qpl::ofset.offset = 0;
-    ASSERT_TRUE(qpl::plopen('S', 'Y'));
+    qpl::Plot screen(&kit);
+    ASSERT_TRUE(screen.plopen(qpl::DeviceKind::screen, qpltest::kPortrait));
     kit.calls.clear();
-    qpl::letter(1.0f, 1.0f, 2.1f, 0.0f, text);
+    qpl::letter(screen, 1.0f, 1.0f, 2.1f, 0.0f, text);
     const std::vector<std::string> calls = kit.calls;
-    qpl::plclosnow();
-    qpl::install_kit(nullptr);
+    screen.plclosnow();
     ASSERT_EQ(calls.size(), paper.size());
     for (std::size_t k = 0; k < calls.size(); ++k) {
         std::istringstream fields(calls[k]);
@@ -239,7 +240,7 @@ TEST_F(TextDraw, RandomTexts) {
         }
         const float height = static_cast<float>(static_cast<int>(rng() % 200) - 100) * 0.01f;
         const float angle = static_cast<float>(rng() % 360);
-        const auto lines = drawn([&] { qpl::letter(4.0f, 5.0f, height, angle, text); });
+        const auto lines = drawn([&] { qpl::letter(plot, 4.0f, 5.0f, height, angle, text); });
         // At most one pen line per point of each code, and one per blank.
         ASSERT_LE(lines.size(), qpl::kMaxCodes * max_points) << text;
     }
@@ -249,7 +250,7 @@ TEST_F(TextDraw, RandomTexts) {
 // texts onto a fourth (glyph_sheet_1..4.EPS in the test's working directory) to look at; a
 // short tick on each side marks the baseline and the advance.
 TEST(GlyphSheet, EveryGlyphAndMarker) {
-    qpl::ofset.offset = 0;
+    plot.ofset.offset = 0;
     constexpr std::size_t kCols = 10;
     constexpr std::size_t kRows = 16;
     constexpr float kCellW = 0.75f;
@@ -264,34 +265,34 @@ TEST(GlyphSheet, EveryGlyphAndMarker) {
     for (int m = 0; m <= 21; ++m) items.push_back({true, m});
     constexpr std::size_t kPerPage = kCols * kRows;
     for (std::size_t first = 0; first < items.size(); first += kPerPage) {
-        qpl::plopen_capture('Y');
+        plot.plopen_capture(qpltest::kPortrait);
         for (std::size_t k = 0; k < kPerPage && first + k < items.size(); ++k) {
             const Item item = items[first + k];
             const float x = 0.45f + kCellW * static_cast<float>(k % kCols);
             const float y = 9.8f - kCellH * static_cast<float>(k / kCols + 1);
             const std::string label = (item.marker ? "M" : "") + std::to_string(item.n);
-            qpl::letter(x, y - 0.14f, 0.08f, 0.0f, label);
+            qpl::letter(plot, x, y - 0.14f, 0.08f, 0.0f, label);
             if (item.marker) {
-                qpl::glyph(x + 0.3f, y + 0.15f, kHeight, item.n);
+                qpl::glyph(plot, x + 0.3f, y + 0.15f, kHeight, item.n);
                 continue;
             }
             const float origin = x + 0.1f;
             const float advance = origin + qpl::glyph_width(item.n) * kHeight / 21.0f;
-            qpl::ploti(origin - 0.06f, y, 3);
-            qpl::ploti(origin - 0.01f, y, 2);
-            qpl::ploti(advance + 0.01f, y, 3);
-            qpl::ploti(advance + 0.06f, y, 2);
+            plot.ploti(origin - 0.06f, y, 3);
+            plot.ploti(origin - 0.01f, y, 2);
+            plot.ploti(advance + 0.01f, y, 3);
+            plot.ploti(advance + 0.06f, y, 2);
             char code[16];
             std::snprintf(code, sizeof code, "\\%04d\\", 1000 + item.n);
-            qpl::letter(origin, y, kHeight, 0.0f, code);
+            qpl::letter(plot, origin, y, kHeight, 0.0f, code);
         }
-        const std::string eps = qpl::plclose_capture();
+        const std::string eps = plot.plclose_capture();
         EXPECT_GT(pen_lines(eps).size(), 1000u);
         const std::string name = "glyph_sheet_" + std::to_string(first / kPerPage + 1) + ".EPS";
         std::ofstream(name, std::ios::binary) << eps;
     }
     // A page of texts with escapes, at several heights and angles.
-    qpl::plopen_capture('Y');
+    plot.plopen_capture(qpltest::kPortrait);
     const char* samples[] = {
         " 32\\sup{o}N  117\\sup{o}30'W  25 cm/s",
         "H\\sub{2}O  e\\sup{i\\pi\\}  x\\sup{2\\sup{n}}  e\\BS\\'",
@@ -301,15 +302,15 @@ TEST(GlyphSheet, EveryGlyphAndMarker) {
     };
     float y = 9.0f;
     for (const char* text : samples) {
-        qpl::letter(0.5f, y, 0.21f, 0.0f, text);
+        qpl::letter(plot, 0.5f, y, 0.21f, 0.0f, text);
         y -= 0.6f;
     }
     for (int angle = 0; angle < 360; angle += 45) {
-        qpl::letter(4.0f, 3.0f, 0.21f, static_cast<float>(angle), "  Turned \\sup{o}");
+        qpl::letter(plot, 4.0f, 3.0f, 0.21f, static_cast<float>(angle), "  Turned \\sup{o}");
     }
-    qpl::letter(4.0f, 0.8f, -0.21f, 0.0f, "Negative height");
-    std::ofstream("glyph_sheet_4.EPS", std::ios::binary) << qpl::plclose_capture();
-    qpl::ofset.offset = 0;
+    qpl::letter(plot, 4.0f, 0.8f, -0.21f, 0.0f, "Negative height");
+    std::ofstream("glyph_sheet_4.EPS", std::ios::binary) << plot.plclose_capture();
+    plot.ofset.offset = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // from a science file's days and year), positions, geodesic distance and
 // speed over ground, the current and its kind, and what the map drew of
 // each dive, checked against the map's own drawing.
+#include "orientation_support.h"
 #include "track/report/dive_rows.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "qpl/capture.h"
+#include "qpl/plot.h"
 #include "qpl/colour.h"
 #include "qpl_support.h"
 #include "track/map/arrow.h"
 #include "track/map/overlay.h"
 
 namespace {
+
+// The plot context every drawing of these tests goes to.
+qpl::Plot plot;
 
 using track::CurrentKind;
 using track::DiveRow;
@@ -103,13 +107,12 @@ std::vector<Dive> mission() {
 
 // The hard copy of the vectors and the track, as the map draws them.
 std::string drawing(const Fixture& f, int skip) {
-    track::p_vect_reset();
-    qpl::plopen_capture('Y');
-    qpl::defcol(track::kMapColours);
-    qpl::color(track::kVectorColour);
-    track::draw_vectors(*f.t, f.selection(skip), kFrame, kLimits);
-    track::draw_track(*f.t, f.day, f.selection(skip), kFrame, kLimits);
-    return qpl::plclose_capture();
+    plot.plopen_capture(qpltest::kPortrait);
+    plot.defcol(track::kMapColours);
+    plot.color(track::kVectorColour);
+    track::draw_vectors(plot, *f.t, f.selection(skip), kFrame, kLimits);
+    track::draw_track(plot, *f.t, f.day, f.selection(skip), kFrame, kLimits);
+    return plot.plclose_capture();
 }
 
 TEST(DiveRows, SegmentsAndArrowsAreTheOnesTheMapDraws) {

@@ -1,6 +1,6 @@
 // A window kit for tests: records every call as a line of text and answers
 // wait_message from a list of messages given in advance. A test puts it in
-// place of the window with qpl::install_kit.
+// place of the window by giving it to a plot context (qpl::Plot).
 #pragma once
 
 #include <deque>

@@ -65,6 +65,7 @@ public:
         finish_quietly();
         // In memory the page goes to the caller's text; path then only
         // names it in a failure.
+        colours_ = target.colours;
         text_ = target.text;
         if (text_) text_->clear();
         else file_ = std::make_unique<miscli::AtomicFile>(target.path);
@@ -131,7 +132,7 @@ public:
     }
 
     void select_colour(Palette palette, int index) override {
-        if (is_open()) use_colour(paper_colour(palette, index));
+        if (is_open() && colours_) use_colour(paper_colour(*colours_, palette, index));
     }
 
     void line_width(int width) override {
@@ -358,7 +359,7 @@ private:
         miscli::LargeBlock<unsigned char> pixels = miscli::allocate_large<unsigned char>(bytes);
         std::memset(pixels.get(), 0, bytes);
         cairo_surface_t* s = cairo_image_surface_create_for_data(pixels.get(), format, w, h, stride);
-        static cairo_user_data_key_t owner;
+        static const cairo_user_data_key_t owner{};  // only its address is the key
         if (cairo_surface_set_user_data(s, &owner, pixels.get(), [](void* p) { miscli::LargeBlockFree{}(p); }) !=
             CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(s);
@@ -371,13 +372,13 @@ private:
     // The pixel that a fill in each colour index gives on an image surface,
     // as cairo turns the colour into one: an image painted with these shows
     // the fills' very pixels.
-    static std::array<std::uint32_t, 256> pixel_colours(Palette palette) {
+    std::array<std::uint32_t, 256> pixel_colours(Palette palette) const {
         std::array<std::uint32_t, 256> out{};
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 1);
         cairo_t* c = cairo_create(s);
         cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
         for (int v = 0; v < 256; ++v) {
-            const PaperColour pc = paper_colour(palette, v);
+            const PaperColour pc = colours_ ? paper_colour(*colours_, palette, v) : PaperColour{0, 0.0f, 0.0f, 0.0f};
             cairo_set_source_rgb(c, as_written(pc.r), as_written(pc.g), as_written(pc.b));
             cairo_rectangle(c, v, 0.0, 1.0, 1.0);
             cairo_fill(c);
@@ -634,6 +635,7 @@ private:
     }
 
     Format format_;
+    const Qplcolor* colours_ = nullptr;  // the plot's colour table
     std::unique_ptr<miscli::AtomicFile> file_;
     std::string* text_ = nullptr;  // or the page in memory
     std::string name_;
@@ -683,19 +685,10 @@ private:
 
 }  // namespace
 
-Device& svg_device() {
-    static CairoFile device(Format::svg);
-    return device;
-}
+std::unique_ptr<Device> make_svg_device() { return std::make_unique<CairoFile>(Format::svg); }
 
-Device& png_device() {
-    static CairoFile device(Format::png);
-    return device;
-}
+std::unique_ptr<Device> make_png_device() { return std::make_unique<CairoFile>(Format::png); }
 
-Device& webp_device() {
-    static CairoFile device(Format::webp);
-    return device;
-}
+std::unique_ptr<Device> make_webp_device() { return std::make_unique<CairoFile>(Format::webp); }
 
 }  // namespace qpl

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "qpl/devices/page.h"
+
 namespace qpl {
+
+struct Qplcolor;
 
 // The two families of colour names: the colour table (with 0 black and 99
 // white) and the grey levels.
@@ -19,7 +23,10 @@ enum class Palette { rgb, gry };
 
 // Where a plot goes and how large.
 struct PlotTarget {
-    char orient = 'Y';     // 'X' landscape, anything else portrait
+    Orientation orient = Orientation::portrait;
+    // The colour table of the plot's context, which colour indexes are
+    // resolved by (colour.h); it outlives the plot.
+    const Qplcolor* colours = nullptr;
     std::string path;      // a file device's output; "" for its own naming
     int width_px = 1058;   // picture devices: pixels of the whole picture
     int height_px = 894;

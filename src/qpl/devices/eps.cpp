@@ -29,13 +29,15 @@ constexpr std::size_t kBufSize = std::size_t{1} << 18;
 // No line is longer than this; the buffer is drained before it could be.
 constexpr std::size_t kMaxLine = 128;
 
+}  // namespace
+
 struct Output {
     int fd = -1;
     bool capture = false;
     // A named output (not OUTnn.EPS): in place only once complete.
     std::unique_ptr<miscli::AtomicFile> named;
     std::string name;
-    std::unique_ptr<char[]> buf;  // allocated once, on the first hard copy
+    std::unique_ptr<char[]> buf;  // allocated once, on the writer's first hard copy
     std::size_t len = 0;
     std::string captured;
     std::bitset<100> rgb_defined, gry_defined;
@@ -44,7 +46,7 @@ struct Output {
     // is the pen.
     PenPath pen{{.limit = kPenLimit, .moves = PenPath::Moves::each, .go_on = PenPath::GoOn::from_pen}};
 
-    // A hard copy still open when the program ends was cut short by a
+    // A hard copy still open when its writer goes was cut short by a
     // fatal condition: it is incomplete, so it goes.
     ~Output() {
         if (fd >= 0) {
@@ -52,10 +54,15 @@ struct Output {
             ::unlink(name.c_str());
         }
     }
-};
-Output out;
 
-[[noreturn]] void fail(std::string_view what, int err) {
+    // field_width of 0..10000 (every clamped polygon value and nearly every
+    // pen value), each worked out once by field_width itself on first use.
+    std::array<std::array<unsigned char, 10001>, 2> known_widths{};
+};
+
+namespace {
+
+[[noreturn]] void fail(Output& out, std::string_view what, int err) {
     miscli::Error error(miscli::Failure::system, out.name, std::strerror(err), std::string(what));
     if (out.fd >= 0) {
         ::close(out.fd);
@@ -68,7 +75,7 @@ Output out;
     throw error;
 }
 
-void drain() {
+void drain(Output& out) {
     if (out.capture) {
         out.captured.append(out.buf.get(), out.len);
     } else if (out.named) {
@@ -80,25 +87,25 @@ void drain() {
             throw;
         }
     } else if (out.fd >= 0) {
-        if (const int err = miscli::write_all(out.fd, out.buf.get(), out.len)) fail("write", err);
+        if (const int err = miscli::write_all(out.fd, out.buf.get(), out.len)) fail(out, "write", err);
     }
     out.len = 0;
 }
 
 // Room for one more line; the writers below append without checks.
-inline char* room() {
-    if (kBufSize - out.len < kMaxLine) drain();
+inline char* room(Output& out) {
+    if (kBufSize - out.len < kMaxLine) drain(out);
     return out.buf.get() + out.len;
 }
 
-inline void put(std::string_view s) {
+inline void put(Output& out, std::string_view s) {
     std::memcpy(out.buf.get() + out.len, s.data(), s.size());
     out.len += s.size();
 }
 
-inline void put_line(std::string_view s) {
-    room();
-    put(s);
+inline void put_line(Output& out, std::string_view s) {
+    room(out);
+    put(out, s);
     out.buf[out.len++] = '\n';
 }
 
@@ -127,17 +134,13 @@ inline int format_field(char* o, int v, int width) {
     return w;
 }
 
-inline void put_field(int v, int width) {
+inline void put_field(Output& out, int v, int width) {
     out.len += static_cast<std::size_t>(format_field(out.buf.get() + out.len, v, width));
 }
 
-// field_width of 0..10000 (every clamped polygon value and nearly every
-// pen value), each worked out once by field_width itself on first use.
-std::array<std::array<unsigned char, 10001>, 2> known_widths{};
-
-inline int width_of(int v, int lead) {
+inline int width_of(Output& out, int v, int lead) {
     if (v < 0 || v > 10000) return field_width(v, lead);
-    unsigned char& w = known_widths[static_cast<std::size_t>(lead - 1)][static_cast<std::size_t>(v)];
+    unsigned char& w = out.known_widths[static_cast<std::size_t>(lead - 1)][static_cast<std::size_t>(v)];
     if (w == 0) w = static_cast<unsigned char>(field_width(v, lead));  // never 0 once known
     return w;
 }
@@ -151,21 +154,21 @@ inline float nint(float x) {
     return std::copysign(r, x);
 }
 
-inline void put_two_digits(int v) {
+inline void put_two_digits(Output& out, int v) {
     out.buf[out.len++] = static_cast<char>('0' + v / 10);
     out.buf[out.len++] = static_cast<char>('0' + v % 10);
 }
 
 // A colour component as a 5-character two-decimal field. Shown within
 // 0..1 (what setrgbcolor uses anyway), so the field never overflows.
-void put_component(float c) {
+void put_component(Output& out, float c) {
     const int v = hundredths(c);
     const char s[5] = {' ', static_cast<char>('0' + v / 100), '.', static_cast<char>('0' + v / 10 % 10),
                        static_cast<char>('0' + v % 10)};
-    put(std::string_view(s, 5));
+    put(out, std::string_view(s, 5));
 }
 
-void start(bool capture) {
+void start(Output& out, bool capture) {
     if (!out.buf) out.buf = std::make_unique<char[]>(kBufSize);
     out.capture = capture;
     out.len = 0;
@@ -175,23 +178,28 @@ void start(bool capture) {
     out.pen.reset(0.0, 0.0, true);  // the prologue's NEW makes (0, 0) current
 }
 
-std::bitset<100>& names_of(Names n) { return n == Names::rgb ? out.rgb_defined : out.gry_defined; }
+std::bitset<100>& names_of(Output& out, Names n) { return n == Names::rgb ? out.rgb_defined : out.gry_defined; }
 
 // A pen line at the nearest paper unit (cut ends fall between units).
-void pen_line(double x, double y, const char* tail) {
+void pen_line(Output& out, double x, double y, const char* tail) {
     const int ix = static_cast<int>(std::round(x));
     const int iy = static_cast<int>(std::round(y));
-    room();
-    put_field(ix, width_of(ix, 1));
-    put_field(iy, width_of(iy, 2));
-    put(tail);
+    room(out);
+    put_field(out, ix, width_of(out, ix, 1));
+    put_field(out, iy, width_of(out, iy, 2));
+    put(out, tail);
     out.buf[out.len++] = '\n';
 }
 
 }  // namespace
 
-std::string open_next_file() {
+Writer::Writer() : out_(std::make_unique<Output>()) {}
+
+Writer::~Writer() = default;
+
+std::string Writer::open_next_file() {
     close();
+    Output& out = *out_;
     for (int k = 1; k <= 99; ++k) {
         char name[10] = "OUT00.EPS";
         name[3] = static_cast<char>('0' + k / 10);
@@ -203,9 +211,9 @@ std::string open_next_file() {
             if (errno == EEXIST) continue;
             const int err = errno;
             out.name = name;
-            fail("create", err);
+            fail(out, "create", err);
         }
-        start(false);
+        start(out, false);
         out.fd = fd;
         out.name = name;
         return out.name;
@@ -213,25 +221,28 @@ std::string open_next_file() {
     return "";
 }
 
-void open_file(const std::string& path) {
+void Writer::open_file(const std::string& path) {
     close();
+    Output& out = *out_;
     auto file = std::make_unique<miscli::AtomicFile>(path);
-    start(false);
+    start(out, false);
     out.named = std::move(file);
     out.name = path;
 }
 
-void open_capture() {
+void Writer::open_capture() {
     close();
-    start(true);
+    Output& out = *out_;
+    start(out, true);
     out.name = "(capture)";
 }
 
-bool is_open() { return out.fd >= 0 || out.capture || out.named; }
+bool Writer::is_open() const { return out_->fd >= 0 || out_->capture || out_->named; }
 
-void close() {
+void Writer::close() {
     if (!is_open()) return;
-    drain();
+    Output& out = *out_;
+    drain(out);
     if (out.named) {
         std::unique_ptr<miscli::AtomicFile> file = std::move(out.named);
         file->commit();
@@ -242,19 +253,20 @@ void close() {
             out.fd = -1;
             const int err = errno;
             ::unlink(out.name.c_str());
-            fail("write", err);
+            fail(out, "write", err);
         }
     }
     out.fd = -1;
     out.capture = false;
 }
 
-std::string take_capture() {
-    if (out.capture) drain();
+std::string Writer::take_capture() {
+    Output& out = *out_;
+    if (out.capture) drain(out);
     return std::move(out.captured);
 }
 
-void prologue() {
+void Writer::prologue() {
     static constexpr std::string_view kLines[] = {
         "%!PS-Adobe-3.0 EPSF-3.0",
         "%%BoundingBox: 20 20 596 740",
@@ -270,42 +282,45 @@ void prologue() {
         "0 0 NEW",
     };
     if (!is_open()) return;
-    for (std::string_view l : kLines) put_line(l);
+    for (std::string_view l : kLines) put_line(*out_, l);
 }
 
-void standard_colours() {
+void Writer::standard_colours() {
     colour_def(Names::rgb, 0, 0.0f, 0.0f, 0.0f);
     colour_def(Names::rgb, 99, 1.0f, 1.0f, 1.0f);
 }
 
-void colour_def(Names names, int index, float r, float g, float b) {
+void Writer::colour_def(Names names, int index, float r, float g, float b) {
     if (!is_open()) return;
-    room();
-    put(names == Names::rgb ? "/RGB" : "/GRY");
-    put_two_digits(index);
-    put(" {");
-    put_component(r);
-    put_component(g);
-    put_component(b);
-    put(" setrgbcolor} def\n");
-    names_of(names).set(static_cast<std::size_t>(index));
+    Output& out = *out_;
+    room(out);
+    put(out, names == Names::rgb ? "/RGB" : "/GRY");
+    put_two_digits(out, index);
+    put(out, " {");
+    put_component(out, r);
+    put_component(out, g);
+    put_component(out, b);
+    put(out, " setrgbcolor} def\n");
+    names_of(out, names).set(static_cast<std::size_t>(index));
 }
 
-bool defined(Names names, int index) { return names_of(names).test(static_cast<std::size_t>(index)); }
+bool Writer::defined(Names names, int index) const { return names_of(*out_, names).test(static_cast<std::size_t>(index)); }
 
-void select(Names names, int index) {
+void Writer::select(Names names, int index) {
     if (!is_open()) return;
-    room();
-    put(names == Names::rgb ? "RGB" : "GRY");
-    put_two_digits(index);
+    Output& out = *out_;
+    room(out);
+    put(out, names == Names::rgb ? "RGB" : "GRY");
+    put_two_digits(out, index);
     out.buf[out.len++] = '\n';
 }
 
-void line_width(int width) {
+void Writer::line_width(int width) {
     if (!is_open()) return;
-    room();
-    put_field(width, 10);
-    put(" setlinewidth\n");
+    Output& out = *out_;
+    room(out);
+    put_field(out, width, 10);
+    put(out, " setlinewidth\n");
 }
 
 // The paper is a portrait page whatever the plot's orientation: a landscape
@@ -323,12 +338,13 @@ int field_width(int v, int lead) {
     return static_cast<int>(static_cast<float>(lead) + l) + (v < 0 ? 1 : 0);
 }
 
-void pen(float xs, float ys, bool draw) {
+void Writer::pen(float xs, float ys, bool draw) {
     if (!is_open()) return;
+    Output& out = *out_;
     const PaperPoint p = to_paper(xs, ys);
     const PenStep step = out.pen.step(static_cast<double>(p.x), static_cast<double>(p.y), draw);
-    if (step.move) pen_line(step.at.x0, step.at.y0, " M");
-    if (step.line) pen_line(step.at.x1, step.at.y1, " D");
+    if (step.move) pen_line(out, step.at.x0, step.at.y0, " M");
+    if (step.line) pen_line(out, step.at.x1, step.at.y1, " D");
 }
 
 namespace {
@@ -359,17 +375,18 @@ struct FieldMemo {
     }
 };
 
-inline void put_text(const Field& f) {
+inline void put_text(Output& out, const Field& f) {
     std::memcpy(out.buf.get() + out.len, f.text, sizeof f.text);
     out.len += static_cast<std::size_t>(f.len);
 }
 
 }  // namespace
 
-void polygon(std::span<const float> xs, std::span<const float> ys) {
+void Writer::polygon(std::span<const float> xs, std::span<const float> ys) {
     if (!is_open()) return;
-    room();
-    put(" {\n0 0 8000 10000 setbbox\n");
+    Output& out = *out_;
+    room(out);
+    put(out, " {\n0 0 8000 10000 setbbox\n");
     const std::size_t n = xs.size() < ys.size() ? xs.size() : ys.size();
     FieldMemo xm, ym;
     for (std::size_t i = 0; i < n; ++i) {
@@ -378,29 +395,29 @@ void polygon(std::span<const float> xs, std::span<const float> ys) {
         const Field& fx = xm.get(ys[i], [&](char* o) {
             const float p = to_paper(xs[i], ys[i]).x;
             const int x = !(p >= 0.0f) ? 0 : p > 8000.0f ? 8000 : static_cast<int>(p);
-            return format_field(o, x, width_of(x, 1));
+            return format_field(o, x, width_of(out, x, 1));
         });
         const Field& fy = ym.get(xs[i], [&](char* o) {
             const float p = to_paper(xs[i], ys[i]).y;
             const int y = !(p >= 0.0f) ? 0 : p > 10000.0f ? 10000 : static_cast<int>(p);
-            return format_field(o, y, width_of(y, 2));
+            return format_field(o, y, width_of(out, y, 2));
         });
-        room();
-        put_text(fx);
-        put_text(fy);
+        room(out);
+        put_text(out, fx);
+        put_text(out, fy);
         if (i == 0)
-            put(" moveto\n");
+            put(out, " moveto\n");
         else
-            put(" lineto\n");
+            put(out, " lineto\n");
     }
-    room();
-    put(" closepath\n } ufill\n");
+    room(out);
+    put(out, " closepath\n } ufill\n");
 }
 
-void trailer() {
+void Writer::trailer() {
     if (!is_open()) return;
-    put_line("0 0 moveto stroke showpage");
-    put_line("%%EOF");
+    put_line(*out_, "0 0 moveto stroke showpage");
+    put_line(*out_, "%%EOF");
 }
 
 }  // namespace qpl::eps

@@ -1,6 +1,6 @@
 // The window kit: the operations the screen device needs from a windowing
-// and drawing layer, with one place that picks the backend for this run.
-// Every kit is the screen device: the drawing calls reach it through the
+// and drawing layer. Every kit is the screen device of the plot context
+// that chose it (Plot::screen_kit): the drawing calls reach it through the
 // device interface, turned here into the kit's own operations.
 #pragma once
 
@@ -63,16 +63,8 @@ public:
 
 private:
     bool window_open_ = false;
+    const Qplcolor* colours_ = nullptr;  // the colour table of the plot on the window
 };
-
-// The backend of this run: an installed one, else the SDL window when a
-// display that shows windows to a person can be opened, else the console.
-// Chosen on first use and kept.
-WindowKit& screen_kit();
-
-// Tests: use this kit (not owned) from now on; nullptr returns to the
-// automatic choice.
-void install_kit(WindowKit* kit);
 
 // The backends. make_sdl_kit returns nullptr when no real display opens.
 std::unique_ptr<WindowKit> make_sdl_kit();

@@ -5,7 +5,8 @@
 
 namespace qpl {
 
-bool WindowKit::open(const PlotTarget&) {
+bool WindowKit::open(const PlotTarget& target) {
+    colours_ = target.colours;
     open_window();
     window_open_ = true;
     return true;
@@ -17,7 +18,9 @@ void WindowKit::finish() {
     close_window();
 }
 
-void WindowKit::select_colour(Palette palette, int index) { set_colour(screen_colour(palette, index)); }
+void WindowKit::select_colour(Palette palette, int index) {
+    if (colours_) set_colour(screen_colour(*colours_, palette, index));
+}
 
 void WindowKit::pen(float xs, float ys, bool draw) {
     if (draw)

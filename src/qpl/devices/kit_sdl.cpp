@@ -42,6 +42,8 @@ struct SdlLib {
 #undef TRACK_SDL_MEMBER
 };
 
+// Process-wide on purpose: the SDL library is loaded and bound once for
+// the whole process, whichever plot context opens a window first.
 const SdlLib& sdl() {
     static const SdlLib functions = [] {
         static miscli::SharedLib so(TRACK_SDL2_SONAME);
@@ -69,7 +71,8 @@ bool real_driver(const char* name) {
 // with BadWindow, and Xlib's default handler ends the program on the next
 // request of that connection. A request about a window that is already
 // gone changes nothing: such errors are dropped, every other one goes on
-// to the handler that was there before.
+// to the handler that was there before. Process-wide on purpose: Xlib
+// keeps one error handler for the process, and this is the one before ours.
 XErrorHandler previous_x_handler = nullptr;
 
 int on_x_error(Display* display, XErrorEvent* error) {
@@ -77,11 +80,14 @@ int on_x_error(Display* display, XErrorEvent* error) {
     return previous_x_handler ? previous_x_handler(display, error) : 0;
 }
 
+// Installed once for the process (Xlib's handler is the process's), the
+// first time any window opens.
 void survive_vanished_windows() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    previous_x_handler = XSetErrorHandler(on_x_error);
+    static const bool installed = [] {
+        previous_x_handler = XSetErrorHandler(on_x_error);
+        return true;
+    }();
+    (void)installed;
 }
 
 bool init_video() {

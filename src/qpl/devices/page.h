@@ -20,9 +20,9 @@ namespace qpl {
 inline constexpr int kFrameWidth = 10;
 inline constexpr int kFrameHeight = 8;
 
-// The orientation codes of a plot: 'X' landscape, anything else portrait.
-inline constexpr char kLandscape = 'X';
-constexpr bool is_landscape(char orient) { return orient == kLandscape; }
+// How a plot's page lies: upright (8 x 10 inches) or on its side (10 x 8).
+enum class Orientation { portrait, landscape };
+constexpr bool is_landscape(Orientation orient) { return orient == Orientation::landscape; }
 
 template <class T>
 struct PlanePoint {
@@ -65,7 +65,7 @@ struct PaperPage {
     bool landscape = false;
     double w = kFrameHeight, h = kFrameWidth;
 
-    static PaperPage of(char orient) {
+    static PaperPage of(Orientation orient) {
         const bool l = is_landscape(orient);
         return {l, static_cast<double>(l ? kFrameWidth : kFrameHeight),
                 static_cast<double>(l ? kFrameHeight : kFrameWidth)};

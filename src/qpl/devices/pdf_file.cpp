@@ -48,6 +48,7 @@ class PdfFile final : public Device {
 public:
     bool open(const PlotTarget& target) override {
         release();
+        colours_ = target.colours;
         text_ = target.text;
         if (text_)
             text_->clear();
@@ -90,8 +91,8 @@ public:
     }
 
     void select_colour(Palette palette, int index) override {
-        if (!doc_) return;
-        const PaperColour c = paper_colour(palette, index);
+        if (!doc_ || !colours_) return;
+        const PaperColour c = paper_colour(*colours_, palette, index);
         const double r = as_written(c.r), g = as_written(c.g), b = as_written(c.b);
         if (r == red_ && g == green_ && b == blue_) return;  // the same colour: gathering goes on
         flush();
@@ -180,7 +181,7 @@ public:
         data.add(packed);
         std::string table;
         for (int v = 0; v <= top; ++v) {
-            const PaperColour pc = paper_colour(im.palette, v);
+            const PaperColour pc = colours_ ? paper_colour(*colours_, im.palette, v) : PaperColour{0, 0.0f, 0.0f, 0.0f};
             for (const float c : {pc.r, pc.g, pc.b})
                 miscli::append_hex_byte(table, std::lround(as_written(c) * 255.0));
         }
@@ -384,6 +385,7 @@ private:
         images_.clear();
     }
 
+    const Qplcolor* colours_ = nullptr;  // the plot's colour table
     std::unique_ptr<miscli::AtomicFile> file_;
     std::string* text_ = nullptr;  // or the page in memory
     std::unique_ptr<pdf::Document> doc_;
@@ -409,9 +411,6 @@ private:
 
 }  // namespace
 
-Device& pdf_device() {
-    static PdfFile device;
-    return device;
-}
+std::unique_ptr<Device> make_pdf_device() { return std::make_unique<PdfFile>(); }
 
 }  // namespace qpl

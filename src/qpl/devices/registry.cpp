@@ -1,47 +1,41 @@
 #include "qpl/devices/registry.h"
 
 #include "miscli/strutil.h"
-#include "qpl/devices/kit.h"
 
 namespace qpl {
 
 // The factories of the devices, each defined in the device's own file.
-Device& eps_device();
-Device& pdf_device();
-Device& svg_device();
-Device& png_device();
-Device& webp_device();
+std::unique_ptr<Device> make_eps_device();
+std::unique_ptr<Device> make_pdf_device();
+std::unique_ptr<Device> make_svg_device();
+std::unique_ptr<Device> make_png_device();
+std::unique_ptr<Device> make_webp_device();
 
 namespace {
 
 constexpr DeviceEntry kDevices[] = {
-    {kScreenCode, DeviceKind::screen, "", "the window", []() -> Device& { return screen_kit(); }},
-    {kHardCopyCode, DeviceKind::hard_copy, ".eps", "Encapsulated PostScript", eps_device},
-    {'P', DeviceKind::file, ".pdf", "PDF", pdf_device},
-    {'V', DeviceKind::file, ".svg", "SVG", svg_device},
-    {'G', DeviceKind::file, ".png", "PNG picture", png_device, true},
-    {'W', DeviceKind::file, ".webp", "WebP picture (lossless)", webp_device, true},
+    {DeviceKind::screen, "", "the window", nullptr},
+    {DeviceKind::hard_copy, ".eps", "Encapsulated PostScript", make_eps_device},
+    {DeviceKind::file, ".pdf", "PDF", make_pdf_device},
+    {DeviceKind::file, ".svg", "SVG", make_svg_device},
+    {DeviceKind::file, ".png", "PNG picture", make_png_device, true},
+    {DeviceKind::file, ".webp", "WebP picture (lossless)", make_webp_device, true},
 };
 
 }  // namespace
 
 std::span<const DeviceEntry> device_table() { return kDevices; }
 
-const DeviceEntry* device_by_code(char code) {
+const DeviceEntry& device_of(DeviceKind kind) {
     for (const DeviceEntry& e : kDevices)
-        if (e.code == code) return &e;
-    return nullptr;
+        if (e.kind == kind) return e;
+    return kDevices[1];  // every kind has an entry; the hard copy otherwise
 }
 
 const DeviceEntry* device_for_file(std::string_view path) {
     for (const DeviceEntry& e : kDevices)
         if (miscli::names_extension(path, e.extension)) return &e;
     return nullptr;
-}
-
-bool is_screen(char code) {
-    const DeviceEntry* e = device_by_code(code);
-    return e && e->kind == DeviceKind::screen;
 }
 
 std::string file_extensions(std::string_view separator) {

@@ -6,24 +6,16 @@
 
 #include "qpl/font/font.h"
 #include "qpl/font/font_tables.h"
-#include "qpl/pen.h"
+#include "qpl/plot.h"
 #include "qpl/font/text.h"
 #include "qpl/font/text_levels.h"
 
 namespace qpl {
 
-namespace {
-
-// Where the last text ended; a coordinate of 999 or more continues there.
-float end_x = 0.0f;
-float end_y = 0.0f;
-
-}  // namespace
-
-void glyph(float x, float y, float size, int n) {
+void glyph(Plot& plot, float x, float y, float size, int n) {
     const float u = size / 21.0f;
     for (const StrokePoint p : marker_points(n)) {
-        ploti(x + u * static_cast<float>(p.x), y + u * static_cast<float>(p.y), p.pen);
+        plot.ploti(x + u * static_cast<float>(p.x), y + u * static_cast<float>(p.y), p.pen);
     }
 }
 
@@ -34,9 +26,10 @@ namespace {
 // step; the arithmetic keeps the order in which it is written, as the
 // single-precision results depend on it.
 struct TextPen {
-    TextPen(float x, float y, float radians, float size_unit, float height)
-        : cx(x), cy(y), c(std::cos(radians)), s(std::sin(radians)), s0(size_unit), scale(size_unit), h(height) {}
+    TextPen(Plot& on, float x, float y, float radians, float size_unit, float height)
+        : plot(on), cx(x), cy(y), c(std::cos(radians)), s(std::sin(radians)), s0(size_unit), scale(size_unit), h(height) {}
 
+    Plot& plot;
     float cx, cy, c, s, s0;
     float scale, h;
     float offset = 0.0f;  // baseline offset of the open levels
@@ -47,8 +40,7 @@ struct TextPen {
     void advance(float distance) {
         cx += distance * c;
         cy += distance * s;
-        end_x = cx;
-        end_y = cy;
+        plot.letend = {cx, cy};
     }
     void resize(int k) {  // k < 0: height -k hundredths of an inch
         const float new_h = 0.01f * static_cast<float>(-k);
@@ -57,11 +49,11 @@ struct TextPen {
     }
     void blank() {
         advance(20.0f * scale);
-        ploti(cx, cy, 3);
+        plot.ploti(cx, cy, 3);
     }
     void marker(int k) {
         const float along = 10.0f * scale;
-        glyph(cx + along * c - along * s, cy + along * s + along * c, 0.9f * 20.0f * scale, k - 2000);
+        glyph(plot, cx + along * c - along * s, cy + along * s + along * c, 0.9f * 20.0f * scale, k - 2000);
         advance(20.0f * scale);
     }
     void open_level(int k) {  // 1001 superscript, 1002 subscript
@@ -80,14 +72,13 @@ struct TextPen {
     void backspace() {
         cx -= last_advance * c;
         cy -= last_advance * s;
-        end_x = cx;
-        end_y = cy;
+        plot.letend = {cx, cy};
     }
     void character(int k) {
         for (const StrokePoint p : glyph_points(k)) {
             const float u = scale * static_cast<float>(p.x);
             const float v = scale * static_cast<float>(p.y) + offset;
-            ploti(cx + c * u - s * v, cy + s * u + c * v, p.pen);
+            plot.ploti(cx + c * u - s * v, cy + s * u + c * v, p.pen);
         }
         const float w = glyph_width(k);
         advance(w * scale);
@@ -97,14 +88,14 @@ struct TextPen {
 
 }  // namespace
 
-void letter(float x, float y, float height, float angle, std::string_view text) {
+void letter(Plot& plot, float x, float y, float height, float angle, std::string_view text) {
     const float s0 = height * 0.047619049f;  // nearest single to 1/21
     if (s0 == 0.0f) return;
     const float radians = angle * 0.017453292f;  // nearest single to pi/180
-    TextPen pen(x < 999.0f ? x : end_x, y < 999.0f ? y : end_y, radians, s0, height);
+    TextPen pen(plot, x < 999.0f ? x : plot.letend.x, y < 999.0f ? y : plot.letend.y, radians, s0, height);
 
-    const int m = chrcod(text, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
-    for (const int k : std::span(ajust.codes).first(static_cast<std::size_t>(m))) {
+    const int m = chrcod(plot, text, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
+    for (const int k : std::span(plot.ajust.codes).first(static_cast<std::size_t>(m))) {
         if (k < 0) {
             pen.resize(k);
         } else if (k == kBlankCode) {

@@ -8,6 +8,7 @@
 
 #include "qpl/font/font.h"
 #include "qpl/font/text_levels.h"
+#include "qpl/plot.h"
 
 namespace qpl {
 
@@ -91,12 +92,13 @@ std::optional<int> read_field(std::string_view field) {
     return sign * value;
 }
 
-// Walks one text and appends its codes to ajust. The code list holds
+// Walks one text and appends its codes to the context's ajust (in the
+// context's font, ofset). The code list holds
 // kMaxCodes codes; the conversion ends when it is full, so neither the
 // codes nor any later font escape of the text take effect.
 class Converter {
 public:
-    explicit Converter(std::string_view text) : text_(text) {}
+    Converter(Ajust& codes, Ofset& font, std::string_view text) : ajust(codes), ofset(font), text_(text) {}
 
     int run() {
         ajust.ncodes = 0;
@@ -119,7 +121,7 @@ public:
 private:
     void append(int code) { ajust.codes[static_cast<std::size_t>(ajust.ncodes++)] = code; }
 
-    static int character(unsigned char c) {
+    int character(unsigned char c) const {
         const int value = char_map(c, ofset.offset == 240);
         return value < 385 ? value + ofset.offset : value;
     }
@@ -200,6 +202,8 @@ private:
         return g + base + std::min(ofset.offset, 120);
     }
 
+    Ajust& ajust;
+    Ofset& ofset;
     std::string_view text_;
 };
 
@@ -209,18 +213,18 @@ int clamp_length(std::size_t size) {
 
 }  // namespace
 
-int chrcod(std::string_view text, int n) {
+int chrcod(Plot& plot, std::string_view text, int n) {
     std::size_t len = static_cast<std::size_t>(std::max(n, 0));
     len = std::min(len, text.size());
     while (len > 0 && text[len - 1] == ' ') --len;
-    return Converter(text.substr(0, len)).run();
+    return Converter(plot.ajust, plot.ofset, text.substr(0, len)).run();
 }
 
-std::array<float, 4> justy(float height, std::string_view text) {
+std::array<float, 4> justy(Plot& plot, float height, std::string_view text) {
     float scale = height * 0.047619049f;  // nearest single to 1/21
     const int length = clamp_length(text.size());
-    const int m = chrcod(text, length);
-    const auto codes = std::span(ajust.codes).first(static_cast<std::size_t>(m));
+    const int m = chrcod(plot, text, length);
+    const auto codes = std::span(plot.ajust.codes).first(static_cast<std::size_t>(m));
 
     // First code that is not a blank; the last one if all are blanks.
     int first = 1;

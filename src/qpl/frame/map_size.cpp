@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "miscli/strutil.h"
 #include "qpl/frame/mapframe.h"
 
 namespace qpl {
@@ -16,8 +15,7 @@ constexpr float kShort = 6.5f;  // shorter frame side, at most
 
 }  // namespace
 
-MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, char& orient) {
-    orient = miscli::ucase(orient);
+MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, std::optional<Orientation>& orient) {
     const float c = std::cos((latmin + latmax) / 2.0f * kDegToRad);
     // A map on one meridian or one parallel (or a single point, or one at
     // a pole) still gets a frame: a side below the minimum counts as the
@@ -25,10 +23,10 @@ MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, char& 
     const float dx = std::max((lonmax - lonmin) * c, kMinMapSide);
     const float dy = std::max(latmax - latmin, kMinMapSide);
 
-    if (orient != 'X' && orient != 'Y') orient = dx > dy ? 'X' : 'Y';
+    if (!orient) orient = dx > dy ? Orientation::landscape : Orientation::portrait;
 
     MapFrame f{kLeft, 0.0f, kBottom, 0.0f};
-    if (orient == 'X') {
+    if (is_landscape(*orient)) {
         if (kLong * dy / dx <= kShort) {
             f.x2in = kLeft + kLong;
             f.y2in = kBottom + kLong * dy / dx;

@@ -2,7 +2,13 @@
 // latitude/longitude frame with its bands, ticks and labels.
 #pragma once
 
+#include <optional>
+
+#include "qpl/devices/page.h"
+
 namespace qpl {
+
+class Plot;
 
 struct MapFrame {
     float x1in, x2in, y1in, y2in;  // left, right, bottom, top, inches
@@ -12,15 +18,15 @@ struct MapFrame {
 // after its cosine), that map_size works with.
 inline constexpr float kMinMapSide = 0.001f;
 
-// Sizes the frame for the extent; orient is 'X', 'Y' or anything else
-// (choose), and on return holds 'X' or 'Y'. A side shorter than kMinMapSide
-// (zero width or height, reversed limits, a map at a pole) counts as
-// kMinMapSide.
-MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, char& orient);
+// Sizes the frame for the extent; orient is the page's orientation, or
+// none for the one the extent's shape chooses, and on return holds it. A
+// side shorter than kMinMapSide (zero width or height, reversed limits, a
+// map at a pole) counts as kMinMapSide.
+MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, std::optional<Orientation>& orient);
 
 // Draws the latitude/longitude frame of the map: banded edges, ticks and
-// degree/minute labels.
-void map_axes(float lonmin, float lonmax, float latmin, float latmax,
+// degree/minute labels, on plot.
+void map_axes(Plot& plot, float lonmin, float lonmax, float latmin, float latmax,
               float x1in, float x2in, float y1in, float y2in);
 
 }  // namespace qpl

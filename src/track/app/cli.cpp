@@ -142,11 +142,11 @@ CommandLine usage_error(const std::string& line) {
     return cl;
 }
 
-char orient_of(const std::string& orientation) {
+std::optional<qpl::Orientation> orient_of(const std::string& orientation) {
     const std::string o = lower(orientation);
-    if (o == "auto") return '\0';
-    if (o == "portrait") return 'Y';
-    if (o == "landscape") return 'X';
+    if (o == "auto") return std::nullopt;
+    if (o == "portrait") return qpl::Orientation::portrait;
+    if (o == "landscape") return qpl::Orientation::landscape;
     throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
 }
 

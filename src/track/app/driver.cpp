@@ -16,11 +16,8 @@
 #include "miscli/freeform.h"
 #include "miscli/note.h"
 #include "miscli/strutil.h"
-#include "qpl/colour.h"
 #include "qpl/frame/mapframe.h"
-#include "qpl/pen.h"
 #include "qpl/plot.h"
-#include "qpl/prompt.h"
 #include "qpl/font/text.h"
 #include "track/app/output_name.h"
 #include "track/app/outputs.h"
@@ -60,8 +57,9 @@ struct Session {
     int per_label = 0;       // plotted vectors per dive label
     BathyGrid grid;
     PreparedMap map;
-    char orient = '\0';      // no choice until the first map is sized
-    char device = qpl::kScreenCode;
+    std::optional<qpl::Orientation> orient;  // no choice until the first map is sized
+    qpl::DeviceKind device = qpl::DeviceKind::screen;
+    qpl::Plot plot;          // every drawing of the run
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -233,32 +231,33 @@ constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 // The picture, on the device of the open plot: shading, frame, caption,
 // scale arrow, vectors, track and dive labels, in this order.
 void draw_map(Session& s) {
+    qpl::Plot& plot = s.plot;
     const auto& f = s.map.frame;
     const auto& m = s.map.limits;
-    qpl::defcol(kMapColours);
-    qpl::linwid(15);
-    pix_cnt(s.grid, s.map.window, kLevels, f, m);
-    qpl::color(0);
-    qpl::map_axes(m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
-    qpl::letter(f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
+    plot.defcol(kMapColours);
+    plot.linwid(15);
+    pix_cnt(plot, s.grid, s.map.window, kLevels, f, m);
+    plot.color(0);
+    qpl::map_axes(plot, m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
+    qpl::letter(plot, f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
     // The scale arrow keeps the black selected before the frame.
-    draw_scale_arrow(f, s.inches_per_cms);
+    draw_scale_arrow(plot, f, s.inches_per_cms);
     const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
-    qpl::color(kVectorColour);
-    qpl::linwid(10);
-    draw_vectors(s.dives, sel, f, m);
-    qpl::linwid(20);
-    qpl::color(1);
-    draw_track(s.dives, s.day, sel, f, m);
-    qpl::color(0);
-    qpl::linwid(15);
-    draw_labels(s.dives, sel, f, m);
+    plot.color(kVectorColour);
+    plot.linwid(10);
+    draw_vectors(plot, s.dives, sel, f, m);
+    plot.linwid(20);
+    plot.color(1);
+    draw_track(plot, s.dives, s.day, sel, f, m);
+    plot.color(0);
+    plot.linwid(15);
+    draw_labels(plot, s.dives, sel, f, m);
 }
 
 // One drawing pass on the device in s.device. Returns false when no
 // hard-copy file could be named.
 bool draw_pass(Session& s) {
-    if (!qpl::plopen(s.device, s.orient)) return false;
+    if (!s.plot.plopen(s.device, *s.orient)) return false;
     draw_map(s);
     return true;
 }
@@ -266,23 +265,24 @@ bool draw_pass(Session& s) {
 // The drawing passes and the command loop. Returns true when the operator
 // asks to restart.
 bool show(Session& s) {
-    s.device = qpl::kScreenCode;
+    s.device = qpl::DeviceKind::screen;
     for (;;) {  // hard copy and smooth re-enter here
         if (!draw_pass(s)) {
-            s.device = qpl::kScreenCode;  // no free name: show the map again
+            s.device = qpl::DeviceKind::screen;  // no free name: show the map again
             continue;
         }
-        if (!qpl::is_screen(s.device)) {
-            qpl::plclose();
+        if (s.device != qpl::DeviceKind::screen) {
+            s.plot.plclose();
             return false;
         }
-        const char key = miscli::ucase(qpl::getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", s.device));
-        qpl::plclosnow();
+        // The operator's key, read here once: H, S, R, anything else quits.
+        const char key = miscli::ucase(s.plot.getchar("(H)ardcopy, (S)mooth, (R)estart or (Q)uit", 'Q'));
+        s.plot.plclosnow();
         if (key == 'H') {
-            s.device = qpl::kHardCopyCode;
+            s.device = qpl::DeviceKind::hard_copy;
         } else if (key == 'S') {
             smooth_currents(s);
-            s.device = qpl::kScreenCode;
+            s.device = qpl::DeviceKind::screen;
         } else if (key == 'R') {
             return true;
         } else {
@@ -306,14 +306,14 @@ std::string mission_name(const Session& s) { return miscli::last_name(s.sci_name
 // The web page: the map drawn as SVG in memory, the same drawing as an
 // .svg file's, with the numbers of each dive drawn.
 void write_web_page(Session& s, std::span<const DiveRow> rows, const std::string& path) {
-    qpl::plopen_svg_memory(path, s.orient);
+    s.plot.plopen_svg_memory(path, *s.orient);
     draw_map(s);
     HtmlPage page;
-    page.svg = qpl::plclose_svg_memory();
+    page.svg = s.plot.plclose_svg_memory();
     page.mission = mission_name(s);
     page.first_dive = s.first;
     page.last_dive = s.last;
-    page.geometry = html_geometry(s.orient);
+    page.geometry = html_geometry(*s.orient);
     page.rows = rows;
     write_html_page(path, page);
 }
@@ -343,9 +343,9 @@ void write_outputs(Session& s, const Request& r) {
     for (const std::string& pattern : r.outputs) {
         const std::string path = output_name(pattern, s.last);
         if (const qpl::DeviceEntry* e = qpl::device_for_file(path)) {
-            qpl::plopen_file(path, s.orient, r.width_px, r.height_px, fits_drawing(*e, r.fit));
+            s.plot.plopen_file(path, *s.orient, r.width_px, r.height_px, fits_drawing(*e, r.fit));
             draw_map(s);
-            qpl::plclosnow();
+            s.plot.plclosnow();
         } else if (const MissionFormat* f = mission_format_for(path)) {
             if (!rows) {
                 const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
@@ -368,7 +368,7 @@ void run() {
     isolate::start_readers();
     // The window's set-up (display, fonts) is done while the operator types,
     // so that the first picture follows the last answer quickly.
-    qpl::plprepare();
+    s->plot.plprepare();
     s->sci_name = read_name("the science file name");
     s->bathy_name = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
                              "the bathymetry file name");
@@ -385,7 +385,7 @@ void run(const Request& r) {
     s->bathy_name = r.bathy_name;
     if (r.outputs.empty()) {
         isolate::start_readers();  // before the window kit's threads, as in the dialogue
-        qpl::plprepare();
+        s->plot.plprepare();
     }
     // Written to a file, the run keeps one thread: the reader processes
     // are started by the first netCDF-4 file, if any, and a run that reads

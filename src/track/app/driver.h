@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qpl/devices/page.h"
+
 namespace track {
 
 // The dialogue's answers given in advance. Names are used whole.
@@ -20,7 +22,7 @@ struct Request {
     int skip = 0;
     int per_label = 5;
     int smooth = 0;          // smoothing passes before the first picture
-    char orient = '\0';      // 'X' landscape, 'Y' portrait, '\0' by the map's shape
+    std::optional<qpl::Orientation> orient;  // none: by the map's shape
     // The files to write (output_name.h: "%d" patterns for the last
     // dive); none shows the map in the window.
     std::vector<std::string> outputs;

@@ -133,66 +133,22 @@ void put_newest(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     out += "/></g>";
 }
 
-// One attribute of a start tag, as written.
-struct Attr {
-    std::string_view name, value;
-};
-
-// The attributes of a start tag's text after its element name.
-std::vector<Attr> attributes(std::string_view tag) {
-    std::vector<Attr> out;
-    std::size_t i = 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (i < tag.size()) {
-        while (i < tag.size() && (blank(tag[i]) || tag[i] == '/')) ++i;
-        const std::size_t n0 = i;
-        while (i < tag.size() && !blank(tag[i]) && tag[i] != '=' && tag[i] != '/') ++i;
-        if (i == n0) break;
-        Attr a{tag.substr(n0, i - n0), {}};
-        while (i < tag.size() && blank(tag[i])) ++i;
-        if (i < tag.size() && tag[i] == '=') {
-            ++i;
-            while (i < tag.size() && blank(tag[i])) ++i;
-            if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
-                const char q = tag[i++];
-                const std::size_t end = tag.find(q, i);
-                const std::size_t stop = end == std::string_view::npos ? tag.size() : end;
-                a.value = tag.substr(i, stop - i);
-                i = stop + 1;
-            } else {
-                const std::size_t v0 = i;
-                while (i < tag.size() && !blank(tag[i])) ++i;
-                a.value = tag.substr(v0, i - v0);
-            }
-        }
-        out.push_back(a);
-    }
-    return out;
-}
-
 [[noreturn]] void no_svg(const std::string& name) {
     throw miscli::Error(miscli::Failure::system, name, "the map's drawing holds no SVG page", "write");
 }
 
-std::string page_text(const HtmlPage& page, const std::string& name) {
-    const std::string_view svg = page.svg;
-    const std::size_t open = svg.find("<svg");
-    const std::size_t open_end = open == std::string_view::npos ? open : svg.find('>', open);
-    const std::size_t close = svg.rfind("</svg>");
-    if (open_end == std::string_view::npos || close == std::string_view::npos || close < open_end) no_svg(name);
-    if (svg[open_end - 1] == '/') no_svg(name);  // an empty page: <svg .../>
-
-    const HtmlGeometry& g = page.geometry;
-    const std::string title = html_title(page.mission, page.first_dive, page.last_dive);
-
-    // The dives the map drew, the newest (the highest number whose
-    // segment is drawn) last, so that it lies on top of the others.
+// The newest dive the map drew (the highest number whose segment is
+// drawn): it goes last, so that it lies on top of the others.
+const DiveRow* newest_dive(std::span<const DiveRow> rows) {
     const DiveRow* newest = nullptr;
-    for (const DiveRow& r : page.rows)
+    for (const DiveRow& r : rows)
         if (r.segment_drawn && (!newest || r.dive > newest->dive)) newest = &r;
+    return newest;
+}
 
-    std::string out;
-    out.reserve(svg.size() + page.rows.size() * 560 + html_assets::script.size() + html_assets::style.size() + 2048);
+// From the document's start to the opening of the map's area: the head
+// with the style, the title and the page's own controls.
+void put_head(std::string& out, const std::string& title, const DiveRow* newest) {
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     put_escaped(out, title);
@@ -208,41 +164,64 @@ std::string page_text(const HtmlPage& page, const std::string& name) {
            "<main id=\"map\" tabindex=\"0\" aria-describedby=\"help\"";
     put_attr(out, "aria-label", "Map of " + title);
     out += ">\n";
+}
 
-    // The drawing's root element, sized by the page instead of its own
-    // width and height; its view box is the whole page in points.
+// The drawing's root element, sized by the page instead of its own width
+// and height (its view box is the whole page in points), and the drawing;
+// the root is left open for the layer of dives.
+void put_drawing(std::string& out, const qpl::SvgDrawing& svg, const HtmlGeometry& g) {
     out += "<svg";
-    bool has_view_box = false;
-    for (const Attr& a : attributes(svg.substr(open + 4, open_end - open - 4))) {
+    for (const qpl::SvgDrawing::Attribute& a : svg.root) {
         if (a.name == "width" || a.name == "height") continue;
-        if (a.name == "viewBox") has_view_box = true;
         out += ' ';
         out += a.name;
         out += "=\"";
         out += a.value;
         out += '"';
     }
-    if (!has_view_box)
+    if (!svg.attribute("viewBox"))
         put_attr(out, "viewBox", "0 0 " + num(g.width_in * kPointsPerInch, 3) + " " + num(g.height_in * kPointsPerInch, 3));
     out += " preserveAspectRatio=\"xMidYMid meet\" aria-hidden=\"true\">";
-    out.append(svg.substr(open_end + 1, close - open_end - 1));
+    out += svg.content;
+}
 
+// The layer of dives over the drawing, the newest's mark and the
+// highlight, closing the root.
+void put_layer(std::string& out, std::span<const DiveRow> rows, const DiveRow* newest, const HtmlGeometry& g) {
     out += "<g id=\"dives\">";
-    for (const DiveRow& r : page.rows)
+    for (const DiveRow& r : rows)
         if ((r.segment_drawn || r.arrow_drawn) && &r != newest) put_dive(out, r, g);
     if (newest) put_dive(out, *newest, g);
     out += "</g>\n";
     if (newest) put_newest(out, *newest, g);
-    out += "<g id=\"halo\" visibility=\"hidden\"><path/><path class=\"a\"/></g>\n</svg>\n"
-           "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n<script>\n";
+    out += "<g id=\"halo\" visibility=\"hidden\"><path/><path class=\"a\"/></g>\n</svg>\n";
+}
+
+// From the end of the map's area to the document's end: the box of a
+// dive's numbers and the script.
+void put_tail(std::string& out) {
+    out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n<script>\n";
     out += html_assets::script;
     out += "</script>\n</body>\n</html>\n";
+}
+
+std::string page_text(const HtmlPage& page, const std::string& name) {
+    if (!page.svg) no_svg(name);
+    const std::string title = html_title(page.mission, page.first_dive, page.last_dive);
+    const DiveRow* newest = newest_dive(page.rows);
+    std::string out;
+    out.reserve(page.svg->content.size() + page.rows.size() * 560 + html_assets::script.size() +
+                html_assets::style.size() + 2048);
+    put_head(out, title, newest);
+    put_drawing(out, *page.svg, page.geometry);
+    put_layer(out, page.rows, newest, page.geometry);
+    put_tail(out);
     return out;
 }
 
 }  // namespace
 
-HtmlGeometry html_geometry(char orient) {
+HtmlGeometry html_geometry(qpl::Orientation orient) {
     const bool landscape = qpl::is_landscape(orient);
     const double across = landscape ? qpl::kFrameWidth : qpl::kFrameHeight;
     const double up = landscape ? qpl::kFrameHeight : qpl::kFrameWidth;

@@ -21,10 +21,13 @@
 // dive's segment; <g id="halo"> is the highlight of the dive shown.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "qpl/devices/page.h"
+#include "qpl/devices/svg_drawing.h"
 #include "track/map/us2in.h"
 #include "track/report/dive_rows.h"
 
@@ -38,15 +41,16 @@ struct HtmlGeometry {
     double height_in = 10.0;
 };
 
-// The page of a plot's orientation code ('X' landscape, anything else
-// portrait).
-HtmlGeometry html_geometry(char orient);
+// The page of a plot's orientation.
+HtmlGeometry html_geometry(qpl::Orientation orient);
 
 struct HtmlPage {
     std::string mission;        // the mission's name, as the page's title gives it
     int first_dive = 1;         // the dive range drawn, for the title
     int last_dive = 1;
-    std::string svg;            // the SVG text of the map (qpl::plclose_svg_memory)
+    // The map's drawing (qpl::Plot::plclose_svg_memory); none when the
+    // plot held no SVG page.
+    std::optional<qpl::SvgDrawing> svg;
     HtmlGeometry geometry;      // the page that SVG was drawn on
     std::span<const DiveRow> rows;  // the dives drawn; rows with nothing drawn are left out
 };
@@ -60,8 +64,7 @@ SvgPoint to_svg(const HtmlGeometry& g, PagePoint p);
 // "MISSION: dives F-L" ("dive F" for one dive), the page's title.
 std::string html_title(std::string_view mission, int first_dive, int last_dive);
 
-// The whole page's text. Throws miscli::Error when svg holds no <svg>
-// element.
+// The whole page's text. Throws miscli::Error when there is no drawing.
 std::string html_page_text(const HtmlPage& page);
 
 // Writes the page to path: complete or not at all (miscli::AtomicFile).

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
-#include "qpl/fill.h"
+#include "qpl/plot.h"
 
 namespace track {
 
@@ -23,12 +22,6 @@ constexpr std::array<ArrowStyle, 3> kStyles{{
     {0.06f, 0.05f, 0.01f},
 }};
 
-std::optional<ArrowClip> clip_box;
-
-ArrowClip box_for(char orient) {
-    return orient == 'X' ? ArrowClip{0.1f, 0.1f, 9.9f, 7.9f} : ArrowClip{0.1f, 0.1f, 7.9f, 9.9f};
-}
-
 float length(float x1, float y1, float x2, float y2) {
     const float dx = x2 - x1;
     const float dy = y2 - y1;
@@ -37,9 +30,9 @@ float length(float x1, float y1, float x2, float y2) {
 
 }  // namespace
 
-void p_vect_reset() { clip_box.reset(); }
-
-ArrowClip arrow_clip(char orient) { return clip_box ? *clip_box : box_for(orient); }
+ArrowClip arrow_clip(qpl::Orientation orient) {
+    return qpl::is_landscape(orient) ? ArrowClip{0.1f, 0.1f, 9.9f, 7.9f} : ArrowClip{0.1f, 0.1f, 7.9f, 9.9f};
+}
 
 bool arrow_kept(const ArrowClip& b, float x1, float y1, float x2, float y2) {
     auto inside_x = [&](float x) { return x >= b.x0 && x <= b.x1; };
@@ -48,9 +41,8 @@ bool arrow_kept(const ArrowClip& b, float x1, float y1, float x2, float y2) {
     return !(length(x1, y1, x2, y2) < 0.001f);
 }
 
-void p_vect(float x1, float y1, float x2, float y2, int style, char orient) {
-    if (!clip_box) clip_box = box_for(orient);
-    if (!arrow_kept(*clip_box, x1, y1, x2, y2)) return;
+void p_vect(qpl::Plot& plot, float x1, float y1, float x2, float y2, int style, const ArrowClip& box) {
+    if (!arrow_kept(box, x1, y1, x2, y2)) return;
 
     const float dx = x2 - x1;
     const float dy = y2 - y1;
@@ -74,11 +66,11 @@ void p_vect(float x1, float y1, float x2, float y2, int style, char orient) {
         const float sy = st.shaft_half * -cx;
         const std::array<float, 7> px{x1 + sx, hbx + sx, rbx, x2, lbx, hbx - sx, x1 - sx};
         const std::array<float, 7> py{y1 + sy, hby + sy, rby, y2, lby, hby - sy, y1 - sy};
-        qpl::shade(px, py);
+        plot.shade(px, py);
     } else {
         const std::array<float, 3> px{rbx, x2, lbx};
         const std::array<float, 3> py{rby, y2, lby};
-        qpl::shade(px, py);
+        plot.shade(px, py);
     }
 }
 

@@ -12,7 +12,7 @@ constexpr float kFitHeight = 8.5f;
 
 }  // namespace
 
-void fit_vectors(const DiveTable& dives, int first, int last, float inches_per_cms, char orient,
+void fit_vectors(const DiveTable& dives, int first, int last, float inches_per_cms, qpl::Orientation orient,
                  MapLimits& m, qpl::MapFrame& f) {
     float xlo = f.x1in, xhi = f.x2in, ylo = f.y1in, yhi = f.y2in;
     for (int d = std::max(first, 1); d <= std::min(last, MXPR); ++d) {
@@ -35,15 +35,15 @@ void fit_vectors(const DiveTable& dives, int first, int last, float inches_per_c
     float fit = std::max((xhi - xlo) / kFitWidth, (yhi - ylo) / kFitHeight);
     // A landscape page is only 8 inches high: a frame forced into landscape
     // on a tall map (after a restart) must not grow past 6.5 inches.
-    if (orient == 'X') fit = std::max(fit, (f.y2in - f.y1in) / kFitWidth);
+    if (qpl::is_landscape(orient)) fit = std::max(fit, (f.y2in - f.y1in) / kFitWidth);
     f.x2in = f.x1in + (f.x2in - f.x1in) / fit;
     f.y2in = f.y1in + (f.y2in - f.y1in) / fit;
 }
 
 MapPlacement place_map(const DiveTable& dives, int first, int last, float inches_per_cms,
-                       const MapLimits& limits, char& orient) {
+                       const MapLimits& limits, std::optional<qpl::Orientation>& orient) {
     MapPlacement p{limits, qpl::map_size(limits.lonmin, limits.lonmax, limits.latmin, limits.latmax, orient)};
-    fit_vectors(dives, first, last, inches_per_cms, orient, p.limits, p.frame);
+    fit_vectors(dives, first, last, inches_per_cms, *orient, p.limits, p.frame);
     return p;
 }
 

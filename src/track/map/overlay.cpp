@@ -5,8 +5,7 @@
 #include <string>
 
 #include "miscli/strutil.h"
-#include "qpl/colour.h"
-#include "qpl/pen.h"
+#include "qpl/plot.h"
 #include "qpl/font/text.h"
 #include "track/map/arrow.h"
 
@@ -15,9 +14,9 @@ namespace track {
 namespace {
 
 constexpr int kArrowStyle = 3;
-// The orientation every arrow of the map is drawn with: the clip box is
-// the portrait one on either page.
-constexpr char kArrowOrient = 'Y';
+// The box every arrow of the map is clipped to: the portrait page's, on
+// either page.
+constexpr qpl::Orientation kArrowOrient = qpl::Orientation::portrait;
 
 bool drawable(const DiveTable& t, int i) {
     return pos_present(t.lon1[static_cast<std::size_t>(i)], t.lat1[static_cast<std::size_t>(i)]) &&
@@ -58,18 +57,18 @@ std::string label_text(int dive) {
     return text;
 }
 
-PagePoint label_origin(PagePoint base, PagePoint tip, std::string_view text) {
+PagePoint label_origin(qpl::Plot& plot, PagePoint base, PagePoint tip, std::string_view text) {
     if (tip.x > base.x) return {tip.x, tip.y - 0.05f};
-    const auto s = qpl::justy(0.1f, text);
+    const auto s = qpl::justy(plot, 0.1f, text);
     return {tip.x - s[2], tip.y > base.y ? tip.y : tip.y - 0.1f};
 }
 
-void draw_scale_arrow(const qpl::MapFrame& frame, float inches_per_cms) {
+void draw_scale_arrow(qpl::Plot& plot, const qpl::MapFrame& frame, float inches_per_cms) {
     const float tail_x = frame.x1in + 2.5f;
     const float tail_y = frame.y2in + 0.2f;
     const float tip_x = tail_x + 25.0f * inches_per_cms;
-    p_vect(tail_x, tail_y, tip_x, tail_y, kArrowStyle, kArrowOrient);
-    qpl::letter(tip_x + 0.05f, frame.y2in + 0.2f, 0.12f, 0.0f, "25 cm/s");
+    p_vect(plot, tail_x, tail_y, tip_x, tail_y, kArrowStyle, arrow_clip(kArrowOrient));
+    qpl::letter(plot, tip_x + 0.05f, frame.y2in + 0.2f, 0.12f, 0.0f, "25 cm/s");
 }
 
 std::vector<VectorArrow> vector_arrows(const DiveTable& dives, const Selection& sel,
@@ -84,11 +83,12 @@ std::vector<VectorArrow> vector_arrows(const DiveTable& dives, const Selection& 
     return arrows;
 }
 
-void draw_vectors(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
+void draw_vectors(qpl::Plot& plot, const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                   const MapLimits& limits) {
     // p_vect itself leaves out what its clip box does not hold.
+    const ArrowClip box = arrow_clip(kArrowOrient);
     for (const VectorArrow& a : vector_arrows(dives, sel, frame, limits))
-        p_vect(a.base.x, a.base.y, a.tip.x, a.tip.y, kArrowStyle, kArrowOrient);
+        p_vect(plot, a.base.x, a.base.y, a.tip.x, a.tip.y, kArrowStyle, box);
 }
 
 std::vector<TrackSegment> track_segments(const DiveTable& dives, std::span<const int> day,
@@ -111,12 +111,12 @@ std::vector<TrackSegment> track_segments(const DiveTable& dives, std::span<const
     return segments;
 }
 
-void draw_track(const DiveTable& dives, std::span<const int> day, const Selection& sel,
+void draw_track(qpl::Plot& plot, const DiveTable& dives, std::span<const int> day, const Selection& sel,
                 const qpl::MapFrame& frame, const MapLimits& limits) {
     for (const TrackSegment& s : track_segments(dives, day, sel, frame, limits)) {
-        qpl::color(s.colour);
-        qpl::ploti(s.start.x, s.start.y, 3);
-        qpl::ploti(s.end.x, s.end.y, 2);
+        plot.color(s.colour);
+        plot.ploti(s.start.x, s.start.y, 3);
+        plot.ploti(s.end.x, s.end.y, 2);
     }
 }
 
@@ -128,7 +128,7 @@ int label_visits(int first, int last, int step) {
     return n > 0 ? n : 0;
 }
 
-void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
+void draw_labels(qpl::Plot& plot, const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                  const MapLimits& limits) {
     const long long wide_step = static_cast<long long>(sel.skip + 1) * sel.per_label;
     const int step = static_cast<int>(std::clamp<long long>(wide_step, -MXPR, MXPR));
@@ -140,8 +140,8 @@ void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFra
         std::string text = label_text(d);
         const int n = miscli::ljustn(text);
         const PagePoint at =
-            label_origin(a.base, a.tip, std::string_view(text).substr(0, static_cast<std::size_t>(n)));
-        qpl::letter(at.x, at.y, 0.1f, 0.0f, text);
+            label_origin(plot, a.base, a.tip, std::string_view(text).substr(0, static_cast<std::size_t>(n)));
+        qpl::letter(plot, at.x, at.y, 0.1f, 0.0f, text);
     }
 }
 

@@ -1,4 +1,5 @@
-// The glider's own data drawn over the map: the scale arrow with its legend,
+// The glider's own data drawn over the map (each on the plot context it
+// is given): the scale arrow with its legend,
 // the current arrows, the track coloured by day and the dive labels.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "qpl/frame/mapframe.h"
+#include "qpl/plot.h"
 #include "track/model/dives.h"
 #include "track/map/us2in.h"
 
@@ -54,20 +56,21 @@ std::vector<VectorArrow> vector_arrows(const DiveTable& dives, const Selection& 
                                        const qpl::MapFrame& frame, const MapLimits& limits);
 
 // The tail, tip and legend of the 25 cm/s arrow above the map.
-void draw_scale_arrow(const qpl::MapFrame& frame, float inches_per_cms);
+void draw_scale_arrow(qpl::Plot& plot, const qpl::MapFrame& frame, float inches_per_cms);
 // One arrow per (skip + 1)-th dive with a usable velocity.
-void draw_vectors(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
+void draw_vectors(qpl::Plot& plot, const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                   const MapLimits& limits);
 // One segment per drawable dive, colours 1 and 3 alternating with the day.
-void draw_track(const DiveTable& dives, std::span<const int> day, const Selection& sel,
+void draw_track(qpl::Plot& plot, const DiveTable& dives, std::span<const int> day, const Selection& sel,
                 const qpl::MapFrame& frame, const MapLimits& limits);
 // Dive numbers at the tips of every label step's arrow.
-void draw_labels(const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
+void draw_labels(qpl::Plot& plot, const DiveTable& dives, const Selection& sel, const qpl::MapFrame& frame,
                  const MapLimits& limits);
 
 // Where a dive label starts: at the tip when the arrow points right,
-// otherwise ending at the tip (text is the label's first n characters).
-PagePoint label_origin(PagePoint base, PagePoint tip, std::string_view text);
+// otherwise ending at the tip (text is the label's first n characters,
+// measured in plot's font).
+PagePoint label_origin(qpl::Plot& plot, PagePoint base, PagePoint tip, std::string_view text);
 
 // The 8-character label of a dive: its number right-aligned in 3 columns
 // ("***" above 999) and 5 blanks.

@@ -25,10 +25,10 @@ namespace {
 constexpr float kLowEdge = 1.53f;
 constexpr float kHighEdge = 0.47f;
 
-void fill_rect(float left, float lower, float right, float upper) {
+void fill_rect(qpl::Plot& plot, float left, float lower, float right, float upper) {
     const std::array<float, 4> x{left, left, right, right};
     const std::array<float, 4> y{lower, upper, upper, lower};
-    qpl::shade(x, y);
+    plot.shade(x, y);
 }
 
 // The scans of a row for the start and the end of a run: the whole grid is
@@ -150,7 +150,7 @@ private:
 // The cells as one picture, placed on the page as the rectangles place
 // them: cell i of a row from w.lon0 + (i - 1.5) * w.dlon to the next
 // column's edge, shown only within the map's limits.
-bool shade_picture(std::shared_ptr<const GridClasses> cells, const BathyWindow& w,
+bool shade_picture(qpl::Plot& plot, std::shared_ptr<const GridClasses> cells, const BathyWindow& w,
                    const qpl::MapFrame& f, const MapLimits& m) {
     const int columns = cells->columns(), rows = cells->rows();
     const float west = us2in(w.lon0 - 0.5f * w.dlon, 0.0f, f, m).x;
@@ -171,7 +171,7 @@ bool shade_picture(std::shared_ptr<const GridClasses> cells, const BathyWindow& 
     p.clip_x2 = us2in(m.lonmax, 0.0f, f, m).x;
     p.clip_y1 = us2in(0.0f, m.latmin, f, m).y;
     p.clip_y2 = us2in(0.0f, m.latmax, f, m).y;
-    return qpl::shade_cells(p);
+    return plot.shade_cells(p);
 }
 
 }  // namespace
@@ -191,20 +191,20 @@ long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<co
     return runs;
 }
 
-ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+ShadingWay pix_cnt(qpl::Plot& plot, const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
                    const qpl::MapFrame& f, const MapLimits& m,
                    std::optional<double> picture_rectangles_per_cell) {
     const int ncls = static_cast<int>(levels.size());
-    qpl::defgray(ncls, 0.5f, 0.0f);
+    plot.defgray(ncls, 0.5f, 0.0f);
 
-    qpl::color(0);
+    plot.color(0);
     const std::array<float, 4> bx{f.x1in, f.x2in, f.x2in, f.x1in};
     const std::array<float, 4> by{f.y1in, f.y1in, f.y2in, f.y2in};
-    qpl::shade(bx, by);
+    plot.shade(bx, by);
 
     const int ni = std::clamp(w.ni, 0, MXGRID);
     const int nj = std::clamp(w.nj, 0, MXGRID);
-    const double device_share = qpl::picture_rectangles_per_cell();
+    const double device_share = plot.picture_rectangles_per_cell();
     if (ncls > 0 && ni > 0 && nj > 0 && std::isfinite(device_share)) {
         const double cells = static_cast<double>(ni) * static_cast<double>(nj);
         const double share = picture_rectangles_per_cell.value_or(device_share);
@@ -213,13 +213,13 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
         const double needed = std::ceil(share * cells);
         const long long limit = needed < 9e18 ? static_cast<long long>(needed) : std::numeric_limits<long long>::max();
         if (shading_runs(grid, w, levels, limit) >= limit &&
-            shade_picture(std::make_shared<GridClasses>(grid, w, levels), w, f, m)) {
-            qpl::gray(ncls);
+            shade_picture(plot, std::make_shared<GridClasses>(grid, w, levels), w, f, m)) {
+            plot.gray(ncls);
             return ShadingWay::picture;
         }
     }
     for (int k = 1; k <= ncls; ++k) {
-        qpl::gray(k);
+        plot.gray(k);
         const float level = levels[static_cast<std::size_t>(k - 1)];
         for (int j = nj; j >= 1; --j) {
             const float fj = static_cast<float>(j);
@@ -240,7 +240,7 @@ ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const 
                 // A run wholly beyond the east or west edge of the map would
                 // come out reversed and paint outside the frame.
                 if (!(west < east)) continue;
-                fill_rect(us2in(west, 0.0f, f, m).x, ylo, us2in(east, 0.0f, f, m).x, yhi);
+                fill_rect(plot, us2in(west, 0.0f, f, m).x, ylo, us2in(east, 0.0f, f, m).x, yhi);
             }
         }
     }

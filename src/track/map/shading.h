@@ -12,13 +12,14 @@
 
 #include "qpl/devices/device.h"
 #include "qpl/frame/mapframe.h"
+#include "qpl/plot.h"
 #include "track/model/grid.h"
 #include "track/map/map_prep.h"
 #include "track/map/us2in.h"
 
 namespace track {
 
-// Paints the window w (compacted at the start of grid) into the frame f
+// Paints on plot the window w (compacted at the start of grid) into the frame f
 // showing the limits m. Class k (1-based) holds the cells deeper than
 // levels[k - 1]; levels increase, and later classes paint over earlier
 // ones. Leaves grey level levels.size() selected.
@@ -28,11 +29,11 @@ namespace track {
 // its centre half a spacing each way, cut at the map's limits as the
 // rectangles are, when the rectangles would number at least
 // picture_rectangles_per_cell per cell: by default the device's own share
-// (qpl::picture_rectangles_per_cell, where a picture costs it no more than
+// (Plot::picture_rectangles_per_cell, where a picture costs it no more than
 // the rectangles); 0 for a picture whenever the device takes one, infinity
 // for none. Returns which way it went.
 enum class ShadingWay { rectangles, picture };
-ShadingWay pix_cnt(const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
+ShadingWay pix_cnt(qpl::Plot& plot, const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
                    const qpl::MapFrame& f, const MapLimits& m,
                    std::optional<double> picture_rectangles_per_cell = std::nullopt);
 
