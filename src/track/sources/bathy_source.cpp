@@ -1,6 +1,7 @@
 #include "track/sources/bathy_source.h"
 
 #include <string>
+#include <utility>
 
 #include "miscli/console_hold.h"
 #include "miscli/strutil.h"
@@ -15,22 +16,25 @@ BathyWindow read_bathy(std::string_view fname, const MapLimits& limits, BathyGri
     // The dialogue has cut its answer to the name field already; a name
     // from the command line is used whole.
     const std::string name(miscli::trim_right(fname));
-    if (!nc::is_netcdf_file(name)) {
+    nc::OpenedFile file = nc::OpenedFile::open(name);
+    if (!file.netcdf()) {
+        file = {};
         rdxymap(fname, grid);
         return whole_grid_window(grid, limits);
     }
-    // Only the block is read. A classic file is read here, its header
-    // walked first, as a classic glider file is; its lines appear once the
-    // block is there, as they would from the reader process. A netCDF-4
-    // file is read away from this process: the HDF5 library can crash or
-    // read for ever on a damaged one.
-    if (nc::is_classic_file(name)) {
+    // Only the block is read. A classic file is read here, through the
+    // descriptor just opened, its header checked first, as a classic glider
+    // file is; its lines appear once the block is there, as they would from
+    // the reader process. A netCDF-4 file is read away from this process:
+    // the HDF5 library can crash or read for ever on a damaged one.
+    if (file.classic()) {
         miscli::ConsoleHold hold;
-        NcBathy b = open_nc_bathy(name);
+        NcBathy b = open_nc_bathy(nc::File::open(std::move(file)));
         const BathyWindow w = read_nc_block(b, limits, grid);
         hold.release();
         return w;
     }
+    file = {};
     return read_nc_isolated(name, limits, grid);
 }
 

@@ -6,7 +6,6 @@
 
 #include "miscli/conout.h"
 #include "miscli/strutil.h"
-#include "track/io/netcdf/nc_header.h"
 
 namespace track {
 
