@@ -96,60 +96,60 @@ bool holds(const path& file, const std::string& text) {
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    bench::Setup setup;
-    if (!bench::parse_setup(argc, argv, setup)) return 2;
-    const auto& [binary, work, rounds] = setup;
-
-    const bench::SharedInputs inputs = bench::make_shared_inputs(work);
-    const path& worst_grid = inputs.worst_grid;
-    bench::make_once(work, "coast100.SCI", [](const path& p) {
-        bench::write_mission(p, 100, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
-                                      {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
-    });
-
-    // 1. Whole runs, formats interleaved within each round so that all see
-    // the same page cache and load.
-    std::fprintf(stderr, "whole runs, %d rounds\n", rounds);
+// Whole runs of each format: the realistic case and the 3000 x 3000 case.
+struct WholeRuns {
     std::vector<double> coast[4], coast_cpu[4], big[4], big_cpu[4], big_rss[4];
     double coast_size[4] = {}, big_size[4] = {};
+};
+
+// 1. Whole runs, formats interleaved within each round so that all see
+// the same page cache and load.
+WholeRuns whole_runs(const bench::Setup& setup) {
+    std::fprintf(stderr, "whole runs, %d rounds\n", setup.rounds);
+    WholeRuns w;
     // Each round starts with the next format: a run's place in the round
     // (what ran just before it, what memory it left) weighs on no format
     // more than on another.
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < setup.rounds; ++r) {
         for (int i = 0; i < 4; ++i) {
             const int k = (r + i) % 4;
             const std::string out = std::string("coast.") + kFormats[k];
-            const Child c = run_track(binary, work, {"-o", out, "coast100.SCI", "coast.bathy"});
-            coast[k].push_back(c.wall);
-            coast_cpu[k].push_back(c.cpu);
-            coast_size[k] = static_cast<double>(bench::fs::file_size(work / out));
+            const Child c = run_track(setup.binary, setup.work, {"-o", out, "coast100.SCI", "coast.bathy"});
+            w.coast[k].push_back(c.wall);
+            w.coast_cpu[k].push_back(c.cpu);
+            w.coast_size[k] = static_cast<double>(bench::fs::file_size(setup.work / out));
         }
         for (int i = 0; i < 4; ++i) {
             const int k = (r + i) % 4;
             const std::string out = std::string("big.") + kFormats[k];
-            const Child c = run_track(binary, work, {"-o", out, "big.SCI", "big.bathy"});
-            big[k].push_back(c.wall);
-            big_cpu[k].push_back(c.cpu);
-            big_rss[k].push_back(c.max_rss);
-            big_size[k] = static_cast<double>(bench::fs::file_size(work / out));
+            const Child c = run_track(setup.binary, setup.work, {"-o", out, "big.SCI", "big.bathy"});
+            w.big[k].push_back(c.wall);
+            w.big_cpu[k].push_back(c.cpu);
+            w.big_rss[k].push_back(c.max_rss);
+            w.big_size[k] = static_cast<double>(bench::fs::file_size(setup.work / out));
         }
     }
+    return w;
+}
 
-    // 2. The worst case: the shading alone, from opening the file to the
-    // file in place, each in a child process for its own peak memory.
-    const int worst_rounds = std::min(rounds, 3);
+// The worst case of each format: the shading alone.
+struct WorstRuns {
+    std::vector<double> wall[4], rss[4];
+    double size[4] = {};
+};
+
+// 2. The worst case: the shading alone, from opening the file to the
+// file in place, each in a child process for its own peak memory.
+WorstRuns worst_runs(const bench::Setup& setup, const path& worst_grid) {
+    const int worst_rounds = std::min(setup.rounds, 3);
     std::fprintf(stderr, "worst-case shading, %d rounds\n", worst_rounds);
     auto grid = std::make_unique<track::BathyGrid>();
     const bench::ShadingCase sc = bench::whole_grid_shading(worst_grid, *grid);
     static const float levels[] = {0.0f, 200.0f, 1500.0f};
-    std::vector<double> worst[4], worst_rss[4];
-    double worst_size[4] = {};
+    WorstRuns w;
     for (int r = 0; r < worst_rounds; ++r) {
         for (int k = 0; k < 4; ++k) {
-            const path out = work / (std::string("worst.") + kFormats[k]);
+            const path out = setup.work / (std::string("worst.") + kFormats[k]);
             const Child c = in_child([&] {
                 try {
                     qpl::plopen_file(out.string(), sc.orient, 1058, 894);
@@ -160,27 +160,34 @@ int main(int argc, char** argv) {
                 }
                 return 0;
             });
-            worst[k].push_back(c.wall);
-            worst_rss[k].push_back(c.max_rss);
-            worst_size[k] = static_cast<double>(bench::fs::file_size(out));
+            w.wall[k].push_back(c.wall);
+            w.rss[k].push_back(c.max_rss);
+            w.size[k] = static_cast<double>(bench::fs::file_size(out));
             if (k == 0) bench::fs::remove(out);  // the others are looked into below
         }
     }
+    return w;
+}
 
+// The table: a row a format, against EPS.
+void print_table(const WholeRuns& w, const WorstRuns& x) {
     std::printf("| format | realistic: whole run | file | 3000 x 3000, 999 dives: whole run | to EPS (cpu) | "
                 "to EPS (wall) | peak memory | file | worst case: shading | to EPS | peak memory | file |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    const double eps_cpu = median(big_cpu[0]), eps_wall = median(big[0]), eps_worst = median(worst[0]);
+    const double eps_cpu = median(w.big_cpu[0]), eps_wall = median(w.big[0]), eps_worst = median(x.wall[0]);
     for (int k = 0; k < 4; ++k) {
         std::printf("| %s | %.0f ms wall, %.0f ms cpu | %.0f kB | %.0f ms wall, %.0f ms cpu | %.2f x | %.2f x | %.0f MB | "
                     "%.0f kB | %.2f s | %.2f x | %.0f MB | %.0f kB |\n",
-                    kFormats[k], median(coast[k]) * 1e3, median(coast_cpu[k]) * 1e3, coast_size[k] / 1e3,
-                    median(big[k]) * 1e3, median(big_cpu[k]) * 1e3, median(big_cpu[k]) / eps_cpu,
-                    median(big[k]) / eps_wall, median(big_rss[k]), big_size[k] / 1e3, median(worst[k]),
-                    median(worst[k]) / eps_worst, median(worst_rss[k]), worst_size[k] / 1e3);
+                    kFormats[k], median(w.coast[k]) * 1e3, median(w.coast_cpu[k]) * 1e3, w.coast_size[k] / 1e3,
+                    median(w.big[k]) * 1e3, median(w.big_cpu[k]) * 1e3, median(w.big_cpu[k]) / eps_cpu,
+                    median(w.big[k]) / eps_wall, median(w.big_rss[k]), w.big_size[k] / 1e3, median(x.wall[k]),
+                    median(x.wall[k]) / eps_worst, median(x.rss[k]), x.size[k] / 1e3);
     }
-    // How each drew its shading: a PDF or SVG with an image holds the
-    // picture of the cells, one without the rectangles.
+}
+
+// How each drew its shading: a PDF or SVG with an image holds the
+// picture of the cells, one without the rectangles.
+void print_shading_kinds(const path& work) {
     for (const char* name : {"coast", "big", "worst"}) {
         for (const char* ext : {"pdf", "svg"}) {
             const path file = work / (std::string(name) + "." + ext);
@@ -188,22 +195,41 @@ int main(int argc, char** argv) {
             std::printf("%s.%s: shading as %s\n", name, ext, picture ? "a picture" : "rectangles");
         }
     }
+}
+
+// The spread of the rounds, and the fastest rounds side by side: on a
+// shared machine a round is now and then slowed as a whole, and the
+// fastest is the steadiest measure of the work itself.
+void print_spread(const WholeRuns& w) {
+    const auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const auto slowest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
     for (int k = 0; k < 4; ++k) {
         std::printf("%s: realistic %.0f..%.0f ms wall, big %.0f..%.0f ms wall, %.0f..%.0f ms cpu over the rounds\n",
-                    kFormats[k], *std::min_element(coast[k].begin(), coast[k].end()) * 1e3,
-                    *std::max_element(coast[k].begin(), coast[k].end()) * 1e3,
-                    *std::min_element(big[k].begin(), big[k].end()) * 1e3,
-                    *std::max_element(big[k].begin(), big[k].end()) * 1e3,
-                    *std::min_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3,
-                    *std::max_element(big_cpu[k].begin(), big_cpu[k].end()) * 1e3);
+                    kFormats[k], fastest(w.coast[k]) * 1e3, slowest(w.coast[k]) * 1e3, fastest(w.big[k]) * 1e3,
+                    slowest(w.big[k]) * 1e3, fastest(w.big_cpu[k]) * 1e3, slowest(w.big_cpu[k]) * 1e3);
     }
-    // The fastest rounds side by side: on a shared machine a round is now
-    // and then slowed as a whole, and the fastest is the steadiest measure
-    // of the work itself.
-    const auto fastest = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     for (int k = 1; k < 4; ++k)
         std::printf("%s: big, fastest round against the EPS run's fastest: %.2f x cpu, %.2f x wall\n", kFormats[k],
-                    fastest(big_cpu[k]) / fastest(big_cpu[0]), fastest(big[k]) / fastest(big[0]));
+                    fastest(w.big_cpu[k]) / fastest(w.big_cpu[0]), fastest(w.big[k]) / fastest(w.big[0]));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::Setup setup;
+    if (!bench::parse_setup(argc, argv, setup)) return 2;
+
+    const bench::SharedInputs inputs = bench::make_shared_inputs(setup.work);
+    bench::make_once(setup.work, "coast100.SCI", [](const path& p) {
+        bench::write_mission(p, 100, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
+                                      {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
+    });
+
+    const WholeRuns whole = whole_runs(setup);
+    const WorstRuns worst = worst_runs(setup, inputs.worst_grid);
+    print_table(whole, worst);
+    print_shading_kinds(setup.work);
+    print_spread(whole);
     std::printf("load average at the end: ");
     std::fflush(stdout);
     std::system("cut -d' ' -f1-3 /proc/loadavg");

@@ -347,157 +347,202 @@ std::string fmt2(const char* f, double a, double b) {
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
-}  // namespace
+// --- The steps -------------------------------------------------------------
 
-int main(int argc, char** argv) {
-    bench::Setup setup;
-    if (!bench::parse_setup(argc, argv, setup)) return 2;
-    const auto& [binary, work, rounds] = setup;
-    const std::string load_before = load_average();
-
-    // The inputs: each is written once and kept for later runs in the same folder.
-    const bench::SharedInputs inputs = bench::make_shared_inputs(work);
-    const path& big = inputs.big_grid;
-    const path& worst = inputs.worst_grid;
-    bench::make_once(work, "coast.SCI", [](const path& p) {
-        bench::write_mission(p, 400, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
-                                      {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
-    });
-    const Mission big_mission{"big.SCI", "big.bathy", 999};
-    const Mission coast_mission{"coast.SCI", "coast.bathy", 400};
-    const double big_mb = static_cast<double>(bench::fs::file_size(big)) / 1e6;
-
-    // 1. The bare pass, the reader alone, and the whole headless run, in
-    // interleaved rounds so that all see the same page cache and load.
-    std::fprintf(stderr, "grid parse and whole hard-copy runs, %d rounds\n", rounds);
+// The bare pass, the reader alone and the whole headless run, over the
+// 3000 x 3000 grid, a round of each at a time.
+struct GridRounds {
     std::vector<double> bare_cpu, bare_wall, parse_cpu, run_cpu, run_wall, last_to_copy, key_to_copy, rss;
+};
+
+// 1. The rounds in interleaved order, so that all see the same page cache
+// and load; grid is left holding the big grid.
+GridRounds grid_rounds(const bench::Setup& setup, const path& big, const Mission& mission,
+                       track::BathyGrid& grid) {
+    std::fprintf(stderr, "grid parse and whole hard-copy runs, %d rounds\n", setup.rounds);
+    GridRounds g;
     long long count = 0;
     double sink = 0.0;
-    auto grid = std::make_unique<track::BathyGrid>();
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < setup.rounds; ++r) {
         double c0 = bench::cpu_seconds(), w0 = wall_seconds();
         sink += bench::bare_pass(big, count);
-        bare_cpu.push_back(bench::cpu_seconds() - c0);
-        bare_wall.push_back(wall_seconds() - w0);
+        g.bare_cpu.push_back(bench::cpu_seconds() - c0);
+        g.bare_wall.push_back(wall_seconds() - w0);
         {
             bench::Quiet q;
             c0 = bench::cpu_seconds();
-            track::rdxymap(big.string(), *grid);
-            parse_cpu.push_back(bench::cpu_seconds() - c0);
+            miscli::Notes notes;
+            track::rdxymap(big.string(), grid, notes);
+            g.parse_cpu.push_back(bench::cpu_seconds() - c0);
         }
-        const RunResult run = hard_copy_run(binary, work, big_mission);
-        run_cpu.push_back(run.cpu);
-        run_wall.push_back(run.exit - run.start);
-        last_to_copy.push_back(run.exit - run.answered.at(5));
-        key_to_copy.push_back(run.exit - run.answered.at(6));
-        rss.push_back(run.max_rss_mb);
+        const RunResult run = hard_copy_run(setup.binary, setup.work, mission);
+        g.run_cpu.push_back(run.cpu);
+        g.run_wall.push_back(run.exit - run.start);
+        g.last_to_copy.push_back(run.exit - run.answered.at(5));
+        g.key_to_copy.push_back(run.exit - run.answered.at(6));
+        g.rss.push_back(run.max_rss_mb);
     }
     if (count != static_cast<long long>(bench::kBigN) * (bench::kBigN + 2) + 3)
         std::fprintf(stderr, "bare pass read %lld numbers (sum %.0f)\n", count, sink);
+    return g;
+}
 
-    // 2. The worst case: shading alone into a hard copy, in this process.
-    std::fprintf(stderr, "worst-case shading, %d rounds\n", std::min(rounds, 3));
-    std::vector<double> worst_wall;
-    double worst_mb = 0.0;
+// The worst case: shading alone into a hard copy, in this process.
+struct WorstCase {
+    std::vector<double> wall;
+    double mb = 0.0;
     long long fills = 0;
-    {
-        const path dir = work / "shading";
-        bench::fs::create_directories(dir);
-        const path old = bench::fs::current_path();
-        bench::fs::current_path(dir);
-        const bench::ShadingCase sc = bench::whole_grid_shading(worst, *grid);
-        static const float levels[] = {0.0f, 200.0f, 1500.0f};
-        for (int r = 0; r < std::min(rounds, 3); ++r) {
-            bench::fs::remove("OUT01.EPS");
-            double t0;
-            {
-                bench::Quiet q;
-                t0 = wall_seconds();
-                if (!qpl::plopen('H', sc.orient)) throw std::runtime_error("no hard copy");
-                track::pix_cnt(*grid, sc.window, levels, sc.frame, sc.limits);
-                qpl::plclosnow();
-            }
-            worst_wall.push_back(wall_seconds() - t0);
-        }
-        worst_mb = static_cast<double>(bench::fs::file_size("OUT01.EPS")) / 1e6;
-        fills = count_fills("OUT01.EPS");
-        bench::fs::remove("OUT01.EPS");
-        bench::fs::current_path(old);
-    }
+};
 
-    // 3. The realistic case: a whole headless run, then the window.
-    std::fprintf(stderr, "realistic case, %d rounds\n", rounds);
+// 2. Up to three rounds of the worst-case grid's shading, in a folder of
+// its own under work.
+WorstCase worst_case(const bench::Setup& setup, const path& worst, track::BathyGrid& grid) {
+    const int rounds = std::min(setup.rounds, 3);
+    std::fprintf(stderr, "worst-case shading, %d rounds\n", rounds);
+    WorstCase w;
+    const path dir = setup.work / "shading";
+    bench::fs::create_directories(dir);
+    const path old = bench::fs::current_path();
+    bench::fs::current_path(dir);
+    const bench::ShadingCase sc = bench::whole_grid_shading(worst, grid);
+    static const float levels[] = {0.0f, 200.0f, 1500.0f};
+    for (int r = 0; r < rounds; ++r) {
+        bench::fs::remove("OUT01.EPS");
+        double t0;
+        {
+            bench::Quiet q;
+            t0 = wall_seconds();
+            if (!qpl::plopen('H', sc.orient)) throw std::runtime_error("no hard copy");
+            track::pix_cnt(grid, sc.window, levels, sc.frame, sc.limits);
+            qpl::plclosnow();
+        }
+        w.wall.push_back(wall_seconds() - t0);
+    }
+    w.mb = static_cast<double>(bench::fs::file_size("OUT01.EPS")) / 1e6;
+    w.fills = count_fills("OUT01.EPS");
+    bench::fs::remove("OUT01.EPS");
+    bench::fs::current_path(old);
+    return w;
+}
+
+// The realistic case's whole runs, and the first picture in the window
+// of it and of the big case (when there is a display).
+struct Realistic {
     std::vector<double> coast_wall, coast_first, big_first;
     double resolution = 0.0;
-    for (int r = 0; r < rounds; ++r) {
-        const RunResult run = hard_copy_run(binary, work, coast_mission);
-        coast_wall.push_back(run.exit - run.start);
+    bool windows = false;
+};
+
+// 3. The realistic case: whole headless runs, then the window.
+Realistic realistic(const bench::Setup& setup, const Mission& coast, const Mission& big) {
+    std::fprintf(stderr, "realistic case, %d rounds\n", setup.rounds);
+    Realistic c;
+    for (int r = 0; r < setup.rounds; ++r) {
+        const RunResult run = hard_copy_run(setup.binary, setup.work, coast);
+        c.coast_wall.push_back(run.exit - run.start);
     }
     // One connection for all rounds: the server may reset whenever its last
     // client leaves, and refuse connections meanwhile.
     const char* display = std::getenv("DISPLAY");
     Display* x = display && *display ? XOpenDisplay(nullptr) : nullptr;
-    const bool windows = x != nullptr;
-    if (windows) {
-        XSetErrorHandler(ignore_x_errors);
-        for (int r = 0; r < rounds; ++r) {
-            double res = 0.0;
-            coast_first.push_back(first_picture(x, binary, work, coast_mission, 2.5, res));
-            resolution = std::max(resolution, res);
-        }
-        for (int r = 0; r < rounds; ++r) {
-            double unused = 0.0;
-            big_first.push_back(first_picture(x, binary, work, big_mission, 4.0, unused));
-        }
-        XCloseDisplay(x);
+    c.windows = x != nullptr;
+    if (!c.windows) return c;
+    XSetErrorHandler(ignore_x_errors);
+    for (int r = 0; r < setup.rounds; ++r) {
+        double res = 0.0;
+        c.coast_first.push_back(first_picture(x, setup.binary, setup.work, coast, 2.5, res));
+        c.resolution = std::max(c.resolution, res);
     }
+    for (int r = 0; r < setup.rounds; ++r) {
+        double unused = 0.0;
+        c.big_first.push_back(first_picture(x, setup.binary, setup.work, big, 4.0, unused));
+    }
+    XCloseDisplay(x);
+    return c;
+}
 
-    // The table.
-    const double bare = median(bare_cpu);
-    const double whole = median(run_cpu);
-    const double whole_wall = median(run_wall);
-    const double peak = *std::max_element(rss.begin(), rss.end());
-    const double worst_rate = worst_mb / median(worst_wall);
+// The table's rows of the big grid and of the worst case.
+void grid_rows(const GridRounds& g, const WorstCase& w, double big_mb) {
+    const double bare = median(g.bare_cpu);
+    const double whole = median(g.run_cpu);
+    const double whole_wall = median(g.run_wall);
+    const double peak = *std::max_element(g.rss.begin(), g.rss.end());
+    const double worst_rate = w.mb / median(w.wall);
+    char what[96];
+    std::snprintf(what, sizeof what, "bare from_chars pass over the 3000 x 3000 grid (%.0f MB)", big_mb);
+    row(what, fmt2("%.3f s cpu, %.3f s wall", bare, median(g.bare_wall)));
+    row("grid reader alone (rdxymap), grid parse ratio", fmt2("%.3f s cpu = %.2f x", median(g.parse_cpu),
+                                                                median(g.parse_cpu) / bare));
+    row("whole headless hard-copy run, 999 dives, 3000 x 3000 grid", fmt2("%.3f s cpu = %.2f x", whole, whole / bare),
+        "<= 1.3 x", verdict(whole / bare <= 1.3));
+    row("  the same, elapsed", fmt2("%.3f s wall = %.2f x", whole_wall, whole_wall / median(g.bare_wall)), "<= 1.3 x",
+        verdict(whole_wall / median(g.bare_wall) <= 1.3));
+    row("  from the last dialogue answer to the finished hard copy", fmt("%.3f s wall", median(g.last_to_copy)));
+    row("  from the H key to the finished hard copy", fmt("%.3f s wall", median(g.key_to_copy)));
+    row("  peak memory (largest of the rounds)", fmt("%.1f MB", peak), "<= 60 MB", verdict(peak <= 60.0));
+    std::snprintf(what, sizeof what, "worst-case shading into EPS (%.2f M fills, %.0f MB)",
+                  static_cast<double>(w.fills) / 1e6, w.mb);
+    row(what, fmt2("%.3f s wall = %.0f MB/s", median(w.wall), worst_rate), ">= 300 MB/s",
+        verdict(worst_rate >= 300.0));
+}
+
+// The table's rows of the realistic case and of the first pictures.
+void realistic_rows(const Realistic& c) {
+    row("realistic 541 x 325 grid, 400 dives: whole hard-copy run", fmt("%.3f s wall", median(c.coast_wall)));
+    const auto unseen = [](const std::vector<double>& v) { return std::count_if(v.begin(), v.end(), [](double t) { return t < 0.0; }); };
+    if (!c.windows) {
+        row("realistic: last answer to the first picture", "no display", "<= 100 ms", "-");
+    } else if (unseen(c.coast_first) > 0) {
+        row("realistic: last answer to the first picture", fmt("not seen in %.0f rounds", static_cast<double>(unseen(c.coast_first))),
+            "<= 100 ms", verdict(false));
+    } else {
+        const double first = median(c.coast_first);
+        row("realistic: last answer to the first picture", fmt2("%.0f ms (+- %.1f ms)", first * 1e3, c.resolution * 1e3),
+            "<= 100 ms", verdict(first <= 0.1));
+    }
+    if (c.windows && unseen(c.big_first) == 0)
+        row("3000 x 3000, 999 dives: last answer to the first picture", fmt("%.0f ms", median(c.big_first) * 1e3));
+}
+
+// 4. The table, with the load average before the rounds and now.
+void print_table(const GridRounds& g, const WorstCase& w, const Realistic& c, int rounds, double big_mb,
+                 const std::string& load_before) {
     std::printf("\nMedians of %d rounds (worst case: %d); load average before and after: %s / %s\n\n", rounds,
                 std::min(rounds, 3), load_before.c_str(), load_average().c_str());
     std::printf("| %-58s | %-26s | %-11s | %-6s |\n", "measure", "result", "goal", "");
     std::printf("|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(28, '-').c_str(),
                 std::string(13, '-').c_str(), std::string(8, '-').c_str());
-    char what[96];
-    std::snprintf(what, sizeof what, "bare from_chars pass over the 3000 x 3000 grid (%.0f MB)", big_mb);
-    row(what, fmt2("%.3f s cpu, %.3f s wall", bare, median(bare_wall)));
-    row("grid reader alone (rdxymap), grid parse ratio", fmt2("%.3f s cpu = %.2f x", median(parse_cpu),
-                                                                median(parse_cpu) / bare));
-    row("whole headless hard-copy run, 999 dives, 3000 x 3000 grid", fmt2("%.3f s cpu = %.2f x", whole, whole / bare),
-        "<= 1.3 x", verdict(whole / bare <= 1.3));
-    row("  the same, elapsed", fmt2("%.3f s wall = %.2f x", whole_wall, whole_wall / median(bare_wall)), "<= 1.3 x",
-        verdict(whole_wall / median(bare_wall) <= 1.3));
-    row("  from the last dialogue answer to the finished hard copy", fmt("%.3f s wall", median(last_to_copy)));
-    row("  from the H key to the finished hard copy", fmt("%.3f s wall", median(key_to_copy)));
-    row("  peak memory (largest of the rounds)", fmt("%.1f MB", peak), "<= 60 MB", verdict(peak <= 60.0));
-    std::snprintf(what, sizeof what, "worst-case shading into EPS (%.2f M fills, %.0f MB)",
-                  static_cast<double>(fills) / 1e6, worst_mb);
-    row(what, fmt2("%.3f s wall = %.0f MB/s", median(worst_wall), worst_rate), ">= 300 MB/s",
-        verdict(worst_rate >= 300.0));
-    row("realistic 541 x 325 grid, 400 dives: whole hard-copy run", fmt("%.3f s wall", median(coast_wall)));
-    const auto unseen = [](const std::vector<double>& v) { return std::count_if(v.begin(), v.end(), [](double t) { return t < 0.0; }); };
-    if (!windows) {
-        row("realistic: last answer to the first picture", "no display", "<= 100 ms", "-");
-    } else if (unseen(coast_first) > 0) {
-        row("realistic: last answer to the first picture", fmt("not seen in %.0f rounds", static_cast<double>(unseen(coast_first))),
-            "<= 100 ms", verdict(false));
-    } else {
-        const double first = median(coast_first);
-        row("realistic: last answer to the first picture", fmt2("%.0f ms (+- %.1f ms)", first * 1e3, resolution * 1e3),
-            "<= 100 ms", verdict(first <= 0.1));
-    }
-    if (windows && unseen(big_first) == 0)
-        row("3000 x 3000, 999 dives: last answer to the first picture", fmt("%.0f ms", median(big_first) * 1e3));
+    grid_rows(g, w, big_mb);
+    realistic_rows(c);
     std::printf("\n"
                 "cpu: user + system time (the program's from wait4, the bare pass's own); wall: start to end.\n"
                 "Peak memory: the program's maximum resident set (wait4). Worst case: pix_cnt alone, plopen\n"
                 "to plclosnow, into OUT01.EPS on disk; MB/s = file size / time. First picture: from writing\n"
                 "the last answer to the program's input until the X server shows the finished picture (rows\n"
                 "of the window read about every millisecond; the picture is the last sample, seconds later).\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::Setup setup;
+    if (!bench::parse_setup(argc, argv, setup)) return 2;
+    const std::string load_before = load_average();
+
+    // The inputs: each is written once and kept for later runs in the same folder.
+    const bench::SharedInputs inputs = bench::make_shared_inputs(setup.work);
+    bench::make_once(setup.work, "coast.SCI", [](const path& p) {
+        bench::write_mission(p, 400, {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
+                                      {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
+    });
+    const Mission big_mission{"big.SCI", "big.bathy", 999};
+    const Mission coast_mission{"coast.SCI", "coast.bathy", 400};
+    const double big_mb = static_cast<double>(bench::fs::file_size(inputs.big_grid)) / 1e6;
+
+    auto grid = std::make_unique<track::BathyGrid>();
+    const GridRounds g = grid_rounds(setup, inputs.big_grid, big_mission, *grid);
+    const WorstCase w = worst_case(setup, inputs.worst_grid, *grid);
+    const Realistic c = realistic(setup, coast_mission, big_mission);
+    print_table(g, w, c, setup.rounds, big_mb, load_before);
     return 0;
 }

@@ -51,4 +51,17 @@ bool names_extension(std::string_view path, std::string_view extension) {
     return true;
 }
 
+std::string last_name(std::string_view given) {
+    const auto blanks_dropped = [](std::string_view t) {
+        const std::size_t first = t.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return std::string_view{};
+        return t.substr(first, t.find_last_not_of(" \t") - first + 1);
+    };
+    std::string_view name = blanks_dropped(given);
+    while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos && name.size() > 1) name = blanks_dropped(name.substr(slash + 1));
+    return std::string(name);
+}
+
 }  // namespace miscli

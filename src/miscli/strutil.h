@@ -27,4 +27,9 @@ std::string pad_right(std::string_view text, std::size_t n);
 // aside, and holds more than it: ".png" alone names no file.
 bool names_extension(std::string_view path, std::string_view extension);
 
+// The last name of a path as the operator gave it, the name a mission goes
+// by: blanks and tabs around it and slashes after it dropped
+// ("data/sg664/  " -> "sg664"); "/" stays "/".
+std::string last_name(std::string_view given);
+
 }  // namespace miscli

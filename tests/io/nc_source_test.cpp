@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "nc_support.h"
 #include "qpl_support.h"
 #include "track/io/netcdf/nc_file.h"
 
@@ -57,7 +58,8 @@ TEST(OpenedFile, TellsEachKindByItsFirstBytes) {
 
 TEST(OpenedFile, AClassicFileIsReadThroughTheDescriptorItWasOpenedWith) {
     qpltest::ScratchDir dir;
-    nctest::ncgen_file(fs::path(TRACK_SOURCE_DIR) / "tests/fixtures/nc/gebco2020.cdl", "grid.nc");
+    const std::string cmd = "ncgen -k nc3 -o grid.nc '" + std::string(TRACK_SOURCE_DIR) + "/tests/fixtures/nc/gebco2020.cdl'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
     OpenedFile opened = OpenedFile::open("grid.nc");
     ASSERT_TRUE(opened.classic());
     // Gone by its name: whatever is read now comes through the descriptor.

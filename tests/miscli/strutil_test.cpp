@@ -31,6 +31,26 @@ TEST(TrimRight, DropsTrailingBlanksOnly) {
     EXPECT_EQ(miscli::trim_right("x\t"), "x\t");
 }
 
+// The mission's name as the web page's title and the KML file give it,
+// from a name field (blank padded), a command line or a folder's path.
+TEST(LastName, NameOfTheMissionFromWhatWasGiven) {
+    const struct {
+        const char* given;
+        const char* name;
+    } cases[] = {
+        {"p5400001.SCI                            ", "p5400001.SCI"},  // the dialogue's padding
+        {"data/sg664/", "sg664"},                                       // a folder, slash after it
+        {"/missions/sg664//  ", "sg664"},
+        {"  sg104 mission 7\t", "sg104 mission 7"},  // inner blanks stay
+        {"dir/ odd name ", "odd name"},
+        {"/", "/"},
+        {"///", "/"},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::last_name(c.given), c.name) << '"' << c.given << '"';
+}
+
 TEST(Ucase, OnlyLettersChange) {
     std::string t = "h1Hz{\xe4";
     miscli::ucase(t);

@@ -2,39 +2,18 @@
 
 #include <zlib.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 
+#include "miscli/number_text.h"
+
 namespace qpl::pdf {
 
 void put_number(std::string& out, double v) {
     if (!(std::fabs(v) < 1e9)) v = 0.0;
-    long long m = std::llround(v * 1000.0);
-    if (m < 0) {
-        out += '-';
-        m = -m;
-    }
-    char buf[24];
-    char* end = std::to_chars(buf, buf + sizeof buf, m / 1000).ptr;
-    long long frac = m % 1000;
-    if (frac != 0) {
-        *end++ = '.';
-        int digits = 3;
-        while (frac % 10 == 0) {
-            frac /= 10;
-            --digits;
-        }
-        // frac has `digits` digits, with leading zeros restored.
-        for (int d = digits - 1; d >= 0; --d) {
-            end[d] = static_cast<char>('0' + frac % 10);
-            frac /= 10;
-        }
-        end += digits;
-    }
-    out.append(buf, end);
+    miscli::append_thousandths(out, std::llround(v * 1000.0));
 }
 
 struct Deflater::State {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "miscli/atomic_file.h"
+#include "miscli/number_text.h"
 #include "qpl/colour.h"
 #include "qpl/devices/device.h"
 #include "qpl/devices/fill_gather.h"
@@ -181,7 +182,7 @@ public:
         for (int v = 0; v <= top; ++v) {
             const PaperColour pc = paper_colour(im.palette, v);
             for (const float c : {pc.r, pc.g, pc.b})
-                table += hex_byte(static_cast<int>(std::lround(as_written(c) * 255.0)));
+                miscli::append_hex_byte(table, std::lround(as_written(c) * 255.0));
         }
         const int n = doc_->reserve();
         ended_on_failure([&] {
@@ -287,12 +288,6 @@ private:
     }
 
     static std::string ref(int n) { return std::to_string(n) + " 0 R"; }
-
-    static std::string hex_byte(int v) {
-        static const char digits[] = "0123456789abcdef";
-        v = std::clamp(v, 0, 255);
-        return {digits[v >> 4], digits[v & 15]};
-    }
 
     // Width of the lines in inches: 0.001 inch a unit, either sign; 0 is
     // the thinnest line shown, a point.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "miscli/number_text.h"
+
 namespace track {
 
 namespace {
@@ -57,20 +59,10 @@ std::array<CellValue, kColumns.size()> row_cells(const DiveRow& r) {
     };
 }
 
-std::string fixed(double value, int decimals) {
-    // Room for any finite double in fixed notation.
-    char buf[400];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "";
-    std::string s(buf, end);
-    if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    return s;
-}
-
 double rounded(double value, int decimals) {
     // Through the text, so that the number is the one the table shows
     // (the nearest double to it); + 0.0 makes a negative zero positive.
-    const std::string s = fixed(value, decimals);
+    const std::string s = miscli::fixed_text(value, decimals);
     double out = 0.0;
     std::from_chars(s.data(), s.data() + s.size(), out);
     return out + 0.0;
@@ -80,7 +72,7 @@ std::string cell_text(const CellValue& v) {
     struct Visit {
         std::string operator()(std::monostate) const { return ""; }
         std::string operator()(long long n) const { return std::to_string(n); }
-        std::string operator()(const Real& x) const { return fixed(x.value, x.decimals); }
+        std::string operator()(const Real& x) const { return miscli::fixed_text(x.value, x.decimals); }
         std::string operator()(const std::string& s) const { return s; }
     };
     return std::visit(Visit{}, v);

@@ -33,11 +33,8 @@ inline constexpr std::array<std::string_view, 17> kColumns{
 // A row's values, one per column of kColumns in its order.
 std::array<CellValue, kColumns.size()> row_cells(const DiveRow& r);
 
-// value with exactly `decimals` decimals, rounded to nearest; a value that
-// rounds to zero has no minus sign.
-std::string fixed(double value, int decimals);
-
-// The number fixed() writes, as a double (for files that hold numbers).
+// The number a cell of value with `decimals` decimals shows
+// (miscli::fixed_text), as a double (for files that hold numbers).
 double rounded(double value, int decimals);
 
 // A cell as text: "" when missing.

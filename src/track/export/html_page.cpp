@@ -1,7 +1,6 @@
 #include "track/export/html_page.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,6 +9,8 @@
 
 #include "miscli/atomic_file.h"
 #include "miscli/error.h"
+#include "miscli/number_text.h"
+#include "miscli/strutil.h"
 #include "qpl/colour.h"
 #include "qpl/devices/page.h"
 #include "track/map/overlay.h"
@@ -48,19 +49,7 @@ void put_escaped(std::string& out, std::string_view text) {
 
 // v with at most `decimals` decimals, trailing zeros dropped ("12.3",
 // "-4", "0"): the page's numbers are many, and short ones keep it small.
-std::string num(double v, int decimals) {
-    if (!std::isfinite(v)) return "0";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "0";
-    std::string s(buf, end);
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
+std::string num(double v, int decimals) { return miscli::trimmed_text(v, decimals); }
 
 void put_attr(std::string& out, std::string_view name, std::string_view value) {
     out += ' ';
@@ -122,13 +111,8 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
 // The colour of the map's colour table at index, as #rrggbb.
 std::string hex_colour(int index) {
     const qpl::PaperColour c = qpl::table_colour(kMapColours, index);
-    static const char digits[] = "0123456789abcdef";
     std::string hex = "#";
-    for (const float v : {c.r, c.g, c.b}) {
-        const int byte = static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-        hex += digits[byte / 16];
-        hex += digits[byte % 16];
-    }
+    for (const float v : {c.r, c.g, c.b}) miscli::append_hex_byte(hex, miscli::unit_byte(v));
     return hex;
 }
 
@@ -270,8 +254,7 @@ SvgPoint to_svg(const HtmlGeometry& g, PagePoint p) {
 }
 
 std::string html_title(std::string_view mission, int first_dive, int last_dive) {
-    std::string t(mission);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    std::string t = miscli::last_name(mission);
     if (!t.empty()) t += ": ";
     if (first_dive == last_dive) return t + "dive " + std::to_string(first_dive);
     return t + "dives " + std::to_string(first_dive) + "\xE2\x80\x93" + std::to_string(last_dive);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "miscli/atomic_file.h"
+#include "miscli/number_text.h"
+#include "miscli/strutil.h"
 #include "qpl/colour.h"
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
@@ -120,12 +122,7 @@ private:
 // KML's colour: alpha, blue, green, red, two hex digits each.
 std::string kml_colour(const qpl::PaperColour& c) {
     std::string out = "ff";
-    for (const float v : {c.b, c.g, c.r}) {
-        const long byte = std::lround(255.0f * std::clamp(v, 0.0f, 1.0f));
-        constexpr char kHex[] = "0123456789abcdef";
-        out += kHex[byte / 16];
-        out += kHex[byte % 16];
-    }
+    for (const float v : {c.b, c.g, c.r}) miscli::append_hex_byte(out, miscli::unit_byte(v));
     return out;
 }
 
@@ -142,7 +139,7 @@ void line_style(Writer& w, const std::string& id, const qpl::PaperColour& colour
 }
 
 std::string coordinate(double lon, double lat) {
-    return fixed(lon, kDegreeDecimals) + "," + fixed(lat, kDegreeDecimals);
+    return miscli::fixed_text(lon, kDegreeDecimals) + "," + miscli::fixed_text(lat, kDegreeDecimals);
 }
 
 void line(Writer& w, const std::string& coordinates) {
@@ -193,8 +190,9 @@ void current_placemark(Writer& w, const DiveRow& r) {
     w.start("Placemark");
     w.element("name", dive_name(r));
     std::string text;
-    if (r.current_speed_cm_s) text = fixed(*r.current_speed_cm_s, 2) + " cm/s";
-    if (r.current_towards_deg) text += " towards " + fixed(*r.current_towards_deg, 1) + " degrees true";
+    if (r.current_speed_cm_s) text = miscli::fixed_text(*r.current_speed_cm_s, 2) + " cm/s";
+    if (r.current_towards_deg)
+        text += " towards " + miscli::fixed_text(*r.current_towards_deg, 1) + " degrees true";
     const std::string_view kind = current_kind_name(r.current);
     if (!kind.empty()) text.append(" (").append(kind).append(")");
     w.element("description", text);
@@ -260,13 +258,6 @@ void document(Writer& w, std::string_view mission_name, std::span<const DiveRow>
     w.end_document();
 }
 
-// The name as given, without the blanks a fixed-width field pads it with.
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows) {
@@ -276,7 +267,7 @@ void write_kml(const std::string& path, std::string_view mission_name, std::span
     bool written = false;
     try {
         Writer w(sink);
-        document(w, trimmed(mission_name), rows);
+        document(w, miscli::last_name(mission_name), rows);
         written = true;
     } catch (const XmlFailure&) {
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <numbers>
 
+#include "miscli/number_text.h"
 #include "track/model/geo.h"
 
 namespace track {
@@ -22,10 +23,9 @@ constexpr double kSecondsPerDay = 86400.0;
 // reads back as the same float ("365.9", not 365.899993896484375), so
 // that a day number of a science file gives its time to the second.
 double decimal(float x) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+    const std::string text = miscli::shortest_text(x);
     double out = x;
-    if (ec == std::errc()) std::from_chars(buf, end, out);
+    std::from_chars(text.data(), text.data() + text.size(), out);
     return out;
 }
 
