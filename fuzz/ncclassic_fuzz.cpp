@@ -1,8 +1,8 @@
 // Classic netCDF files read by the program itself against the library, on
 // any bytes: a file the program takes as plain is one the library opens,
 // and every question the readers put (variables, dimensions, attributes,
-// values, blocks in and outside a variable) gets the library's answer, or
-// its refusal, value for value and bit for bit.
+// values, characters, blocks in and outside a variable) gets the
+// library's answer, or its refusal, value for value and bit for bit.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -58,6 +58,7 @@ std::string answers(const File& f) {
             });
         }
         if (v < 0 || v >= nvars) continue;
+        ask([&] { return f.text_at(v, std::vector<std::size_t>(shape.size(), 0), "text"); });
         std::size_t n = 1;
         for (std::size_t x : shape) n = x != 0 && n > (1u << 16) / x ? (1u << 17) : n * x;
         if (n <= (1u << 16)) {

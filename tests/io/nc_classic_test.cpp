@@ -265,6 +265,34 @@ data:
         }
 }
 
+TEST(NcClassic, CharactersArePlainFileValuesOthersTheLibrarys) {
+    qpltest::ScratchDir dir;
+    nctest::ncgen("netcdf chars {\ndimensions: y = 2 ; x = 3 ;\nvariables:\n  char c(y, x) ;\n  char one ;\n"
+                  "  short s(x) ;\ndata:\n  c = \"abcdef\" ;\n  one = \"z\" ;\n  s = 1, 2, 3 ;\n}\n",
+                  dir.path() / "chars.nc");
+    const File own = File::open("chars.nc");
+    const File library = File::open("chars.nc", File::Reader::library);
+    const int c = own.var("c"), one = own.var("one"), s = own.var("s");
+    using At = std::vector<std::size_t>;
+    const struct {
+        int var;
+        At at;
+        const char* expected;  // nullptr: the library's answer, whatever it is
+    } cases[] = {
+        {c, {0, 0}, "a"}, {c, {1, 0}, "d"}, {c, {1, 2}, "f"}, {one, {}, "z"},  // read by the program
+        {c, {2, 0}, nullptr}, {c, {0, 3}, nullptr}, {s, {0}, nullptr},         // outside, or not text
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.var) + " at " + text(k.at));
+        const auto ask = [&](const File& f) { return outcome([&] { return f.text_at(k.var, k.at, "text"); }); };
+        EXPECT_EQ(ask(own), ask(library));
+        if (k.expected) {
+            EXPECT_EQ(ask(own), std::string("= ") + k.expected);
+            EXPECT_TRUE(own.read_by_program());
+        }
+    }
+}
+
 TEST(NcClassic, PlainGridsAreReadWithoutTheLibraryOthersWithIt) {
     qpltest::ScratchDir dir;
     const auto grid = std::make_unique<track::BathyGrid>();

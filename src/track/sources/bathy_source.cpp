@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "miscli/strutil.h"
 #include "track/io/netcdf/nc_file.h"
@@ -15,22 +16,25 @@ BathyWindow read_bathy(std::string_view fname, const MapLimits& limits, BathyGri
     // The dialogue has cut its answer to the name field already; a name
     // from the command line is used whole.
     const std::string name(miscli::trim_right(fname));
-    if (!nc::is_netcdf_file(name)) {
+    nc::OpenedFile file = nc::OpenedFile::open(name);
+    if (!file.netcdf()) {
+        file = {};
         rdxymap(fname, grid, notes);
         return whole_grid_window(grid, limits);
     }
-    // Only the block is read. A classic file is read here, its header
-    // walked first, as a classic glider file is; its notes are kept once
-    // the block is there, as they are from the reader process. A netCDF-4
-    // file is read away from this process: the HDF5 library can crash or
-    // read for ever on a damaged one.
-    if (nc::is_classic_file(name)) {
+    // Only the block is read. A classic file is read here, through the
+    // descriptor just opened, its header checked first, as a classic glider
+    // file is; its notes are kept once the block is there, as they are from
+    // the reader process. A netCDF-4 file is read away from this process:
+    // the HDF5 library can crash or read for ever on a damaged one.
+    if (file.classic()) {
         miscli::Notes said;
-        NcBathy b = open_nc_bathy(name, said);
+        NcBathy b = open_nc_bathy(nc::File::open(std::move(file)), said);
         const BathyWindow w = read_nc_block(b, limits, grid, said);
         notes.insert(notes.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
         return w;
     }
+    file = {};
     return read_nc_isolated(name, limits, grid, notes);
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "miscli/strutil.h"
 #include "track/io/glider/glider_mission.h"
@@ -19,8 +20,8 @@ std::optional<miscli::Error> read_science(std::string_view name_field, DiveTable
             glider::read_folder(name, t, notes);
             return std::nullopt;
         }
-        if (nc::is_netcdf_file(name)) {
-            glider::read_file(name, t);
+        if (nc::OpenedFile file = nc::OpenedFile::open(name); file.netcdf()) {
+            glider::read_file(std::move(file), t);
             return std::nullopt;
         }
     }

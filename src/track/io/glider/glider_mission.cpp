@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 #include "miscli/error.h"
 #include "track/io/netcdf/nc_file.h"
@@ -66,7 +69,7 @@ isolate::Send read_request(const std::string& request, miscli::Notes&) {
     const std::string path = request.substr(0, nul);
     // Once per reader process: the libraries' settings and HDF5's set-up.
     nc::initialize();
-    const Contribution r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
+    const Contribution r = read_one(nc::File::open_not_classic(path), std::string_view(request).substr(nul + 1));
     return [r](int fd) { return miscli::write_all(fd, &r, sizeof r) == 0; };
 }
 
@@ -82,14 +85,39 @@ isolate::Receive into(Contribution& r) {
     return [&r](isolate::Reply& reply) { return reply.read(&r, sizeof r); };
 }
 
-// A file on disk. A classic file is read here (its header is walked before
-// the library opens it); any other goes to the HDF5 library, which can
-// crash or loop for ever on a damaged file, so the reader process reads it.
-Contribution read_path(const std::string& path, std::string_view file_name, double seconds) {
-    if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
+// A file on disk, opened once. A classic file is read here, through that
+// descriptor (its header is checked before the library may open it); any
+// other goes to the HDF5 library, which can crash or loop for ever on a
+// damaged file, so the reader process reads it.
+Contribution read_path(nc::OpenedFile file, std::string_view file_name, double seconds) {
+    if (file.classic()) return read_one(nc::File::open(std::move(file)), file_name);
+    const std::string path = file.path;
+    file = {};
     Contribution r;  // a glider file's read notes nothing
     isolate::call(path, isolate::Budget::of_cpu(seconds), kReadJob, request_for(path, file_name), into(r));
     return r;
+}
+
+// A classic file of a folder, read as the folder is listed: what it gave,
+// or what it threw, to be taken in the files' order.
+struct ReadHere {
+    Contribution r;
+    std::exception_ptr failure;
+
+    const Contribution& get() const {
+        if (failure) std::rethrow_exception(failure);
+        return r;
+    }
+};
+
+ReadHere read_here(nc::OpenedFile file, std::string_view file_name) {
+    ReadHere h;
+    try {
+        h.r = read_one(nc::File::open(std::move(file)), file_name);
+    } catch (...) {
+        h.failure = std::current_exception();
+    }
+    return h;
 }
 
 // The folder's files that may hold the mission, in name order.
@@ -193,21 +221,27 @@ void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveT
 }
 
 void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, double file_seconds) {
-    // The netCDF files, each read here (classic) or by the reader process,
-    // whose requests all go out first: it reads on while this process takes
-    // each reply and reads the classic files.
+    // The netCDF files, each opened once as the folder is listed: a classic
+    // one read here there and then (its outcome taken in order below), any
+    // other by the reader process, whose requests all go out first: it
+    // reads on while this process reads the classic files and takes each
+    // reply.
     struct File {
         std::string name, path;
-        bool here;
+        std::optional<ReadHere> here;
     };
     std::vector<File> files;
     isolate::Pipeline reader(isolate::Budget::of_cpu(file_seconds), kReadJob);
     for (auto& name : folder_names(folder)) {
         std::string path = (fs::path(folder) / name).string();
-        if (!ends_with_nc(name) && !nc::is_netcdf_file(path)) continue;
-        const bool here = nc::is_classic_file(path);
-        if (!here) reader.send(path, request_for(path, name));
-        files.push_back({std::move(name), std::move(path), here});
+        nc::OpenedFile opened = nc::OpenedFile::open(path);
+        if (!ends_with_nc(name) && !opened.netcdf()) continue;
+        std::optional<ReadHere> here;
+        if (opened.classic())
+            here = read_here(std::move(opened), name);
+        else
+            reader.send(path, request_for(path, name));
+        files.push_back({std::move(name), std::move(path), std::move(here)});
     }
     std::vector<NamedDive> dives;
     std::vector<Profile> profiles;
@@ -215,7 +249,7 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
         try {
             Contribution r;
             if (f.here)
-                r = read_one(nc::File::open(f.path), f.name);
+                r = f.here->get();
             else
                 for (miscli::Note& n : reader.receive(into(r))) notes.push_back(std::move(n));
             if (r.kind == Kind::Seaglider) dives.push_back({f.path, r.dive});
@@ -239,7 +273,12 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
 }
 
 void read_file(const std::string& path, DiveTable& t, double file_seconds) {
-    fill_one(read_path(path, fs::path(path).filename().string(), file_seconds), path, t);
+    read_file(nc::OpenedFile::open(path), t, file_seconds);
+}
+
+void read_file(nc::OpenedFile file, DiveTable& t, double file_seconds) {
+    const std::string path = file.path;
+    fill_one(read_path(std::move(file), fs::path(path).filename().string(), file_seconds), path, t);
 }
 
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t) {

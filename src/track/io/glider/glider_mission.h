@@ -15,6 +15,7 @@
 #include "miscli/note.h"
 #include "track/model/dives.h"
 #include "track/io/glider/glider_files.h"
+#include "track/io/netcdf/nc_source.h"
 
 namespace track::glider {
 
@@ -32,6 +33,8 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
 
 // One file on disk; any failure throws miscli::Error naming it.
 void read_file(const std::string& path, DiveTable& t, double file_seconds = kFileSeconds);
+// The same for a file already opened, which is not opened again.
+void read_file(nc::OpenedFile file, DiveTable& t, double file_seconds = kFileSeconds);
 
 // One file from bytes in memory; name stands for the file's name.
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t);

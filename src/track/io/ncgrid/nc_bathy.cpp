@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "miscli/strutil.h"
-#include "track/io/netcdf/nc_header.h"
 
 namespace track {
 

@@ -29,7 +29,7 @@ struct NcBathy {
 NcBathy open_nc_bathy(nc::File file, miscli::Notes& notes);
 
 // The same from a file or from bytes in memory (which must outlive the
-// result), a classic header walked through first: a damaged one is
+// result), a classic header read and checked first: a damaged one is
 // refused with one line before the library sees it.
 NcBathy open_nc_bathy(const std::string& path, miscli::Notes& notes);
 NcBathy open_nc_bathy(std::string_view name, std::span<const unsigned char> bytes, miscli::Notes& notes);

@@ -40,7 +40,7 @@ isolate::Send read_request(const std::string& request, miscli::Notes& notes) {
     // and the storage the block is read into (never touched beyond it).
     nc::initialize();
     static BathyGrid* const grid = new BathyGrid;
-    NcBathy b = open_nc_bathy(path, notes);
+    NcBathy b = open_nc_bathy(nc::File::open_not_classic(path), notes);
     isolate::child_budget(isolate::Budget::of_cpu(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits))));
     const BathyWindow got = read_nc_block(b, limits, *grid, notes);
     return [got](int fd) {

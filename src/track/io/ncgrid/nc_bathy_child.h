@@ -11,7 +11,8 @@
 namespace track {
 
 // As open_nc_bathy followed by read_nc_block on path, their notes added to
-// notes only when the block arrives whole.
+// notes only when the block arrives whole. For a file that does not start
+// as a classic one (see nc::File::open_not_classic).
 BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, BathyGrid& grid,
                              miscli::Notes& notes);
 

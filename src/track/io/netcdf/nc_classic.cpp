@@ -1,179 +1,31 @@
 #include "track/io/netcdf/nc_classic.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace track::nc {
 
 namespace {
 
-// A file's bytes by position, through its own descriptor.
-class DescriptorSource final : public ByteSource {
-public:
-    DescriptorSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-    ~DescriptorSource() override { ::close(fd_); }
-    DescriptorSource(const DescriptorSource&) = delete;
-    DescriptorSource& operator=(const DescriptorSource&) = delete;
-
-    std::uint64_t size() const override { return size_; }
-    bool read(std::uint64_t offset, void* out, std::size_t n) override {
-        if (offset > size_ || n > size_ - offset) return false;
-        auto* p = static_cast<char*>(out);
-        while (n > 0) {
-            const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            p += got;
-            n -= static_cast<std::size_t>(got);
-            offset += static_cast<std::uint64_t>(got);
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-    std::uint64_t size_;
-};
-
-// The file's parts that make it one the library reads otherwise, or whose
-// reading the program leaves to it.
-struct NotPlain {};
-
-constexpr std::uint32_t kDimension = 0x0A, kVariable = 0x0B, kAttribute = 0x0C;
-constexpr int kChar = 2;
-
-std::uint64_t type_size(int type) {
-    switch (type) {
-        case 1: case 2: case 7: return 1;  // byte, char, unsigned byte
-        case 3: case 8: return 2;          // short, unsigned short
-        case 4: case 5: case 9: return 4;  // int, float, unsigned int
-        case 6: case 10: case 11: return 8;  // double, 64-bit integers
-        default: return 0;
-    }
-}
-
-// The header's big-endian fields in order, read through a buffer.
-class Cursor {
-public:
-    Cursor(ByteSource& src, int version) : src_(src), wide_(version == 5), offset64_(version != 1) {}
-
-    void bytes(void* out, std::size_t n) {
-        auto* p = static_cast<unsigned char*>(out);
-        while (n > 0) {
-            if (pos_ == buf_.size() && !refill()) throw NotPlain{};
-            const std::size_t k = std::min(n, buf_.size() - pos_);
-            std::memcpy(p, buf_.data() + pos_, k);
-            pos_ += k;
-            p += k;
-            n -= k;
-        }
-    }
-    std::uint64_t u32() {
-        unsigned char b[4];
-        bytes(b, 4);
-        return std::uint64_t{b[0]} << 24 | std::uint64_t{b[1]} << 16 | std::uint64_t{b[2]} << 8 | b[3];
-    }
-    std::uint64_t u64() {
-        const std::uint64_t hi = u32();
-        return hi << 32 | u32();
-    }
-    std::uint64_t count() { return wide_ ? u64() : u32(); }
-    std::uint64_t begin() { return offset64_ ? u64() : u32(); }
-    std::string name() {
-        const std::uint64_t n = count();
-        if (n == 0 || n > 256) throw NotPlain{};
-        std::string s(static_cast<std::size_t>(n), '\0');
-        bytes(s.data(), s.size());
-        skip(padding(n));
-        // Plain names only: letters, digits and _ . @ + -, not starting
-        // with a sign, a point or @. The library normalises other names'
-        // Unicode before it compares them.
-        const auto plain = [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                   c == '.' || c == '@' || c == '+' || c == '-';
-        };
-        if (!std::all_of(s.begin(), s.end(), plain) || s[0] == '.' || s[0] == '@' || s[0] == '+' || s[0] == '-')
-            throw NotPlain{};
-        return s;
-    }
-    void skip(std::uint64_t n) {
-        unsigned char b[64];
-        while (n > 0) {
-            const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof b));
-            bytes(b, k);
-            n -= k;
-        }
-    }
-    static std::uint64_t padding(std::uint64_t n) { return (4 - n % 4) % 4; }
-    // Where the header read has come to.
-    std::uint64_t offset() const { return base_ + pos_; }
-    bool wide() const { return wide_; }
-    bool offset64() const { return offset64_; }
-
-private:
-    bool refill() {
-        base_ += buf_.size();
-        pos_ = 0;
-        const std::uint64_t left = base_ < src_.size() ? src_.size() - base_ : 0;
-        buf_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 16)));
-        return !buf_.empty() && src_.read(base_, buf_.data(), buf_.size());
-    }
-
-    ByteSource& src_;
-    bool wide_, offset64_;
-    std::vector<unsigned char> buf_;
-    std::size_t pos_ = 0;
-    std::uint64_t base_ = 0;
-};
-
-std::vector<ClassicFile::Att> attributes(Cursor& c) {
-    const std::uint64_t tag = c.u32();
-    const std::uint64_t n = c.count();
-    std::vector<ClassicFile::Att> out;
-    if (tag == 0 && n == 0) return out;
-    if (tag != kAttribute) throw NotPlain{};
-    for (std::uint64_t k = 0; k < n; ++k) {
-        ClassicFile::Att a;
-        a.name = c.name();
-        a.type = static_cast<int>(c.u32());
-        const std::uint64_t size = type_size(a.type);
-        if (size == 0 || (!c.wide() && a.type > 6)) throw NotPlain{};
-        a.len = c.count();
-        if (a.len > (1u << 24)) throw NotPlain{};  // beyond any attribute of a grid or a glider file
-        a.bytes.resize(static_cast<std::size_t>(a.len * size));
-        c.bytes(a.bytes.data(), a.bytes.size());
-        c.skip(Cursor::padding(a.len * size));
-        out.push_back(std::move(a));
-    }
-    return out;
-}
-
-std::uint64_t be(const unsigned char* p, int n) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < n; ++k) v = v << 8 | p[k];
-    return v;
-}
+// Bytes of one value of a plain file's type (its types are the ones its
+// version has).
+std::uint64_t value_bytes(int type) { return type_size(type, 5); }
 
 // One stored value as the library converts it to a double.
 double value_at(const unsigned char* p, int type) {
     switch (type) {
-        case 1: return static_cast<signed char>(p[0]);
-        case 3: return static_cast<std::int16_t>(be(p, 2));
-        case 4: return static_cast<std::int32_t>(be(p, 4));
-        case 5: return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(be(p, 4))));
-        case 6: return std::bit_cast<double>(be(p, 8));
-        case 7: return p[0];
-        case 8: return static_cast<double>(be(p, 2));
-        case 9: return static_cast<double>(be(p, 4));
-        case 10: return static_cast<double>(static_cast<std::int64_t>(be(p, 8)));
-        case 11: return static_cast<double>(be(p, 8));
+        case kByte: return static_cast<signed char>(p[0]);
+        case kShort: return static_cast<std::int16_t>(big_endian(p, 2));
+        case kInt: return static_cast<std::int32_t>(big_endian(p, 4));
+        case kFloat: return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(big_endian(p, 4))));
+        case kDouble: return std::bit_cast<double>(big_endian(p, 8));
+        case kUByte: return p[0];
+        case kUShort: return static_cast<double>(big_endian(p, 2));
+        case kUInt: return static_cast<double>(big_endian(p, 4));
+        case kInt64: return static_cast<double>(static_cast<std::int64_t>(big_endian(p, 8)));
+        case kUInt64: return static_cast<double>(big_endian(p, 8));
         default: return 0.0;
     }
 }
@@ -182,96 +34,92 @@ double value_at(const unsigned char* p, int type) {
 // reading suits them better); the readers read rows and whole axes.
 constexpr std::uint64_t kMostPieces = 1 << 16;
 
-}  // namespace
+std::uint64_t padded(std::uint64_t n) { return (n + 3) / 4 * 4; }
 
-std::unique_ptr<ClassicFile> ClassicFile::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return open(std::make_unique<DescriptorSource>(fd, static_cast<std::uint64_t>(st.st_size)));
+// Plain names only: letters, digits and _ . @ + -, not starting with a
+// sign, a point or @. The library normalises other names' Unicode before
+// it compares them.
+bool plain_name(const std::string& s) {
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == '@' || c == '+' || c == '-';
+    };
+    return !s.empty() && std::all_of(s.begin(), s.end(), plain) && s[0] != '.' && s[0] != '@' && s[0] != '+' &&
+           s[0] != '-';
 }
 
-std::unique_ptr<ClassicFile> ClassicFile::open(std::unique_ptr<ByteSource> src) {
-    unsigned char magic[4];
-    if (!src->read(0, magic, 4) || std::memcmp(magic, "CDF", 3) != 0) return nullptr;
-    const int version = magic[3];
-    if (version != 1 && version != 2 && version != 5) return nullptr;
-    auto f = std::unique_ptr<ClassicFile>(new ClassicFile);
-    try {
-        Cursor c(*src, version);
-        c.skip(4);
-        // No records: a record dimension (and the record count a writer
-        // streaming its file leaves at all ones) is the library's to read.
-        if (c.count() != 0) throw NotPlain{};
-        const std::uint64_t dim_tag = c.u32();
-        const std::uint64_t ndims = c.count();
-        if (!(dim_tag == 0 && ndims == 0) && dim_tag != kDimension) throw NotPlain{};
-        const std::uint64_t most_len = version == 5 ? std::numeric_limits<std::int64_t>::max()
-                                                    : std::numeric_limits<std::int32_t>::max();
-        for (std::uint64_t k = 0; k < ndims; ++k) {
-            f->dim_names_.push_back(c.name());
-            const std::uint64_t len = c.count();
-            if (len == 0 || len > most_len) throw NotPlain{};  // 0: the record dimension
-            f->dim_lens_.push_back(len);
+bool plain_atts(const std::vector<ClassicHeader::Att>& atts) {
+    return std::all_of(atts.begin(), atts.end(), [](const ClassicHeader::Att& a) { return plain_name(a.name) && a.held(); });
+}
+
+// No records: a record dimension (and the record count a writer streaming
+// its file leaves at all ones) is the library's to read; and plain names,
+// attributes whose values the header reading kept.
+bool plain_parts(const ClassicHeader& h) {
+    if (h.records != 0) return false;
+    const std::uint64_t most_len = h.version == 5 ? std::numeric_limits<std::int64_t>::max()
+                                                  : std::numeric_limits<std::int32_t>::max();
+    for (const ClassicHeader::Dim& d : h.dims)
+        if (!plain_name(d.name) || d.len == 0 || d.len > most_len) return false;  // 0: the record dimension
+    if (!plain_atts(h.atts)) return false;
+    for (const ClassicHeader::Var& v : h.vars) {
+        if (!plain_name(v.name) || !plain_atts(v.atts)) return false;
+        for (const ClassicHeader::Att& a : v.atts) {
+            // The library keeps a per-variable fill setting in this
+            // attribute in some versions; and a fill value of another
+            // type or length is its to judge.
+            if (a.name == "_NoFill") return false;
+            if (a.name == "_FillValue" && (a.type != v.type || a.len != 1)) return false;
         }
-        f->global_atts_ = attributes(c);
-        const std::uint64_t var_tag = c.u32();
-        const std::uint64_t nvars = c.count();
-        if (!(var_tag == 0 && nvars == 0) && var_tag != kVariable) throw NotPlain{};
-        std::vector<std::uint64_t> sizes;
-        for (std::uint64_t k = 0; k < nvars; ++k) {
-            Var v;
-            v.info.name = c.name();
-            const std::uint64_t nd = c.count();
-            if (nd > 1024) throw NotPlain{};
-            for (std::uint64_t d = 0; d < nd; ++d) {
-                const std::uint64_t id = c.count();
-                if (id >= ndims) throw NotPlain{};
-                v.info.dims.push_back(static_cast<int>(id));
-            }
-            v.atts = attributes(c);
-            v.info.type = static_cast<int>(c.u32());
-            const std::uint64_t xsz = type_size(v.info.type);
-            if (xsz == 0 || (version != 5 && v.info.type > 6)) throw NotPlain{};
-            const std::uint64_t vsize = c.count();
-            v.begin = c.begin();
-            // The bytes the library takes the variable to hold, padded to
-            // four; they must be the header's and lie inside the file.
-            std::uint64_t len = xsz;
-            for (int d : v.info.dims) {
-                const std::uint64_t n = f->dim_lens_[static_cast<std::size_t>(d)];
-                if (len > src->size() / n) throw NotPlain{};
-                len *= n;
-            }
-            len += Cursor::padding(len);
-            if (len != vsize) throw NotPlain{};
-            sizes.push_back(len);
-            for (const Att& a : v.atts) {
-                // The library keeps a per-variable fill setting in this
-                // attribute in some versions; and a fill value of another
-                // type or length is its to judge.
-                if (a.name == "_NoFill") throw NotPlain{};
-                if (a.name == "_FillValue" && (a.type != v.info.type || a.len != 1)) throw NotPlain{};
-            }
-            f->vars_.push_back(std::move(v));
-        }
-        // The values after the header, each variable after the one before,
-        // all inside the file.
-        std::uint64_t at = c.offset();
-        if (!c.offset64() && src->size() > std::numeric_limits<std::int32_t>::max()) throw NotPlain{};
-        for (std::size_t k = 0; k < f->vars_.size(); ++k) {
-            const std::uint64_t b = f->vars_[k].begin;
-            if (b < at || sizes[k] > src->size() || b > src->size() - sizes[k]) throw NotPlain{};
-            at = b + sizes[k];
-        }
-    } catch (const NotPlain&) {
-        return nullptr;
     }
+    return true;
+}
+
+// The bytes the library takes each variable to hold, padded to four: they
+// must be the header's and lie inside the file; nullopt when they are not.
+std::optional<std::vector<std::uint64_t>> stored_sizes(const ClassicHeader& h, std::uint64_t file_size) {
+    std::vector<std::uint64_t> sizes;
+    for (const ClassicHeader::Var& v : h.vars) {
+        std::uint64_t len = value_bytes(v.type);
+        for (int d : v.dims) {
+            const std::uint64_t n = h.dims[static_cast<std::size_t>(d)].len;
+            if (len > file_size / n) return std::nullopt;
+            len *= n;
+        }
+        if (padded(len) != v.vsize) return std::nullopt;
+        sizes.push_back(padded(len));
+    }
+    return sizes;
+}
+
+// The values after the header, each variable after the one before, all
+// inside the file (whose offsets CDF-1 holds in 32 bits).
+bool laid_out(const ClassicHeader& h, const std::vector<std::uint64_t>& sizes, std::uint64_t file_size) {
+    if (h.version == 1 && file_size > std::numeric_limits<std::int32_t>::max()) return false;
+    std::uint64_t at = h.end;
+    for (std::size_t k = 0; k < h.vars.size(); ++k) {
+        const std::uint64_t b = h.vars[k].begin;
+        if (b < at || sizes[k] > file_size || b > file_size - sizes[k]) return false;
+        at = b + sizes[k];
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ClassicFile> ClassicFile::open(ClassicHeader header, std::unique_ptr<ByteSource> src) {
+    if (!plain_parts(header)) return nullptr;
+    const auto sizes = stored_sizes(header, src->size());
+    if (!sizes || !laid_out(header, *sizes, src->size())) return nullptr;
+    auto f = std::unique_ptr<ClassicFile>(new ClassicFile);
     f->src_ = std::move(src);
+    for (ClassicHeader::Dim& d : header.dims) {
+        f->dim_names_.push_back(std::move(d.name));
+        f->dim_lens_.push_back(d.len);
+    }
+    f->global_atts_ = std::move(header.atts);
+    for (ClassicHeader::Var& v : header.vars)
+        f->vars_.push_back(Var{VarInfo{std::move(v.name), v.type, std::move(v.dims)}, std::move(v.atts), v.begin});
     return f;
 }
 
@@ -307,7 +155,7 @@ std::optional<std::vector<std::size_t>> ClassicFile::shape(int varid) const {
 std::optional<std::size_t> ClassicFile::value_size(int varid) const {
     const VarInfo* v = var_info(varid);
     if (!v) return std::nullopt;
-    return static_cast<std::size_t>(type_size(v->type));
+    return static_cast<std::size_t>(value_bytes(v->type));
 }
 
 std::optional<const ClassicFile::Att*> ClassicFile::att(int varid, std::string_view name) const {
@@ -326,7 +174,7 @@ std::optional<const ClassicFile::Att*> ClassicFile::att(int varid, std::string_v
 std::vector<double> ClassicFile::numbers(const Att& a) {
     std::vector<double> out;
     if (a.type == kChar) return out;
-    const std::uint64_t size = type_size(a.type);
+    const std::uint64_t size = value_bytes(a.type);
     out.reserve(static_cast<std::size_t>(a.len));
     for (std::uint64_t k = 0; k < a.len; ++k) out.push_back(value_at(a.bytes.data() + k * size, a.type));
     return out;
@@ -338,7 +186,7 @@ bool ClassicFile::read(int varid, std::span<const std::size_t> start, std::span<
     if (!v || v->type == kChar) return false;
     const std::size_t rank = v->dims.size();
     if (start.size() < rank || count.size() < rank) return false;
-    const std::uint64_t xsz = type_size(v->type);
+    const std::uint64_t xsz = value_bytes(v->type);
     // The run of values that lie one after the other: the last dimension's
     // count, and the whole of each dimension before it while the ones after
     // are whole too.
@@ -385,6 +233,28 @@ bool ClassicFile::read_all(int varid, std::span<double> out) const {
     if (out.size() < n) return false;
     const std::vector<std::size_t> start(s->size(), 0);
     return read(varid, start, *s, out.data());
+}
+
+std::optional<std::uint64_t> ClassicFile::offset_of(int varid, std::span<const std::size_t> start) const {
+    const Var& v = vars_[static_cast<std::size_t>(varid)];
+    const std::size_t rank = v.info.dims.size();
+    if (start.size() < rank) return std::nullopt;
+    std::uint64_t index = 0;
+    for (std::size_t d = 0; d < rank; ++d) {
+        const std::uint64_t len = dim_lens_[static_cast<std::size_t>(v.info.dims[d])];
+        if (start[d] >= len) return std::nullopt;
+        index = index * len + start[d];
+    }
+    return v.begin + index * value_bytes(v.info.type);
+}
+
+std::optional<char> ClassicFile::char_at(int varid, std::span<const std::size_t> start) const {
+    const VarInfo* v = var_info(varid);
+    if (!v || v->type != kChar) return std::nullopt;
+    const auto at = offset_of(varid, start);
+    char c = '\0';
+    if (!at || !src_->read(*at, &c, 1)) return std::nullopt;
+    return c;
 }
 
 }  // namespace track::nc

@@ -1,12 +1,14 @@
 // A classic netCDF file (CDF-1, CDF-2, CDF-5) read by the program itself:
-// its header taken apart and the values of its variables read and
-// converted to doubles as the netCDF library converts them, without
+// a view over its header as read once (nc_header.h), and the values of its
+// variables read and converted to doubles as the netCDF library converts
+// them, through the descriptor the header was read from, without
 // loading the library (which brings dozens of others and was most of a
 // short run's time). Only a plain file is taken: no record dimension,
 // plain names, the variables' values one after the other inside the file,
 // as the writers lay them out. For any other file, and for what it does not
-// read itself (text values, a position outside a variable, ids it does not
-// know), nc::File asks the library: every answer is the library's.
+// read itself (a position outside a variable, a block read in many small
+// pieces, ids it does not know), nc::File asks the library: every answer
+// is the library's.
 #pragma once
 
 #include <cstddef>
@@ -25,21 +27,12 @@ namespace track::nc {
 
 class ClassicFile {
 public:
-    // An attribute as stored: its type (the library's code), its number of
-    // values and their big-endian bytes.
-    struct Att {
-        std::string name;
-        int type = 0;
-        std::uint64_t len = 0;
-        std::vector<unsigned char> bytes;
-    };
+    using Att = ClassicHeader::Att;
 
-    // The file behind src taken apart; nullptr when it is not a plain
-    // classic file (the library then reads it). The header must have
-    // walked through (check_classic_header).
-    static std::unique_ptr<ClassicFile> open(std::unique_ptr<ByteSource> src);
-    // A file by its path; nullptr as above, or when it cannot be opened.
-    static std::unique_ptr<ClassicFile> open(const std::string& path);
+    // The file taken from its header (read and checked: see nc_header.h)
+    // and its bytes; nullptr when it is not a plain classic file (the
+    // library then reads it).
+    static std::unique_ptr<ClassicFile> open(ClassicHeader header, std::unique_ptr<ByteSource> src);
 
     // Variable id by name, -1 for none; nullopt when the library must look
     // the name up (one that is not plain: it compares names after
@@ -65,8 +58,16 @@ public:
     // that cannot be read).
     bool read(int varid, std::span<const std::size_t> start, std::span<const std::size_t> count, double* out) const;
     bool read_all(int varid, std::span<double> out) const;
+    // The character at a position of a character variable; nullopt when
+    // the library must answer (another type, a position outside).
+    std::optional<char> char_at(int varid, std::span<const std::size_t> start) const;
 
 private:
+    ClassicFile() = default;
+    // The offset of the value at start of a variable, nullopt for a
+    // position outside it.
+    std::optional<std::uint64_t> offset_of(int varid, std::span<const std::size_t> start) const;
+
     struct Var {
         VarInfo info;
         std::vector<Att> atts;

@@ -1,10 +1,5 @@
 #include "track/io/netcdf/nc_file.h"
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "miscli/error.h"
@@ -16,6 +11,9 @@
 namespace track::nc {
 
 static_assert(kGlobal == NC_GLOBAL);
+static_assert(kByte == NC_BYTE && kChar == NC_CHAR && kShort == NC_SHORT && kInt == NC_INT && kFloat == NC_FLOAT &&
+              kDouble == NC_DOUBLE && kUByte == NC_UBYTE && kUShort == NC_USHORT && kUInt == NC_UINT &&
+              kInt64 == NC_INT64 && kUInt64 == NC_UINT64);
 
 const Lib& lib() {
     static const Lib functions = [] {
@@ -35,45 +33,11 @@ bool VarInfo::numeric() const { return type >= NC_BYTE && type <= NC_UINT64 && t
 bool VarInfo::chars() const { return type == NC_CHAR; }
 bool VarInfo::strings() const { return type == NC_STRING; }
 
-namespace {
+bool has_signature(std::span<const unsigned char> head) { return signature_of(head) != Signature::none; }
 
-bool classic_signature(std::span<const unsigned char> head) {
-    return head.size() >= 4 && head[0] == 'C' && head[1] == 'D' && head[2] == 'F' &&
-           (head[3] == 1 || head[3] == 2 || head[3] == 5);
-}
+bool is_netcdf_file(const std::string& path) { return OpenedFile::open(path).netcdf(); }
 
-// The first bytes (up to 8) of a regular file; none for anything else.
-std::size_t file_head(const std::string& path, std::array<unsigned char, 8>& head) {
-    // Only a regular file can be one. Opening a pipe to look would take its
-    // first bytes from the text reader (or wait for a writer).
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    const std::size_t n = std::fread(head.data(), 1, head.size(), f);
-    std::fclose(f);
-    return n;
-}
-
-}  // namespace
-
-bool has_signature(std::span<const unsigned char> head) {
-    if (classic_signature(head)) return true;
-    static constexpr std::array<unsigned char, 8> hdf5{0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
-    return head.size() >= hdf5.size() && std::equal(hdf5.begin(), hdf5.end(), head.begin());
-}
-
-bool is_netcdf_file(const std::string& path) {
-    std::array<unsigned char, 8> head{};
-    const std::size_t n = file_head(path, head);
-    return has_signature(std::span(head.data(), n));
-}
-
-bool is_classic_file(const std::string& path) {
-    std::array<unsigned char, 8> head{};
-    const std::size_t n = file_head(path, head);
-    return classic_signature(std::span(head.data(), n));
-}
+bool is_classic_file(const std::string& path) { return OpenedFile::open(path).classic(); }
 
 namespace {
 
@@ -85,23 +49,38 @@ namespace {
 
 File::File(std::string name) : name_(std::move(name)) {}
 
-File File::open(const std::string& path, Reader reader) {
-    // A classic header is walked first: the library would size its tables
-    // by whatever counts a damaged one declares.
-    check_classic_header(path);
+File File::open(const std::string& path, Reader reader) { return open(OpenedFile::open(path), reader); }
+
+File File::open(OpenedFile file, Reader reader) {
+    File f(file.path);
+    f.path_ = file.path;
+    // A file the program could not open, or not a regular one, is the
+    // library's to open or to refuse with its reason.
+    if (file.bytes && file.classic()) {
+        auto header = checked_classic_header(f.name_, *file.bytes);
+        if (header && reader == Reader::program) f.own_ = ClassicFile::open(std::move(*header), std::move(file.bytes));
+    }
+    if (!f.own_) {
+        file.bytes.reset();  // the library reads through its own
+        f.id();
+    }
+    return f;
+}
+
+File File::open_not_classic(const std::string& path) {
     File f(path);
     f.path_ = path;
-    if (reader == Reader::program) f.own_ = ClassicFile::open(path);
-    if (!f.own_) f.id();
+    f.id();
     return f;
 }
 
 File File::open_memory(std::string_view name, std::span<const unsigned char> bytes, Reader reader) {
-    check_classic_header(name, bytes);
+    auto src = std::make_unique<MemorySource>(bytes);
+    auto header = checked_classic_header(name, *src);
     File f{std::string(name)};
     f.bytes_ = bytes;
     f.memory_ = true;
-    if (reader == Reader::program) f.own_ = ClassicFile::open(std::make_unique<MemorySource>(bytes));
+    if (header && reader == Reader::program) f.own_ = ClassicFile::open(std::move(*header), std::move(src));
     // The library opens bytes in memory at once, even a file the program
     // reads: its opening from memory refuses some files that it opens from
     // disk. Only the tests and the fuzz targets read from memory.
@@ -288,6 +267,8 @@ void File::read_all(int varid, std::span<double> out, std::string_view what) con
 }
 
 std::string File::text_at(int varid, std::span<const std::size_t> start, std::string_view what) const {
+    if (own_)
+        if (const auto c = own_->char_at(varid, start)) return std::string(1, *c);
     const std::vector<std::size_t> one(start.size(), 1);
     if (var_info(varid).strings()) {
         char* s = nullptr;

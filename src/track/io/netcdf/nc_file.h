@@ -13,16 +13,19 @@
 #include <string_view>
 #include <vector>
 
+#include "track/io/netcdf/nc_source.h"
+
 namespace track::nc {
 
 // True when the bytes start with a netCDF signature: "CDF" + 1, 2 or 5
 // (classic, 64-bit offset, 64-bit data) or the HDF5 signature of netCDF-4.
 bool has_signature(std::span<const unsigned char> head);
 // The same for the first bytes of a regular file; false for anything else
-// (folders, devices, pipes) and for a file that cannot be read.
+// (folders, devices, pipes) and for a file that cannot be read. A reader
+// that goes on to read the file opens it once instead (OpenedFile).
 bool is_netcdf_file(const std::string& path);
 // True for a regular file that starts with a classic signature (CDF-1, 2
-// or 5): the one kind whose header is walked before the library opens it.
+// or 5): the one kind whose header is read before the library opens it.
 bool is_classic_file(const std::string& path);
 
 // What reads the files, as a failure of a reader process that stopped on
@@ -53,10 +56,13 @@ class ClassicFile;
 // An open netCDF file, closed when it goes. A failure to open throws
 // miscli::Error with " Cannot read <name>: <library's reason>".
 //
-// A plain classic file is read by the program itself (see nc_classic.h),
-// the library opened on it only for what the program leaves to it; any
-// other file is opened by the library at once. Either way every answer and
-// every failure is the library's.
+// A classic file's header is read once, from the descriptor the file was
+// opened with, and checked before the library may see the file (it would
+// size its tables by whatever counts a damaged one declares). A plain
+// classic file is then read by the program itself through that descriptor
+// (see nc_classic.h), the library opened on it only for what the program
+// leaves to it; any other file is opened by the library at once. Either way
+// every answer and every failure is the library's.
 class File {
 public:
     // Who reads a classic file: the program where it can, or the library
@@ -64,6 +70,13 @@ public:
     enum class Reader { program, library };
 
     static File open(const std::string& path, Reader reader = Reader::program);
+    // A file already opened (see OpenedFile): not opened again by the
+    // program.
+    static File open(OpenedFile file, Reader reader = Reader::program);
+    // A file the program has opened and found not to start as a classic
+    // one: the library opens it with no look of the program's. The reader
+    // process gets only such files.
+    static File open_not_classic(const std::string& path);
     // Reads from bytes in memory (not copied: they must outlive the File);
     // name is what messages call it.
     static File open_memory(std::string_view name, std::span<const unsigned char> bytes,
