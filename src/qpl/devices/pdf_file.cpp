@@ -158,15 +158,41 @@ public:
     bool cell_image(const CellImage& im) override {
         if (!doc_ || im.columns <= 0 || im.rows <= 0 || !im.cells) return false;
         flush();
-        // The picture's indexes, packed into the fewest bits that hold the
-        // largest they may be; a colour table (each index's colour as the
-        // fills get it) as long as that.
+        images_.push_back(write_picture(im));
+        show_picture(im, images_.size());
+        spill();
+        return true;
+    }
+
+private:
+    // The picture as an image object of the file, its number: the cells'
+    // indexes packed into the fewest bits that hold the largest they may
+    // be, and a colour table (each index's colour as the fills get it) as
+    // long as that.
+    int write_picture(const CellImage& im) {
         const int top = im.cells->largest();
         const int bits = bits_for(static_cast<std::uint8_t>(top));
+        pdf::Deflater data(kLevel);
+        pack_cells(im, bits, data);
+        const std::string table = colour_table(im.palette, top);
+        const int n = doc_->reserve();
+        ended_on_failure([&] {
+            doc_->stream(n,
+                         "/Type /XObject /Subtype /Image /Width " + std::to_string(im.columns) +
+                             " /Height " + std::to_string(im.rows) +
+                             " /ColorSpace [/Indexed /DeviceRGB " + std::to_string(top) + " <" +
+                             table + ">] /BitsPerComponent " + std::to_string(bits) +
+                             " /Interpolate false",
+                         data.finish(), true);
+        });
+        return n;
+    }
+
+    // The cells' indexes, bits each, row after row, into data.
+    static void pack_cells(const CellImage& im, int bits, pdf::Deflater& data) {
         const auto columns = static_cast<std::size_t>(im.columns);
         const std::size_t row_bytes = (columns * static_cast<std::size_t>(bits) + 7) / 8;
         std::vector<std::uint8_t> row(columns);
-        pdf::Deflater data(kLevel);
         std::string packed;
         for (int r = 0; r < im.rows; ++r) {
             im.cells->row(r, 0, row);
@@ -179,26 +205,23 @@ public:
             }
         }
         data.add(packed);
+    }
+
+    // The colours of indexes 0 to top of palette, as hexadecimal RGB bytes.
+    std::string colour_table(Palette palette, int top) const {
         std::string table;
         for (int v = 0; v <= top; ++v) {
-            const PaperColour pc = colours_ ? paper_colour(*colours_, im.palette, v) : PaperColour{0, 0.0f, 0.0f, 0.0f};
+            const PaperColour pc = colours_ ? paper_colour(*colours_, palette, v) : PaperColour{0, 0.0f, 0.0f, 0.0f};
             for (const float c : {pc.r, pc.g, pc.b})
                 miscli::append_hex_byte(table, std::lround(as_written(c) * 255.0));
         }
-        const int n = doc_->reserve();
-        ended_on_failure([&] {
-            doc_->stream(n,
-                         "/Type /XObject /Subtype /Image /Width " + std::to_string(im.columns) +
-                             " /Height " + std::to_string(im.rows) +
-                             " /ColorSpace [/Indexed /DeviceRGB " + std::to_string(top) + " <" +
-                             table + ">] /BitsPerComponent " + std::to_string(bits) +
-                             " /Interpolate false",
-                         data.finish(), true);
-        });
-        images_.push_back(n);
+        return table;
+    }
 
-        // Shown in the clip rectangle; the image's unit square maps onto
-        // the cells, its first row (the top of the square) on row 0.
+    // Draws image /Im<number> in the picture's clip rectangle: the image's
+    // unit square maps onto the cells, its first row (the top of the
+    // square) on row 0.
+    void show_picture(const CellImage& im, std::size_t number) {
         const PlanePoint<double> c1 = paper_.clamped(im.clip_x1, im.clip_y1);
         const PlanePoint<double> c2 = paper_.clamped(im.clip_x2, im.clip_y2);
         const double x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y;
@@ -219,12 +242,9 @@ public:
             pdf::put_number(ops_, v * 72.0);
             ops_ += ' ';
         }
-        ops_ += "cm /Im" + std::to_string(images_.size()) + " Do Q\n";
-        spill();
-        return true;
+        ops_ += "cm /Im" + std::to_string(number) + " Do Q\n";
     }
 
-private:
     // The page's last objects, the table of objects and the trailer.
     void write_page() {
         flush();
