@@ -79,7 +79,8 @@ void time_reader(track::BathyGrid& grid) {
         Silenced quiet;
         for (int r = 0; r < kRuns; ++r) {
             bare = std::min(bare, timed([&] { sink += bench::bare_pass("g.bathy", count); }));
-            reader = std::min(reader, timed([&] { track::rdxymap("g.bathy", grid); }));
+            miscli::Notes notes;
+            reader = std::min(reader, timed([&] { track::rdxymap("g.bathy", grid, notes); }));
         }
     }
     std::printf("bare from_chars pass: %.3f s cpu (%lld numbers, sum %.0f)\n", bare, count, sink);

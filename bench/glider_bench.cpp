@@ -251,7 +251,8 @@ void measure(Case& c, const std::string& track, const std::string& floor, const 
     c.cpu.push_back(run.cpu);
     c.rss = std::max(c.rss, run.rss_mb);
     const double t0 = bench::wall_seconds();
-    track::read_science(c.source, table);
+    miscli::Notes notes;
+    track::read_science(c.source, table, notes);
     c.reader.push_back(bench::wall_seconds() - t0);
     if (table.ndive != kDives) throw std::runtime_error("wrong dive count from " + c.source);
     if (c.source == "mission.SCI") return;

@@ -359,7 +359,8 @@ Quiet::~Quiet() {
 ShadingCase whole_grid_shading(const fs::path& grid_file, track::BathyGrid& grid) {
     {
         Quiet q;
-        track::rdxymap(grid_file.string(), grid);
+        miscli::Notes notes;
+        track::rdxymap(grid_file.string(), grid, notes);
     }
     ShadingCase c;
     c.limits = {grid.lon0, grid.lon0 + static_cast<float>(grid.nx - 1) * grid.dlon, grid.lat0,

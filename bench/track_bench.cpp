@@ -371,7 +371,8 @@ GridRounds grid_rounds(const bench::Setup& setup, const path& big, const Mission
         {
             bench::Quiet q;
             c0 = bench::cpu_seconds();
-            track::rdxymap(big.string(), grid);
+            miscli::Notes notes;
+            track::rdxymap(big.string(), grid, notes);
             g.parse_cpu.push_back(bench::cpu_seconds() - c0);
         }
         const RunResult run = hard_copy_run(setup.binary, setup.work, mission);

@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static track::BathyGrid grid;  // the one 3000 x 3000 storage, as in a run
     const fuzz::MemFile f({reinterpret_cast<const char*>(data), size});
     try {
-        const std::string title = track::rdxymap(f.get(), "FUZZ.BATHY", grid, size + 1);
+        miscli::Notes notes;
+        const std::string title = track::rdxymap(f.get(), "FUZZ.BATHY", grid, notes, size + 1);
+        fuzz::require(notes.size() == 1 && notes[0].detail == title, "the title is noted");
         fuzz::require(title.size() == 80, "the title is an 80-character field");
         fuzz::require(grid.nx >= 2 && grid.nx <= track::MXGRID && grid.ny >= 2 && grid.ny <= track::MXGRID,
                       "counts within the storage");

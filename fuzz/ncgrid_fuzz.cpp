@@ -40,7 +40,8 @@ void check_block(const track::BathyWindow& w, const track::BathyGrid& grid) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static track::BathyGrid grid;  // the one 3000 x 3000 storage, as in a run
     try {
-        auto b = track::open_nc_bathy("FUZZ.NC", std::span(data, size));
+        miscli::Notes notes;
+        auto b = track::open_nc_bathy("FUZZ.NC", std::span(data, size), notes);
         fuzz::require(b.title.size() == 80, "the title is an 80-character field");
         const auto [lon_lo, lon_hi] = std::minmax_element(b.grid.lon.begin(), b.grid.lon.end());
         const auto [lat_lo, lat_hi] = std::minmax_element(b.grid.lat.begin(), b.grid.lat.end());
@@ -49,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
         const track::MapLimits inside{mid(*lon_lo, *lon_hi, 0.25), mid(*lon_lo, *lon_hi, 0.75),
                                       mid(*lat_lo, *lat_hi, 0.25), mid(*lat_lo, *lat_hi, 0.75)};
-        check_block(track::read_nc_block(b, inside, grid), grid);
+        check_block(track::read_nc_block(b, inside, grid, notes), grid);
         const track::MapLimits zero{-10.0f, 10.0f, inside.latmin, inside.latmax};
-        check_block(track::read_nc_block(b, zero, grid), grid);
+        check_block(track::read_nc_block(b, zero, grid, notes), grid);
     } catch (const miscli::Error&) {
     }
     return 0;

@@ -8,6 +8,73 @@ Error::Error(Failure failure, std::string subject, std::string reason, std::stri
     : failure_(failure), subject_(std::move(subject)), reason_(std::move(reason)), context_(std::move(context)),
       line_(console_line(failure_, subject_, reason_, context_)) {}
 
+namespace {
+
+// The lines of the input files' readers, whose wording the operators know.
+std::string reader_line(Failure failure, const std::string& subject, const std::string& reason,
+                        const std::string& context) {
+    switch (failure) {
+    case Failure::grid_file_unopened:
+        return " Could not open XYMAP file " + subject;
+    case Failure::grid_count_above:
+        return " XYMAP grid " + subject + " = " + reason + " is above the limit of " + context;
+    case Failure::grid_count_below:
+        return " XYMAP grid " + subject + " = " + reason + " is below the minimum of " + context;
+    case Failure::grid_spacing_not_positive:
+        return " XYMAP grid " + subject + " spacing = " + reason + " is not above 0 (" + subject + "s run " +
+               context + ")";
+    case Failure::grid_spacing_not_finite:
+        return " XYMAP grid " + subject + " spacing = " + reason + " is not a finite number";
+    case Failure::sci_first_line:
+        return " Failed to read first line of " + subject;
+    case Failure::sci_too_many_dives:
+        return " Increase MXPR for RD_SCI";
+    case Failure::sci_header:
+        return " KORVEN read err in RD_SCI header, dive " + reason;
+    case Failure::sci_label:
+        return " KORVEN finds dive " + reason + " labeled " + context;
+    case Failure::sci_second_line:
+        return " TALVERO read error RD_SCI. Line 2 of dive " + reason;
+    case Failure::sci_profile_line:
+        return " TALVERO read error RD_SCI. Profile line " + context + " dive " + reason;
+    case Failure::sci_cut_short:
+        return " KORVEN finished RD_SCI after dive " + reason + " of " + context;
+    default:
+        return {};
+    }
+}
+
+// The lines of the run: the mission and the range of dives asked for, and
+// the plot's own limits.
+std::string run_line(Failure failure, const std::string& subject, const std::string& reason) {
+    switch (failure) {
+    case Failure::no_science_file:
+        return " Cannot plot without the science file " + subject;
+    case Failure::no_position:
+        return " No dive of " + subject + " has a position to plot";
+    case Failure::no_mission:
+        return " No Seaglider dive file or IOOS glider profile file to read in " + subject;
+    case Failure::range_first_below_one:
+        return " First dive must be 1 or more";
+    case Failure::range_first_after_last:
+        return " First dive must not come after the last dive " + reason;
+    case Failure::range_without_position:
+        return " No position in dives " + subject + " to " + reason + "; give another range";
+    case Failure::dives_without_position:
+        return " No position in dives " + subject + " to " + reason;
+    case Failure::no_output_format:
+        return " No output format for " + subject + ": give a name ending in " + reason;
+    case Failure::shade_points:
+        return " Increase MXPQ of SHADE " + reason;
+    case Failure::grey_levels:
+        return " Too many grey levels for DEFGRAY: " + reason + " (at most 32)";
+    default:
+        return {};
+    }
+}
+
+}  // namespace
+
 std::string console_line(Failure failure, const std::string& subject, const std::string& reason,
                          const std::string& context) {
     switch (failure) {
@@ -19,12 +86,41 @@ std::string console_line(Failure failure, const std::string& subject, const std:
         return " Cannot read " + subject + (context.empty() ? "" : " (" + context + ")") + ": " + reason;
     case Failure::no_grid:
         return " No usable grid in " + subject + ": " + reason;
+    case Failure::out_of_time:
+        return " Cannot read " + subject + ": " + context + " did not finish reading this file in its time";
+    case Failure::crashed:
+        return " Cannot read " + subject + ": " + context + " failed on this file" +
+               (reason.empty() ? "" : " (signal " + reason + ")");
     case Failure::input:
         return " Input error" + (subject.empty() ? std::string() : " in " + subject) + ": " + reason;
     case Failure::capacity:
         return " More than " + reason + " in " + subject;
     case Failure::system:
         return " Cannot " + context + (subject.empty() ? "" : " " + subject) + ": " + reason;
+    case Failure::grid_file_unopened:
+    case Failure::grid_count_above:
+    case Failure::grid_count_below:
+    case Failure::grid_spacing_not_positive:
+    case Failure::grid_spacing_not_finite:
+    case Failure::sci_first_line:
+    case Failure::sci_too_many_dives:
+    case Failure::sci_header:
+    case Failure::sci_label:
+    case Failure::sci_second_line:
+    case Failure::sci_profile_line:
+    case Failure::sci_cut_short:
+        return reader_line(failure, subject, reason, context);
+    case Failure::no_science_file:
+    case Failure::no_position:
+    case Failure::no_mission:
+    case Failure::range_first_below_one:
+    case Failure::range_first_after_last:
+    case Failure::range_without_position:
+    case Failure::dives_without_position:
+    case Failure::no_output_format:
+    case Failure::shade_points:
+    case Failure::grey_levels:
+        return run_line(failure, subject, reason);
     }
     return reason;
 }

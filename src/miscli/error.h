@@ -9,10 +9,11 @@
 
 namespace miscli {
 
+// Each kind says which of an error's fields (subject, reason, context) it
+// fills; a number in a field is written as a plain integer.
 enum class Failure {
-    // A line that is the reader's or the library's own (the science file's
-    // and the text grid's messages, the dialogue's refusals): reason holds it
-    // whole, leading blank included.
+    // A line made whole by its thrower: reason holds it, leading blank
+    // included.
     message,
     // The named input file is not there or cannot be opened.
     no_file,
@@ -21,13 +22,68 @@ enum class Failure {
     unreadable,
     // A grid file holds no grid that can be drawn: its own fault too.
     no_grid,
+    // The work of a reader process on the file `subject` did not finish in
+    // its time; context names what did the work ("the netCDF library"). A
+    // fault of the file, as the two kinds below.
+    out_of_time,
+    // The work of a reader process crashed on the file `subject`: reason is
+    // the number of the signal that ended it, if any; context as above.
+    crashed,
     // Console or file input that is not what the read asked for.
     input,
     // The input holds more than the program can keep: reason says what
     // ("3000 dives").
     capacity,
+    // The science file `subject` could not be read, so nothing can be
+    // plotted.
+    no_science_file,
+    // No dive of the mission `subject` has a position.
+    no_position,
+    // The folder `subject` holds no glider file that can be read.
+    no_mission,
+    // A range of dives refused (the dialogue asks again): the first dive
+    // below 1; the first after the last dive (reason); no position in
+    // dives subject to reason.
+    range_first_below_one,
+    range_first_after_last,
+    range_without_position,
+    // No position in dives subject to reason, where one was expected.
+    dives_without_position,
+    // The text grid file `subject` (as given) cannot be opened.
+    grid_file_unopened,
+    // A text grid's count `subject` ("nx") is reason, above its limit
+    // (context) or below its minimum (context).
+    grid_count_above,
+    grid_count_below,
+    // A text grid's spacing along `subject` ("longitude") is reason: not
+    // above 0 when the axis runs as context says ("west to east"), or not
+    // a finite number.
+    grid_spacing_not_positive,
+    grid_spacing_not_finite,
+    // The science file's first line does not read; subject is the name as
+    // given.
+    sci_first_line,
+    // The science file counts more dives than the table holds.
+    sci_too_many_dives,
+    // A science file's dive record that does not read: reason is the dive;
+    // its header, its label (context: the label found), its second line,
+    // or one of its profile lines (context: the line's number).
+    sci_header,
+    sci_label,
+    sci_second_line,
+    sci_profile_line,
+    // The science file ends after dive reason of the context it counts.
+    sci_cut_short,
+    // An output file `subject` whose name says no format: reason lists the
+    // endings that do.
+    no_output_format,
+    // A fill of more points (reason) than the shading keeps.
+    shade_points,
+    // More grey levels asked (reason) than the plot keeps.
+    grey_levels,
     // The system failed us (a process, a pipe, memory, a file we write):
-    // never the input's fault, so it always ends the run.
+    // never the input's fault, so it always ends the run. Stays the last
+    // kind: a kind read back from a reader process is checked against it.
     system,
 };
 
@@ -37,8 +93,8 @@ public:
     // for `reason`. `context` is, for a system failure, what could not be
     // done ("write", "start a reader process for"); for an unreadable file,
     // what was being read in it, if anything.
-    Error(Failure failure, std::string subject, std::string reason, std::string context = {});
-    // A line of the reader's or the library's own, exactly as printed.
+    Error(Failure failure, std::string subject, std::string reason = {}, std::string context = {});
+    // A line made whole by its thrower, exactly as printed.
     explicit Error(std::string line) : Error(Failure::message, {}, std::move(line)) {}
 
     Failure failure() const noexcept { return failure_; }
@@ -48,7 +104,10 @@ public:
 
     // A fault of one input file, as opposed to the system's or the run's:
     // a reader of many files may report it and go on.
-    bool file_fault() const noexcept { return failure_ == Failure::unreadable || failure_ == Failure::no_grid; }
+    bool file_fault() const noexcept {
+        return failure_ == Failure::unreadable || failure_ == Failure::no_grid || failure_ == Failure::out_of_time ||
+               failure_ == Failure::crashed;
+    }
 
     // The console line, exactly as it is to be printed (a name may hold
     // any byte, a NUL too).

@@ -118,6 +118,27 @@ TEST_F(Dialogue, MissingScienceFileEndsInsteadOfLooping) {
     EXPECT_EQ(qpltest::count(r.out, "give first,last dive"), 0);
 }
 
+// What the readers have to say reaches the console in its place: the
+// science file's notice before the range is asked, the grid's title once
+// the last answer is in.
+TEST_F(Dialogue, ReadersNotesComeInTheirPlace) {
+    std::string sci = qpltest::read_file(dir_ / "sample.SCI");
+    ASSERT_EQ(sci.substr(0, 9), " 104 150 ");
+    sci.replace(5, 3, "160");  // more dives counted than there are
+    std::ofstream(dir_ / "sample.SCI", std::ios::binary) << sci;
+    const Outcome r = run(kNames + "1 150\n2.0\n0\n5\nq\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" Name bathymetry file in \\norla\\archive\\bathym \n"
+                         " KORVEN finished RD_SCI after dive 150 of 160\n"
+                         " Of 160 give first,last dive"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" Give number of velocity vectors per dive label \n"
+                         " Sample shelf, slope and seamount: depths in metres on a 0.01 degree grid"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(Dialogue, LongFileNameIsCutToForty) {
     const std::string name40 = "sample.SCI" + std::string(30, 'x');
     const Outcome r = run(name40 + "TAIL\nsample.bathy\n");

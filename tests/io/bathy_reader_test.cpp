@@ -10,6 +10,8 @@
 #include <string>
 
 #include "miscli/error.h"
+#include "miscli/note.h"
+#include "qpl_support.h"
 
 namespace {
 
@@ -29,22 +31,27 @@ protected:
     void TearDown() override { fs::current_path(old_dir_); }
     static track::BathyGrid& g() { return *grid_; }
 
-    // Reads name, returning the title and what went to standard output.
+    // Reads name, returning the title and the lines of its notes (the
+    // reader writes nothing itself).
     std::pair<std::string, std::string> read(const std::string& name) {
-        testing::internal::CaptureStdout();
+        miscli::Notes notes;
         std::string title;
-        try {
-            title = track::rdxymap(name, g());
-        } catch (...) {
-            testing::internal::GetCapturedStdout();
-            throw;
+        {
+            qpltest::StdoutCapture quiet;
+            title = track::rdxymap(name, g(), notes);
+            EXPECT_EQ(quiet.text(), "");
         }
-        return {title, testing::internal::GetCapturedStdout()};
+        std::string out;
+        for (const auto& n : notes) out += miscli::note_line(n) + "\n";
+        return {title, out};
     }
-    std::string fatal_line(const std::string& name) {
+    // The error line of a read, and the notes said before it.
+    std::string fatal_line(const std::string& name, miscli::Notes* notes = nullptr) {
+        miscli::Notes said;
         try {
-            read(name);
+            track::rdxymap(name, g(), said);
         } catch (const miscli::Error& e) {
+            if (notes) *notes = said;
             return e.line();
         }
         return "<no error>";
@@ -126,6 +133,18 @@ TEST_F(BathyReader, RefusalsAndInputErrorsGiveOneLine) {
          " Could not open XYMAP file no_such_file_whose_name_runs_past_forty_characters.bathy"},
     };
     for (const auto& c : cases) EXPECT_EQ(fatal_line(c.file), c.line) << c.file;
+
+    // The title is noted as soon as it is read: a refusal after it keeps
+    // the note (the console shows the title, then the refusal).
+    for (const char* file : {"nx_above.bathy", "no_such.bathy", "empty.bathy"}) {
+        miscli::Notes notes;
+        fatal_line(file, &notes);
+        const bool titled = std::string(file) == "nx_above.bathy";
+        ASSERT_EQ(notes.size(), titled ? 1u : 0u) << file;
+        if (titled) {
+            EXPECT_EQ(notes[0].kind, miscli::NoteKind::grid_title);
+        }
+    }
 }
 
 TEST_F(BathyReader, NameIsUsedWholeWithoutTrailingBlanks) {
@@ -185,12 +204,6 @@ TEST_F(BathyReader, LargestGridFillsTheStorageExactly) {
     EXPECT_EQ(g().at(2, 1), 0.0f);
 }
 
-// The title echo of a read, kept off the test's own output.
-struct QuietStdout {
-    QuietStdout() { testing::internal::CaptureStdout(); }
-    ~QuietStdout() { testing::internal::GetCapturedStdout(); }
-};
-
 // An open stream reads like the file, with any buffer that holds each
 // value (the longest here is 5 bytes), and the name given stands in the
 // messages.
@@ -201,10 +214,8 @@ TEST_F(BathyReader, OpenStreamWithAnyBuffer) {
                                        miscli::FreeReader::kCapacity}) {
         g() = {};
         std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
-        const std::string title = [&] {
-            QuietStdout quiet;
-            return track::rdxymap(f, "layout.bathy", g(), capacity);
-        }();
+        miscli::Notes notes;
+        const std::string title = track::rdxymap(f, "layout.bathy", g(), notes, capacity);
         std::fclose(f);
         EXPECT_EQ(title, pad("Layout test grid: reads start on fresh lines", 80)) << capacity;
         EXPECT_EQ(g().nx, 4) << capacity;
@@ -215,8 +226,8 @@ TEST_F(BathyReader, OpenStreamWithAnyBuffer) {
     const std::string bad = "t\n2 2 0\n1 x\n";
     std::FILE* f = fmemopen(const_cast<char*>(bad.data()), bad.size(), "rb");
     try {
-        QuietStdout quiet;
-        track::rdxymap(f, pad("GRID.DAT", 40), g());
+        miscli::Notes notes;
+        track::rdxymap(f, pad("GRID.DAT", 40), g(), notes);
         ADD_FAILURE() << "no error";
     } catch (const miscli::Error& e) {
         EXPECT_EQ(e.line(), " Input error in GRID.DAT: expected a column longitude, found \"x\"");

@@ -54,15 +54,19 @@ struct Outcome {
     std::string fatal;  // the error line, empty when none
 };
 
-Outcome capture(const std::function<void()>& fn) {
+// The console lines of a read are those of its notes, said before its
+// end or its failure; the reader itself writes nothing.
+Outcome capture(const std::function<void(miscli::Notes&)>& fn) {
     Outcome o;
+    miscli::Notes notes;
     qpltest::StdoutCapture cap;
     try {
-        fn();
+        fn(notes);
     } catch (const miscli::Error& e) {
         o.fatal = e.line();
     }
-    o.out = cap.text();
+    EXPECT_EQ(cap.text(), "");
+    o.out = qpltest::note_lines(notes);
     return o;
 }
 
@@ -146,7 +150,7 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
     qpltest::write_file("mission/p6640001.log", "version: 66.12\n");
     qpltest::write_file("mission/p6640006.nc", "not netCDF at all\n");
     qpltest::write_file("mission/._p6640001.nc", "a hidden companion file\n");
-    const Outcome o = capture([&] { track::glider::read_folder("mission", t); });
+    const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder("mission", t, notes); });
     EXPECT_EQ(o.fatal, "");
     EXPECT_EQ(o.out, " Cannot read mission/p6640006.nc: NetCDF: Unknown file format; skipped\n");
 
@@ -171,7 +175,7 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
 TEST_F(GliderFiles, NgdacFolderJoinsProfilesOfOneSegmentIntoADive) {
     compile_folder(kFixtures / "ngdac", "deployment");
     qpltest::write_file("deployment/README.txt", "an NGDAC deployment\n");
-    const Outcome o = capture([&] { track::glider::read_folder("deployment", t); });
+    const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder("deployment", t, notes); });
     EXPECT_EQ(o.fatal, "");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(t.ndive, 3);
@@ -209,7 +213,7 @@ TEST_F(GliderFiles, FolderFailures) {
         {"absent", "", " Cannot read absent: No such file or directory"},
     };
     for (const auto& c : cases) {
-        const Outcome o = capture([&] { track::glider::read_folder(c.folder, t); });
+        const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder(c.folder, t, notes); });
         EXPECT_EQ(o.out, c.out) << c.folder;
         EXPECT_EQ(o.fatal, c.fatal) << c.folder;
     }
@@ -248,7 +252,7 @@ TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
     ::alarm(120);  // a guard only: a hang fails the test instead of stalling it
 
     // The folder: one line per bad file, the rest drawn, the bad dives missing.
-    const Outcome o = capture([&] { track::glider::read_folder("mission", t, 0.5); });
+    const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder("mission", t, notes, 0.5); });
     EXPECT_EQ(o.fatal, "");
     const auto lines = qpltest::lines(o.out);
     ASSERT_EQ(lines.size(), std::size(bad)) << o.out;
@@ -267,7 +271,7 @@ TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
     // Each on its own: the one line is the end.
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
-        const Outcome one = capture([&] { track::glider::read_file(b.name, t, 0.5); });
+        const Outcome one = capture([&](miscli::Notes&) { track::glider::read_file(b.name, t, 0.5); });
         EXPECT_EQ(one.out, "");
         expect_line(one.fatal, b.line);
     }
@@ -334,7 +338,7 @@ TEST_F(GliderFiles, ASystemFailureEndsAFolderReadInsteadOfSkippingItsFiles) {
     EXPECT_EXIT(
         {
             std::thread([] { std::this_thread::sleep_for(std::chrono::hours(1)); }).detach();
-            const Outcome o = capture([&] { track::glider::read_folder("mission", t); });
+            const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder("mission", t, notes); });
             std::fprintf(stderr, "[%s|%s]", o.fatal.c_str(), o.out.c_str());
             std::_Exit(0);
         },
@@ -411,7 +415,7 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
     };
     for (const auto& c : cases) {
         ncgen_text(c.cdl, c.name);
-        const Outcome o = capture([&] { track::glider::read_file(c.name, t); });
+        const Outcome o = capture([&](miscli::Notes&) { track::glider::read_file(c.name, t); });
         EXPECT_EQ(o.fatal, " Cannot read " + c.name + c.fatal) << c.what;
         EXPECT_EQ(o.out, "") << c.what;
         fs::remove(c.name);
@@ -420,11 +424,11 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
     // Above the table's capacity: the mission's limit in a user's words.
     ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3001 ;\n" + sg_data + "}",
                "p6643001.nc");
-    EXPECT_EQ(capture([&] { track::glider::read_file("p6643001.nc", t); }).fatal,
+    EXPECT_EQ(capture([&](miscli::Notes&) { track::glider::read_file("p6643001.nc", t); }).fatal,
               " More than 3000 dives in p6643001.nc");
     ncgen_text(std::string(kSeagliderHead) + ":dive_number = 3000 ;\n" + sg_data + "}",
                "p6643000.nc");
-    EXPECT_EQ(capture([&] { track::glider::read_file("p6643000.nc", t); }).fatal, "");
+    EXPECT_EQ(capture([&](miscli::Notes&) { track::glider::read_file("p6643000.nc", t); }).fatal, "");
     EXPECT_EQ(t.ndive, 3000);
     EXPECT_FLOAT_EQ(t.u[2999], 5.0f);
 
@@ -546,7 +550,7 @@ TEST_F(GliderFiles, StoredCurrentDecodedByItsAttributes) {
         ncgen_text(kSeagliderHeadWithoutEast + c.decl + "\n:dive_number = 1 ;\n" + kSeagliderDataWithoutEast +
                        " depth_avg_curr_east = " + c.stored + " ;\n}",
                    "p6640001.nc");
-        const Outcome o = capture([&] { track::glider::read_file("p6640001.nc", t); });
+        const Outcome o = capture([&](miscli::Notes&) { track::glider::read_file("p6640001.nc", t); });
         EXPECT_EQ(o.fatal, "") << c.what;
         EXPECT_FLOAT_EQ(t.u[0], c.u) << c.what;
         EXPECT_FLOAT_EQ(t.v[0], -10.0f) << c.what;

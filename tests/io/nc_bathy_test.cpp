@@ -95,10 +95,10 @@ TEST_F(NcBathy, LayoutsInRealUse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " as " + c.kind);
         const fs::path file = compile(c.fixture, c.kind);
-        qpltest::StdoutCapture out;
-        auto b = track::open_nc_bathy(track::nc::File::open(file.string()));
-        const track::BathyWindow w = track::read_nc_block(b, c.map, grid());
-        const std::string console = out.text();
+        miscli::Notes notes;
+        auto b = track::open_nc_bathy(track::nc::File::open(file.string()), notes);
+        const track::BathyWindow w = track::read_nc_block(b, c.map, grid(), notes);
+        const std::string console = qpltest::note_lines(notes);
         EXPECT_EQ(w.ni, c.ni);
         EXPECT_EQ(w.nj, c.nj);
         EXPECT_FLOAT_EQ(w.lon0, c.lon0);
@@ -170,15 +170,15 @@ TEST_F(NcBathy, ConsoleLinesAndRefusals) {
             qpltest::write_file(file, c.bytes);
         }
         fs::current_path(dir_.path());
-        qpltest::StdoutCapture out;
+        miscli::Notes notes;
         std::string fatal;
         try {
-            auto b = track::open_nc_bathy(track::nc::File::open("F.nc"));
-            track::read_nc_block(b, c.map, grid());
+            auto b = track::open_nc_bathy(track::nc::File::open("F.nc"), notes);
+            track::read_nc_block(b, c.map, grid(), notes);
         } catch (const miscli::Error& e) {
             fatal = e.line();
         }
-        const std::string console = out.text();
+        const std::string console = qpltest::note_lines(notes);
         if (c.fatal) {
             // The library's own reason follows a damaged file's name.
             if (c.cdl.empty()) {
@@ -198,9 +198,9 @@ TEST_F(NcBathy, ConsoleLinesAndRefusals) {
 TEST_F(NcBathy, TitleIsTheFileNameWhenThereIsNone) {
     compile("gmt_xy", "nc3");  // its title is empty
     fs::current_path(dir_.path());
-    qpltest::StdoutCapture out;
-    auto b = track::open_nc_bathy(track::nc::File::open("gmt_xy.nc"));
-    EXPECT_EQ(out.text(), " " + miscli::fixlen("gmt_xy.nc", 80) + "\n");
+    miscli::Notes notes;
+    auto b = track::open_nc_bathy(track::nc::File::open("gmt_xy.nc"), notes);
+    EXPECT_EQ(qpltest::note_lines(notes), " " + miscli::fixlen("gmt_xy.nc", 80) + "\n");
     EXPECT_EQ(b.title, miscli::fixlen("gmt_xy.nc", 80));
 }
 
@@ -314,7 +314,8 @@ TEST_F(NcBathy, DamagedClassicHeadersRefusedBeforeTheLibrary) {
             // From the file as in a run: one line, naming it.
             qpltest::write_file(dir_.path() / "D.nc", c.bytes);
             fs::current_path(dir_.path());
-            EXPECT_EQ(qpltest::fatal_line([] { track::open_nc_bathy(std::string("D.nc")); }),
+            miscli::Notes notes;
+            EXPECT_EQ(qpltest::fatal_line([&] { track::open_nc_bathy(std::string("D.nc"), notes); }),
                       std::string(" Cannot read D.nc: damaged netCDF header (") + c.fault + ")");
         } else {
             EXPECT_FALSE(fault.has_value()) << *fault;

@@ -281,16 +281,15 @@ TEST(NcClassic, PlainGridsAreReadWithoutTheLibraryOthersWithIt) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.kind);
         const fs::path out = dir.path() / (std::string(c.fixture) + "_" + c.kind + ".nc");
         nctest::ncgen_file(kSource / "tests/fixtures/nc" / (std::string(c.fixture) + ".cdl"), out, c.kind);
-        ::testing::internal::CaptureStdout();
-        track::NcBathy b = track::open_nc_bathy(out.string());
+        miscli::Notes notes;
+        track::NcBathy b = track::open_nc_bathy(out.string(), notes);
         const auto& lon = b.grid.lon;
         const auto& lat = b.grid.lat;
         const track::MapLimits map{static_cast<float>(lon.front() * 0.7 + lon.back() * 0.3),
                                    static_cast<float>(lon.front() * 0.3 + lon.back() * 0.7),
                                    static_cast<float>(std::min(lat.front(), lat.back()) * 0.7 + std::max(lat.front(), lat.back()) * 0.3),
                                    static_cast<float>(std::min(lat.front(), lat.back()) * 0.3 + std::max(lat.front(), lat.back()) * 0.7)};
-        const track::BathyWindow w = track::read_nc_block(b, map, *grid);
-        ::testing::internal::GetCapturedStdout();
+        const track::BathyWindow w = track::read_nc_block(b, map, *grid, notes);
         EXPECT_GT(w.ni * w.nj, 0);
         EXPECT_EQ(b.file.read_by_program(), c.by_program);
     }

@@ -235,12 +235,17 @@ TEST_F(SciFiles, EarlyEndKeepsTheAnnouncedCount) {
     expect_reset(t, 26, 40);
 }
 
-TEST_F(SciFiles, TheNoticeReachesTheConsole) {
+// The notice is the caller's to print (the dialogue's test sees it on the
+// console); the reader writes nothing.
+TEST_F(SciFiles, TheNoticeIsReturnedTypedAndNotWritten) {
     track::DiveTable t;
     const std::string name40 = write(first_line(1, 3, 4) + "\n" + records(1, 1));
     ::testing::internal::CaptureStdout();
-    track::rd_sci(name40, t);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), " KORVEN finished RD_SCI after dive 1 of 3\n");
+    const auto notice = track::rd_sci(name40, t);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->failure(), miscli::Failure::sci_cut_short);
+    EXPECT_EQ(notice->line(), " KORVEN finished RD_SCI after dive 1 of 3");
 }
 
 TEST_F(SciFiles, MissingFileIsReportedAndLeavesTheCount) {

@@ -104,10 +104,8 @@ protected:
 
     // The fixture grid read afresh, and its window for the limits m.
     static track::BathyWindow odd_cells(const track::MapLimits& m) {
-        testing::internal::CaptureStdout();
-        track::rdxymap(
-            (fs::path(TRACK_SOURCE_DIR) / "tests/fixtures/bathy/odd_cells.bathy").string(), g());
-        testing::internal::GetCapturedStdout();
+        miscli::Notes notes;
+        track::rdxymap((fs::path(TRACK_SOURCE_DIR) / "tests/fixtures/bathy/odd_cells.bathy").string(), g(), notes);
         return track::cut_window(g(), m);
     }
 

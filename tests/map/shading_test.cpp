@@ -225,9 +225,8 @@ TEST_F(Shading, SampleMapRendersTheClassesInTheirGreys) {
     namespace fs = std::filesystem;
     const fs::path old = fs::current_path();
     fs::current_path(fs::path(TRACK_SOURCE_DIR) / "data");
-    testing::internal::CaptureStdout();
-    track::rdxymap("sample.bathy", g());
-    testing::internal::GetCapturedStdout();
+    miscli::Notes notes;
+    track::rdxymap("sample.bathy", g(), notes);
     fs::current_path(old);
     const track::BathyGrid& grid = g();
     const track::MapLimits m{grid.lon0, grid.lon0 + static_cast<float>(grid.nx - 1) * grid.dlon, grid.lat0,

@@ -96,7 +96,8 @@ TEST_F(GliderSample, TableHoldsTheScienceFilesOwnFloats) {
     for (const auto& folder : kFolders) {
         ASSERT_NO_FATAL_FAILURE(generate(folder));
         auto nc = std::make_unique<track::DiveTable>();
-        ASSERT_EQ(qpltest::reported(track::read_science((*work_ / folder.name).string(), *nc)), "");
+        miscli::Notes notes;
+        ASSERT_EQ(qpltest::reported(track::read_science((*work_ / folder.name).string(), *nc, notes)), "");
         ASSERT_EQ(nc->ndive, sci->ndive) << folder.name;
         for (std::size_t i = 0; i < static_cast<std::size_t>(sci->ndive); ++i) {
             SCOPED_TRACE(std::string(folder.name) + " dive " + std::to_string(i + 1));

@@ -37,15 +37,19 @@ struct Outcome {
     std::string fatal;  // the error line, empty when none
 };
 
-Outcome capture(const std::function<void()>& fn) {
+// The console lines of a read are those of its notes, said before its
+// end or its failure; the reader itself writes nothing.
+Outcome capture(const std::function<void(miscli::Notes&)>& fn) {
     Outcome o;
+    miscli::Notes notes;
     qpltest::StdoutCapture cap;
     try {
-        fn();
+        fn(notes);
     } catch (const miscli::Error& e) {
         o.fatal = e.line();
     }
-    o.out = cap.text();
+    EXPECT_EQ(cap.text(), "");
+    o.out = qpltest::note_lines(notes);
     return o;
 }
 
@@ -80,7 +84,8 @@ TEST_F(ScienceAnswer, NamesAFolderAFileOrAScienceFile) {
     for (const auto& c : cases) {
         t.ndive = -1;
         std::string report;
-        const Outcome o = capture([&] { report = qpltest::reported(track::read_science(c.name, t)); });
+        const Outcome o = capture(
+            [&](miscli::Notes& notes) { report = qpltest::reported(track::read_science(c.name, t, notes)); });
         EXPECT_EQ(o.fatal, "") << c.name;
         EXPECT_EQ(report, c.report) << c.name;
         EXPECT_EQ(t.ndive, c.ndive) << c.name;
@@ -88,8 +93,8 @@ TEST_F(ScienceAnswer, NamesAFolderAFileOrAScienceFile) {
 
     // The science file goes through the science reader untouched.
     auto direct = std::make_unique<DiveTable>();
-    capture([&] { track::rd_sci(miscli::fixlen("two.SCI", 40), *direct); });
-    capture([&] { track::read_science(miscli::fixlen("two.SCI", 40), t); });
+    capture([&](miscli::Notes&) { track::rd_sci(miscli::fixlen("two.SCI", 40), *direct); });
+    capture([&](miscli::Notes& notes) { track::read_science(miscli::fixlen("two.SCI", 40), t, notes); });
     EXPECT_EQ(t.head_int, direct->head_int);
     EXPECT_EQ(t.hdr_int, direct->hdr_int);
     EXPECT_EQ(t.u, direct->u);

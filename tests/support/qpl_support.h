@@ -22,6 +22,7 @@
 #include <csignal>
 
 #include "miscli/error.h"
+#include "miscli/note.h"
 
 namespace qpltest {
 
@@ -80,6 +81,14 @@ inline void expect_gs_renders(const std::string& eps) {
 // The console line of what a reader reported without ending the run; ""
 // when it reported nothing.
 inline std::string reported(const std::optional<miscli::Error>& e) { return e ? e->line() : ""; }
+
+// The console lines of a reader's notes, each with its line end, as the
+// program prints them.
+inline std::string note_lines(const miscli::Notes& notes) {
+    std::string text;
+    for (const miscli::Note& n : notes) text += miscli::note_line(n) + "\n";
+    return text;
+}
 
 inline std::string fatal_line(const std::function<void()>& fn) {
     try {

@@ -14,6 +14,7 @@
 #include "miscli/conout.h"
 #include "miscli/error.h"
 #include "miscli/freeform.h"
+#include "miscli/note.h"
 #include "miscli/strutil.h"
 #include "qpl/colour.h"
 #include "qpl/frame/mapframe.h"
@@ -82,17 +83,31 @@ bool range_has_position(const DiveTable& t, int first, int last) {
     return false;
 }
 
-// Lowers a last dive beyond the file's count; returns "" for a range that
-// can be drawn, else the console line that refuses it.
-std::string check_range(Session& s) {
+// Lowers a last dive beyond the file's count; returns nothing for a range
+// that can be drawn, else the refusal.
+std::optional<miscli::Error> check_range(Session& s) {
+    using miscli::Failure;
     if (s.last > s.dives.ndive) s.last = s.dives.ndive;
-    if (s.first < 1) return (miscli::ConLine() << "First dive must be 1 or more").str();
-    if (s.first > s.last)
-        return (miscli::ConLine() << "First dive must not come after the last dive" << s.last).str();
+    if (s.first < 1) return miscli::Error(Failure::range_first_below_one, {});
+    if (s.first > s.last) return miscli::Error(Failure::range_first_after_last, {}, std::to_string(s.last));
     if (!range_has_position(s.dives, s.first, s.last))
-        return (miscli::ConLine() << "No position in dives" << s.first << " to" << s.last << "; give another range")
-            .str();
-    return "";
+        return miscli::Error(Failure::range_without_position, std::to_string(s.first), std::to_string(s.last));
+    return std::nullopt;
+}
+
+// Runs a read given the notes to add to; they reach the console in their
+// order, whether the read ends well or fails.
+template <class Read>
+auto with_notes(const Read& read) {
+    miscli::Notes notes;
+    try {
+        auto result = read(notes);
+        miscli::put_notes(notes);
+        return result;
+    } catch (...) {
+        miscli::put_notes(notes);
+        throw;
+    }
 }
 
 // The operator gives the vector scale in inches per m/s; the map draws
@@ -114,11 +129,9 @@ void ask_range(Session& s) {
         s.first = in.read_int("the first dive (an integer)");
         s.last = in.read_int("the last dive (an integer)");
         in.end_read();
-        const std::string refusal = check_range(s);
-        if (refusal.empty()) return;
-        std::fwrite(refusal.data(), 1, refusal.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        const auto refusal = check_range(s);
+        if (!refusal) return;
+        miscli::put_line(refusal->line());
     }
 }
 
@@ -127,8 +140,7 @@ void ask_range(Session& s) {
 void take_answers(Session& s, const Request& r) {
     s.first = r.all_dives ? 1 : r.first;
     s.last = r.all_dives ? s.dives.ndive : r.last;
-    const std::string refusal = check_range(s);
-    if (!refusal.empty()) throw miscli::Error(refusal);
+    if (const auto refusal = check_range(s)) throw *refusal;
     s.inches_per_cms = per_cms(r.inches_per_ms);
     s.skip = skip_of(r.skip);
     s.per_label = r.per_label;
@@ -150,15 +162,16 @@ void smooth_currents(Session& s) {
 // three plotting numbers are asked, or taken from a request; then the gaps
 // in the currents are closed.
 void read_dives(Session& s, const Request* given = nullptr) {
-    const auto report = read_science(s.sci_name, s.dives);
+    const auto report = with_notes([&](miscli::Notes& notes) { return read_science(s.sci_name, s.dives, notes); });
+    if (report) miscli::put_line(report->line());
+    const std::string name(miscli::trim_right(s.sci_name));
     if (report && report->failure() == miscli::Failure::no_file) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.
-        throw miscli::Error(" Cannot plot without the science file " + std::string(miscli::trim_right(s.sci_name)));
+        throw miscli::Error(miscli::Failure::no_science_file, name);
     }
-    if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive)) {
-        throw miscli::Error(" No dive of " + std::string(miscli::trim_right(s.sci_name)) + " has a position to plot");
-    }
+    if (s.dives.ndive <= 0 || !range_has_position(s.dives, 1, s.dives.ndive))
+        throw miscli::Error(miscli::Failure::no_position, name);
     s.kinds = measured_currents(s.dives);
     if (given) {
         take_answers(s, *given);
@@ -193,7 +206,7 @@ void prepare(Session& s) {
     }
     const auto limits = data_limits(s.dives, s.first, s.last);
     if (!limits) {  // ask_range accepts only ranges with a position
-        throw miscli::Error(" No position in dives " + std::to_string(s.first) + " to " +
+        throw miscli::Error(miscli::Failure::dives_without_position, std::to_string(s.first),
                             std::to_string(s.last));
     }
     // The map is sized first (it does not depend on the grid); then only
@@ -201,7 +214,8 @@ void prepare(Session& s) {
     const MapPlacement placed = place_map(s.dives, s.first, s.last, s.inches_per_cms, *limits, s.orient);
     s.map.limits = placed.limits;
     s.map.frame = placed.frame;
-    s.map.window = read_bathy(s.bathy_name, placed.limits, s.grid);
+    s.map.window =
+        with_notes([&](miscli::Notes& notes) { return read_bathy(s.bathy_name, placed.limits, s.grid, notes); });
 }
 
 // The caption: the shading levels right-aligned in 5 columns each.

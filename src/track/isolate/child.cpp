@@ -1,7 +1,6 @@
 #include "track/isolate/child.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +11,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "miscli/error.h"
 #include "track/isolate/spawner.h"
@@ -72,8 +71,8 @@ struct Order {
 };
 
 // A reply: frames that move the deadline (kBudget, the new elapsed time in
-// milliseconds as its length), then kind and text length, the text (console
-// lines, or the error), then for a finished read what the work sends.
+// milliseconds as its length), then kind and text length, the text (the
+// work's notes, or the error), then for a finished read what the work sends.
 enum : std::int32_t { kDone = 0, kRefused = 1, kBudget = 2 };
 struct Head {
     std::int32_t kind;
@@ -114,18 +113,6 @@ miscli::Error decode(const std::string& s, const std::string& name) {
     return miscli::Error(static_cast<miscli::Failure>(failure), parts[0], parts[1], parts[2]);
 }
 
-// What the console got in the reader during the request, taken back from
-// its memory file.
-std::string console_text(int mfd) {
-    std::fflush(stdout);
-    std::string text;
-    char buf[4096];
-    if (::lseek(mfd, 0, SEEK_SET) != 0) return text;
-    for (ssize_t r; (r = ::read(mfd, buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<std::size_t>(r));
-    return text;
-}
-
 double cpu_used() {
     rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
@@ -147,18 +134,18 @@ void enter(const std::string& folder, const std::string& name) {
 }
 
 // One request's reply; false when the pipe fails.
-bool answer(int out, int mfd, const Order& o, const std::string (&parts)[3]) {
+bool answer(int out, const Order& o, const std::string (&parts)[3]) {
+    using Run = decltype(Job::run);
     const std::string& name = parts[1];
-    std::fflush(stdout);
-    if (::ftruncate(mfd, 0) != 0 || ::lseek(mfd, 0, SEEK_SET) != 0) return false;
     Head head{kDone, 0};
     std::string text;
     Send send;
     try {
         enter(parts[0], name);
         set_cpu_limit(o.cpu_seconds);
-        send = reinterpret_cast<Job>(o.job)(parts[2]);
-        text = console_text(mfd);
+        miscli::Notes notes;
+        send = reinterpret_cast<Run>(o.job)(parts[2], notes);
+        text = miscli::encode_notes(notes);
     } catch (const miscli::Error& e) {
         head.kind = kRefused;
         text = encode(e);
@@ -177,8 +164,6 @@ bool answer(int out, int mfd, const Order& o, const std::string (&parts)[3]) {
 
 // The reader's loop, until the program closes its end of the requests.
 void serve(int in, int out) {
-    const int mfd = ::memfd_create("track-console", 0);
-    if (mfd < 0 || ::dup2(mfd, STDOUT_FILENO) < 0) ::_exit(3);
     reply_fd = out;
     for (;;) {
         Order o{};
@@ -189,7 +174,7 @@ void serve(int in, int out) {
         parts[2].resize(o.request_len);
         for (std::string& p : parts)
             if (!miscli::read_all(in, p.data(), p.size())) ::_exit(0);
-        if (!answer(out, mfd, o, parts)) ::_exit(4);
+        if (!answer(out, o, parts)) ::_exit(4);
     }
 }
 
@@ -246,7 +231,7 @@ bool write_to_reader(int fd, const std::string& bytes) {
 bool ask(const Worker& w, const std::string& name, Budget budget, Job job, const std::string& request) {
     char folder[PATH_MAX];
     if (!::getcwd(folder, sizeof folder)) return false;
-    const Order o{reinterpret_cast<std::uint64_t>(job), budget.cpu_seconds,
+    const Order o{reinterpret_cast<std::uint64_t>(job.run), budget.cpu_seconds,
                   static_cast<std::uint32_t>(std::strlen(folder)), static_cast<std::uint32_t>(name.size()),
                   static_cast<std::uint32_t>(request.size())};
     std::string bytes(reinterpret_cast<const char*>(&o), sizeof o);
@@ -265,14 +250,14 @@ bool read_head(Reply& r, Head& head) {
     return false;
 }
 
-// A reply that did not arrive whole: the reader is ended, and the line says
-// why. A reader that ends by itself with a status of its own failed in our
-// code (its console or its reply), not on the file.
-[[noreturn]] void failed(Worker& w, const Reply& r, const std::string& name) {
+// A reply that did not arrive whole: the reader is ended, and the error says
+// why, naming what did the work when it stopped on the file. A reader that
+// ends by itself with a status of its own failed in our code (its reply),
+// not on the file.
+[[noreturn]] void failed(Worker& w, const Reply& r, const std::string& name, const Job& job) {
     if (r.timed_out()) {
         w.end(true);
-        throw miscli::Error(miscli::Failure::unreadable, name,
-                            "the netCDF library did not finish reading this file in its time");
+        throw miscli::Error(miscli::Failure::out_of_time, name, {}, job.done_by);
     }
     if (!r.ended()) {
         w.end(true);
@@ -281,12 +266,10 @@ bool read_head(Reply& r, Head& head) {
     const int status = w.end(false);
     if (status == -1) runner_failed(name, "its spawner is gone");
     if (WIFEXITED(status)) runner_failed(name, "it ended with status " + std::to_string(WEXITSTATUS(status)));
-    std::string why = "the netCDF library failed on this file";
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        why = "the netCDF library did not finish reading this file in its time";
-    else if (WIFSIGNALED(status))
-        why += " (signal " + std::to_string(WTERMSIG(status)) + ")";
-    throw miscli::Error(miscli::Failure::unreadable, name, why);
+        throw miscli::Error(miscli::Failure::out_of_time, name, {}, job.done_by);
+    const std::string signal = WIFSIGNALED(status) ? std::to_string(WTERMSIG(status)) : std::string();
+    throw miscli::Error(miscli::Failure::crashed, name, signal, job.done_by);
 }
 
 }  // namespace
@@ -321,7 +304,7 @@ void Pipeline::fill() {
     }
 }
 
-void Pipeline::receive(const Receive& receive) {
+miscli::Notes Pipeline::receive(const Receive& receive) {
     fill();
     const Pending p = std::move(queue_.front());
     queue_.pop_front();
@@ -337,20 +320,24 @@ void Pipeline::receive(const Receive& receive) {
         text.resize(head.text_len);
         ok = reply.read(text.data(), text.size());
     }
-    if (ok && head.kind == kDone) ok = receive(reply);
-    if (!ok) failed(*w, reply, p.name);
+    std::optional<miscli::Notes> notes;
+    if (ok && head.kind == kDone) {
+        notes = miscli::decode_notes(text);
+        ok = notes && receive(reply);
+    }
+    if (!ok) failed(*w, reply, p.name, job_);
     worker_ = std::move(w);
     sent_ = after;
     fill();  // the reader goes on while this reply is used
     if (head.kind != kDone) throw decode(text, p.name);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    return std::move(*notes);
 }
 
-void call(const std::string& name, Budget budget, Job job, const std::string& request, const Receive& receive) {
+miscli::Notes call(const std::string& name, Budget budget, Job job, const std::string& request,
+                   const Receive& receive) {
     Pipeline one(budget, job, 1);
     one.send(name, request);
-    one.receive(receive);
+    return one.receive(receive);
 }
 
 void child_budget(Budget budget) {

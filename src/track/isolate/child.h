@@ -1,7 +1,7 @@
 // Work run in a reader process: libraries that can crash or loop for ever
 // on a damaged file (a fault of theirs that no check of ours can rule out)
 // are called in a separate process, and the program takes the result, the
-// console lines or the refusal back through a pipe. One reader process
+// notes (miscli/note.h) or the refusal back through a pipe. One reader process
 // serves request after request; one that dies, spends its processor time,
 // or passes its elapsed time on a request gives one line naming the file
 // and is replaced for the next. Knows nothing of what the work reads.
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "miscli/fd_io.h"
+#include "miscli/note.h"
 
 namespace track::isolate {
 
@@ -56,19 +57,24 @@ using Receive = std::function<bool(Reply&)>;
 
 // The work of a request: a plain function (the reader is a copy of this
 // program, so the function is at the same address there) given the
-// request's bytes; it returns what sends its result.
-using Job = Send (*)(const std::string& request);
+// request's bytes and the notes it adds to; it returns what sends its
+// result. done_by names what does the work in the failures of a reader
+// that stops on it: this room knows nothing of what it is.
+struct Job {
+    Send (*run)(const std::string& request, miscli::Notes& notes);
+    const char* done_by;
+};
 
-// Runs job(request) in the reader under budget; receive takes its result
-// here. What the work writes on the console is written here when it
-// returns. A miscli::Error thrown by the work is thrown here with its line,
-// any other exception as a system failure; a reader that dies or runs out
-// of time throws miscli::Error (Failure::unreadable) naming name, and a
-// failure of the reader itself (its start, its console, a damaged reply, an
-// exit of its own) a Failure::system naming name. An exception from receive
-// passes through, the reader killed.
-void call(const std::string& name, Budget budget, Job job, const std::string& request,
-          const Receive& receive);
+// Runs job.run(request) in the reader under budget; receive takes its
+// result here, and the notes of the work are returned, in order. A
+// miscli::Error thrown by the work is thrown here with its line (its notes
+// dropped), any other exception as a system failure; a reader that runs out
+// of time throws Failure::out_of_time naming name, one that crashes
+// Failure::crashed, and a failure of the reader itself (its start, a
+// damaged reply, an exit of its own) a Failure::system naming name. An
+// exception from receive passes through, the reader killed.
+miscli::Notes call(const std::string& name, Budget budget, Job job, const std::string& request,
+                   const Receive& receive);
 
 class Worker;
 
@@ -88,8 +94,8 @@ public:
     ~Pipeline();
 
     void send(std::string name, std::string request);
-    // The reply to the oldest request not yet taken.
-    void receive(const Receive& receive);
+    // The reply to the oldest request not yet taken, and its notes.
+    miscli::Notes receive(const Receive& receive);
 
 private:
     struct Pending {

@@ -10,13 +10,13 @@
 
 namespace track {
 
-std::optional<miscli::Error> read_science(std::string_view name_field, DiveTable& t) {
+std::optional<miscli::Error> read_science(std::string_view name_field, DiveTable& t, miscli::Notes& notes) {
     const std::string name(miscli::trim_right(name_field));
     // A NUL would cut the name short and reach some other file.
     if (!name.empty() && name.find('\0') == std::string::npos) {
         std::error_code ec;
         if (std::filesystem::is_directory(name, ec)) {
-            glider::read_folder(name, t);
+            glider::read_folder(name, t, notes);
             return std::nullopt;
         }
         if (nc::is_netcdf_file(name)) {

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <type_traits>
 
-#include "miscli/conout.h"
 #include "miscli/error.h"
 #include "track/io/netcdf/nc_file.h"
 #include "track/isolate/child.h"
@@ -21,9 +20,6 @@ namespace fs = std::filesystem;
 [[noreturn]] void over_capacity(std::string_view source) {
     throw miscli::Error(miscli::Failure::capacity, std::string(source), std::to_string(MXPR) + " dives");
 }
-
-// A file's own fault in a folder: said, and the file left out.
-void skipped(const miscli::Error& e) { miscli::put_line(e.line() + "; skipped"); }
 
 void set_entry(DiveTable& t, std::size_t e, const Fix& a, const Fix& b, const Current& c) {
     t.t1[e] = a.t;
@@ -65,7 +61,7 @@ Contribution read_one(const nc::File& f, std::string_view file_name) {
 // In the reader process: the file named by the request (its path, a NUL,
 // its name in messages), its contribution sent back as a plain copy of the
 // record (the reader is this very program).
-isolate::Send read_request(const std::string& request) {
+isolate::Send read_request(const std::string& request, miscli::Notes&) {
     const std::size_t nul = request.find('\0');
     const std::string path = request.substr(0, nul);
     // Once per reader process: the libraries' settings and HDF5's set-up.
@@ -73,6 +69,8 @@ isolate::Send read_request(const std::string& request) {
     const Contribution r = read_one(nc::File::open(path), std::string_view(request).substr(nul + 1));
     return [r](int fd) { return miscli::write_all(fd, &r, sizeof r) == 0; };
 }
+
+const isolate::Job kReadJob{read_request, nc::kReadBy};
 
 std::string request_for(const std::string& path, std::string_view file_name) {
     return path + '\0' + std::string(file_name);
@@ -89,8 +87,8 @@ isolate::Receive into(Contribution& r) {
 // crash or loop for ever on a damaged file, so the reader process reads it.
 Contribution read_path(const std::string& path, std::string_view file_name, double seconds) {
     if (nc::is_classic_file(path)) return read_one(nc::File::open(path), file_name);
-    Contribution r;
-    isolate::call(path, isolate::Budget::of_cpu(seconds), read_request, request_for(path, file_name), into(r));
+    Contribution r;  // a glider file's read notes nothing
+    isolate::call(path, isolate::Budget::of_cpu(seconds), kReadJob, request_for(path, file_name), into(r));
     return r;
 }
 
@@ -194,7 +192,7 @@ void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveT
     t.ndive = dive;
 }
 
-void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
+void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, double file_seconds) {
     // The netCDF files, each read here (classic) or by the reader process,
     // whose requests all go out first: it reads on while this process takes
     // each reply and reads the classic files.
@@ -203,7 +201,7 @@ void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
         bool here;
     };
     std::vector<File> files;
-    isolate::Pipeline reader(isolate::Budget::of_cpu(file_seconds), read_request);
+    isolate::Pipeline reader(isolate::Budget::of_cpu(file_seconds), kReadJob);
     for (auto& name : folder_names(folder)) {
         std::string path = (fs::path(folder) / name).string();
         if (!ends_with_nc(name) && !nc::is_netcdf_file(path)) continue;
@@ -219,24 +217,24 @@ void read_folder(const std::string& folder, DiveTable& t, double file_seconds) {
             if (f.here)
                 r = read_one(nc::File::open(f.path), f.name);
             else
-                reader.receive(into(r));
+                for (miscli::Note& n : reader.receive(into(r))) notes.push_back(std::move(n));
             if (r.kind == Kind::Seaglider) dives.push_back({f.path, r.dive});
             if (r.kind == Kind::Ngdac) profiles.push_back(r.profile);
         } catch (const miscli::Error& e) {
             // Only a file's own fault is passed over; a failure of the
             // system ends the run.
             if (!e.file_fault()) throw;
-            skipped(e);
+            notes.push_back(miscli::Note::skipped(e));
         }
     }
     // A folder holds one kind; a few files of the other kind are left out.
     if (!dives.empty() && dives.size() >= profiles.size()) {
-        fill_dives(std::move(dives), folder, t, skipped);
+        fill_dives(std::move(dives), folder, t,
+                   [&notes](const miscli::Error& e) { notes.push_back(miscli::Note::skipped(e)); });
     } else if (!profiles.empty()) {
         fill_segments(std::move(profiles), folder, t);
     } else {
-        throw miscli::Error(" No Seaglider dive file or IOOS glider profile file to read in " +
-                            folder);
+        throw miscli::Error(miscli::Failure::no_mission, folder);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "miscli/error.h"
+#include "miscli/note.h"
 #include "track/model/dives.h"
 #include "track/io/glider/glider_files.h"
 
@@ -24,10 +25,10 @@ inline constexpr double kFileSeconds = 5.0;
 
 // Reads every usable file of the folder into the table (reset first). A
 // file that cannot be read (also one on which the netCDF library crashes
-// or does not finish) is reported on the console with one line and left
+// or does not finish) is noted (NoteKind::file_skipped) as it is met and left
 // out; throws miscli::Error when no file is usable, above MXPR dives
 // (Failure::capacity) and on a failure of the system.
-void read_folder(const std::string& folder, DiveTable& t, double file_seconds = kFileSeconds);
+void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, double file_seconds = kFileSeconds);
 
 // One file on disk; any failure throws miscli::Error naming it.
 void read_file(const std::string& path, DiveTable& t, double file_seconds = kFileSeconds);

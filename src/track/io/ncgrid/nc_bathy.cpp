@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "miscli/conout.h"
 #include "miscli/strutil.h"
 #include "track/io/netcdf/nc_header.h"
 
@@ -62,26 +61,20 @@ void size_chunk_cache(const NcBathy& b, const std::vector<Segment>& segs) {
 
 }  // namespace
 
-NcBathy open_nc_bathy(nc::File file) {
+NcBathy open_nc_bathy(nc::File file, miscli::Notes& notes) {
     nc::GridVar g = nc::find_grid(file);
     std::string title = miscli::fixlen(nc::grid_title(file), kTitleLength);
-    (miscli::ConLine() << title).put();
-    if (!g.others.empty()) {
-        std::string others;
-        for (const auto& o : g.others) others += (others.empty() ? "" : ", ") + o;
-        (miscli::ConLine() << "Depths from variable " << g.name << " of " << file.name() << " (also there: "
-                           << others << ")")
-            .put();
-    }
+    notes.push_back(miscli::Note::grid_title(title));
+    if (!g.others.empty()) notes.push_back(miscli::Note::grid_variable(file.name(), g.name, g.others));
     return NcBathy{std::move(file), std::move(g), std::move(title)};
 }
 
-NcBathy open_nc_bathy(const std::string& path) {
-    return open_nc_bathy(nc::File::open(path));
+NcBathy open_nc_bathy(const std::string& path, miscli::Notes& notes) {
+    return open_nc_bathy(nc::File::open(path), notes);
 }
 
-NcBathy open_nc_bathy(std::string_view name, std::span<const unsigned char> bytes) {
-    return open_nc_bathy(nc::File::open_memory(name, bytes));
+NcBathy open_nc_bathy(std::string_view name, std::span<const unsigned char> bytes, miscli::Notes& notes) {
+    return open_nc_bathy(nc::File::open_memory(name, bytes), notes);
 }
 
 BlockPlan plan_block(const nc::GridVar& g, const MapLimits& m) {
@@ -97,13 +90,13 @@ void set_grid_geometry(BathyGrid& grid, const BathyWindow& w) {
     grid.dlat = w.dlat;
 }
 
-BathyWindow read_nc_block(NcBathy& b, const MapLimits& limits, BathyGrid& grid) {
+BathyWindow read_nc_block(NcBathy& b, const MapLimits& limits, BathyGrid& grid, miscli::Notes& notes) {
     const BlockPlan plan = plan_block(b.grid, limits);
     const Cover lon_cover = plan.lon.cover, lat_cover = plan.lat.cover;
     if (lon_cover == Cover::outside || lat_cover == Cover::outside)
-        (miscli::ConLine() << "The map lies wholly outside the grid of " << b.file.name()).put();
+        notes.push_back(miscli::Note::map_outside(b.file.name(), true));
     else if (lon_cover == Cover::partly || lat_cover == Cover::partly)
-        (miscli::ConLine() << "The map lies partly outside the grid of " << b.file.name()).put();
+        notes.push_back(miscli::Note::map_outside(b.file.name(), false));
 
     // As the text grid's window: no row, no column.
     BathyWindow w;

@@ -1,6 +1,7 @@
 #include "track/io/ncgrid/nc_bathy_child.h"
 
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "track/io/ncgrid/nc_bathy.h"
@@ -31,7 +32,7 @@ static_assert(std::is_trivially_copyable_v<MapLimits>);
 // In the reader process: the block of the file named by the request (the
 // map's limits, then the path), sent as its window and then nj rows of ni
 // depths.
-isolate::Send read_request(const std::string& request) {
+isolate::Send read_request(const std::string& request, miscli::Notes& notes) {
     MapLimits limits;
     std::memcpy(&limits, request.data(), sizeof limits);
     const std::string path = request.substr(sizeof limits);
@@ -39,9 +40,9 @@ isolate::Send read_request(const std::string& request) {
     // and the storage the block is read into (never touched beyond it).
     nc::initialize();
     static BathyGrid* const grid = new BathyGrid;
-    NcBathy b = open_nc_bathy(path);
+    NcBathy b = open_nc_bathy(path, notes);
     isolate::child_budget(isolate::Budget::of_cpu(kReadSeconds + kSecondsPerCell * cells_read(plan_block(b.grid, limits))));
-    const BathyWindow got = read_nc_block(b, limits, *grid);
+    const BathyWindow got = read_nc_block(b, limits, *grid, notes);
     return [got](int fd) {
         bool ok = miscli::write_all(fd, &got, sizeof got) == 0;
         for (int k = 1; ok && k <= got.nj; ++k)
@@ -52,17 +53,21 @@ isolate::Send read_request(const std::string& request) {
 
 }  // namespace
 
-BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, BathyGrid& grid) {
+BathyWindow read_nc_isolated(const std::string& path, const MapLimits& limits, BathyGrid& grid,
+                             miscli::Notes& notes) {
     BathyWindow w{};
     std::string request(reinterpret_cast<const char*>(&limits), sizeof limits);
     request += path;
-    isolate::call(path, isolate::Budget::of_cpu(kOpenSeconds), read_request, request, [&](isolate::Reply& reply) {
+    const isolate::Job job{read_request, nc::kReadBy};
+    const auto receive = [&](isolate::Reply& reply) {
         bool ok = reply.read(&w, sizeof w) && w.ni >= 0 && w.ni <= MXGRID && w.nj >= 0 && w.nj <= MXGRID;
         for (int k = 1; ok && k <= w.nj; ++k)
             ok = reply.read(&grid.at(1, k), static_cast<std::size_t>(w.ni) * sizeof(float));
         return ok;
-    });
+    };
+    miscli::Notes said = isolate::call(path, isolate::Budget::of_cpu(kOpenSeconds), job, request, receive);
     set_grid_geometry(grid, w);
+    notes.insert(notes.end(), std::make_move_iterator(said.begin()), std::make_move_iterator(said.end()));
     return w;
 }
 

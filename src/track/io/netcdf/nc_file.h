@@ -25,6 +25,10 @@ bool is_netcdf_file(const std::string& path);
 // or 5): the one kind whose header is walked before the library opens it.
 bool is_classic_file(const std::string& path);
 
+// What reads the files, as a failure of a reader process that stopped on
+// one names it.
+inline constexpr const char* kReadBy = "the netCDF library";
+
 // Starts the netCDF library (settings read, HDF5 set up); a process that
 // reads many files starts it once, later calls do nothing.
 void initialize();

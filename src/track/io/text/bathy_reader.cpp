@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
 
-#include "miscli/conout.h"
 #include "miscli/error.h"
 #include "miscli/freeform.h"
 #include "miscli/strutil.h"
@@ -16,31 +16,30 @@ namespace {
 
 constexpr std::size_t kTitleLength = 80;
 
-void check_count(std::string_view name, int n) {
+constexpr int kMinCount = 2;
+
+void check_count(const char* name, int n) {
     if (n > MXGRID)
-        throw miscli::Error((miscli::ConLine() << "XYMAP grid " << name << " =" << n
-                                               << " is above the limit of" << MXGRID).str());
-    if (n < 2)
-        throw miscli::Error((miscli::ConLine() << "XYMAP grid " << name << " =" << n
-                                               << " is below the minimum of" << 2).str());
+        throw miscli::Error(miscli::Failure::grid_count_above, name, std::to_string(n), std::to_string(MXGRID));
+    if (n < kMinCount)
+        throw miscli::Error(miscli::Failure::grid_count_below, name, std::to_string(n), std::to_string(kMinCount));
 }
 
-// The map preparation assumes coordinates grow with the index.
-void check_spacing(std::string_view name, float spacing, std::string_view order) {
+// The map preparation assumes coordinates grow with the index; `runs` is
+// the way the file's axis must run for that.
+void check_spacing(const char* axis, float spacing, const char* runs) {
     if (spacing > 0.0f && std::isfinite(spacing)) return;
     char value[32];
     std::snprintf(value, sizeof value, "%g", static_cast<double>(spacing));
-    std::string line = (miscli::ConLine() << "XYMAP grid " << name << " spacing = " << value).str();
-    line += std::isfinite(spacing) ? " is not above 0 (" + std::string(order) + ")"
-                                   : " is not a finite number";
-    throw miscli::Error(line);
+    if (!std::isfinite(spacing)) throw miscli::Error(miscli::Failure::grid_spacing_not_finite, axis, value);
+    throw miscli::Error(miscli::Failure::grid_spacing_not_positive, axis, value, runs);
 }
 
 std::string trimmed_name(std::string_view fname) { return std::string(miscli::trim_right(fname)); }
 
-std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {
+std::string read_grid(miscli::FreeReader& r, BathyGrid& grid, miscli::Notes& notes) {
     const std::string title = miscli::fixlen(r.read_line("the title line", kTitleLength), kTitleLength);
-    (miscli::ConLine() << title).put();
+    notes.push_back(miscli::Note::grid_title(title));
 
     const int nx = r.read_int("the column count nx");
     const int ny = r.read_int("the row count ny");
@@ -61,8 +60,8 @@ std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {
 
     const float dlon = (lon_last - lon_first) / static_cast<float>(nx - 1);
     const float dlat = (lat_first - lat_last) / static_cast<float>(ny - 1);
-    check_spacing("longitude", dlon, "longitudes run west to east");
-    check_spacing("latitude", dlat, "latitudes run north to south");
+    check_spacing("longitude", dlon, "west to east");
+    check_spacing("latitude", dlat, "north to south");
 
     // The file runs north to south; the grid's rows run northward.
     char what[40];
@@ -85,16 +84,16 @@ std::string read_grid(miscli::FreeReader& r, BathyGrid& grid) {
 
 }  // namespace
 
-std::string rdxymap(std::string_view fname, BathyGrid& grid) {
+std::string rdxymap(std::string_view fname, BathyGrid& grid, miscli::Notes& notes) {
     const auto in = miscli::FreeReader::open(trimmed_name(fname));
-    if (!in)
-        throw miscli::Error((miscli::ConLine() << "Could not open XYMAP file " << fname).str());
-    return read_grid(*in, grid);
+    if (!in) throw miscli::Error(miscli::Failure::grid_file_unopened, std::string(fname));
+    return read_grid(*in, grid, notes);
 }
 
-std::string rdxymap(std::FILE* f, std::string_view fname, BathyGrid& grid, std::size_t capacity) {
+std::string rdxymap(std::FILE* f, std::string_view fname, BathyGrid& grid, miscli::Notes& notes,
+                    std::size_t capacity) {
     miscli::FreeReader r(f, trimmed_name(fname), capacity);
-    return read_grid(r, grid);
+    return read_grid(r, grid, notes);
 }
 
 }  // namespace track

@@ -1,8 +1,9 @@
 #include "track/io/text/sci_reader.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 
-#include "miscli/conout.h"
 #include "miscli/strutil.h"
 #include "track/io/text/fixed_fields.h"
 
@@ -42,12 +43,10 @@ private:
     std::string_view line_;
 };
 
-[[noreturn]] void stop(const miscli::ConLine& line) { throw miscli::Error(line.str()); }
-
-// A failure that does not end the read: written now, and returned.
-miscli::Error report(miscli::Error e) {
-    miscli::put_line(e.line());
-    return e;
+// Dive d's record does not read; `other` is the number the failure adds,
+// if any.
+[[noreturn]] void stop(miscli::Failure failure, int d, std::string other = {}) {
+    throw miscli::Error(failure, {}, std::to_string(d), std::move(other));
 }
 
 // The line just read, or nothing when there was none (its fields then
@@ -75,7 +74,7 @@ bool read_header(fixed::LineSource& in, int d, DiveTable& t) {
     const float v = hdr.real(73, 6, 1);
     const int flag = hdr.integer(79, 2);
     if (status == LineStatus::error || !hdr.ok)
-        stop(miscli::ConLine() << "KORVEN read err in RD_SCI header, dive " << d);
+        stop(miscli::Failure::sci_header, d);
     t.hdr_int[e] = hdr_int;
     t.t1[e] = t1;
     t.lon1[e] = lon1;
@@ -86,7 +85,7 @@ bool read_header(fixed::LineSource& in, int d, DiveTable& t) {
     t.u[e] = u;
     t.v[e] = v;
     t.flag[e] = flag;
-    if (label != d) stop(miscli::ConLine() << "KORVEN finds dive " << d << " labeled " << label);
+    if (label != d) stop(miscli::Failure::sci_label, d, std::to_string(label));
     return true;
 }
 
@@ -104,7 +103,7 @@ DiveBody read_second_line(fixed::LineSource& in, int d, DiveTable& t) {
     body.profiles = second.integer(7, 4);
     body.skipped = second.integer(39, 10);
     if (status != LineStatus::line || !second.ok)
-        stop(miscli::ConLine() << "TALVERO read error RD_SCI. Line 2 of dive" << d);
+        stop(miscli::Failure::sci_second_line, d);
     t.line2_val[static_cast<std::size_t>(d - 1)] = line2_val;
     return body;
 }
@@ -125,7 +124,7 @@ void check_profiles(fixed::LineSource& in, int d, int count, int version) {
             prof.check_integer(38, 2);
         }
         if (status != LineStatus::line || !prof.ok)
-            stop(miscli::ConLine() << "TALVERO read error RD_SCI. Profile line" << k << " dive " << d);
+            stop(miscli::Failure::sci_profile_line, d, std::to_string(k));
     }
 }
 
@@ -154,7 +153,7 @@ std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
         name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "rb") : nullptr);
     if (!f) {
         reset_dives(t);
-        return report(miscli::Error(miscli::Failure::no_file, std::string(fname), {}));
+        return miscli::Error(miscli::Failure::no_file, std::string(fname));
     }
     return rd_sci(f.get(), fname, t);
 }
@@ -169,15 +168,14 @@ std::optional<miscli::Error> rd_sci(std::FILE* f, std::string_view field, DiveTa
     const int ndive = first.integer(5, 4);
     const int version = first.integer(9, 2);
     if (status != LineStatus::line || !first.ok)
-        stop(miscli::ConLine() << "Failed to read first line of " << field);
+        throw miscli::Error(miscli::Failure::sci_first_line, std::string(field));
     t.head_int = head_int;
     t.ndive = ndive;
-    if (ndive > MXPR) stop(miscli::ConLine() << "Increase MXPR for RD_SCI");
+    if (ndive > MXPR) throw miscli::Error(miscli::Failure::sci_too_many_dives, {});
 
     for (int d = 1; d <= ndive; ++d) {
         if (!read_header(in, d, t))
-            return report(miscli::Error(
-                (miscli::ConLine() << "KORVEN finished RD_SCI after dive" << d - 1 << " of" << ndive).str()));
+            return miscli::Error(miscli::Failure::sci_cut_short, {}, std::to_string(d - 1), std::to_string(ndive));
         const DiveBody body = read_second_line(in, d, t);
         check_profiles(in, d, body.profiles, version);
         pass_skipped_lines(in, d, body.skipped, field);

@@ -15,9 +15,9 @@ namespace track {
 // field, or a whole name from the command line. Its trailing blanks are not
 // part of the name; messages show fname as it is given. The table is reset
 // first. A file that cannot be opened (Failure::no_file), or that ends where
-// a dive header is due (the reader's own line), is reported on the console
-// and returned; any other failure throws miscli::Error. nullopt when the
-// whole file was read.
+// a dive header is due (Failure::sci_cut_short), is returned for the caller
+// to report; any other failure throws miscli::Error. nullopt when the whole
+// file was read.
 std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t);
 
 // The same on a stream already open (left open); fname names it in messages.

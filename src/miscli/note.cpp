@@ -1,0 +1,125 @@
+#include "miscli/note.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "miscli/conout.h"
+
+namespace miscli {
+
+namespace {
+
+// Bytes of a note: each number a 32-bit count in this machine's order
+// (both ends of a pipe are this very program), each string its length then
+// its bytes.
+class Writer {
+public:
+    void count(std::size_t n) {
+        const auto v = static_cast<std::uint32_t>(n);
+        out_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void text(std::string_view s) {
+        count(s.size());
+        out_ += s;
+    }
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    bool count(std::uint32_t& n) {
+        if (in_.size() < sizeof n) return false;
+        std::memcpy(&n, in_.data(), sizeof n);
+        in_.remove_prefix(sizeof n);
+        return true;
+    }
+    bool text(std::string& s) {
+        std::uint32_t n = 0;
+        if (!count(n) || in_.size() < n) return false;
+        s.assign(in_.substr(0, n));
+        in_.remove_prefix(n);
+        return true;
+    }
+    bool done() const { return in_.empty(); }
+
+private:
+    std::string_view in_;
+};
+
+void write(Writer& w, const Note& n) {
+    w.count(static_cast<std::size_t>(n.kind));
+    w.count(static_cast<std::size_t>(n.failure));
+    for (const std::string* t : {&n.subject, &n.detail, &n.context}) w.text(*t);
+    w.count(n.others.size());
+    for (const std::string& o : n.others) w.text(o);
+}
+
+// One note; nullopt when its bytes are short or name no kind.
+std::optional<Note> read(Reader& r) {
+    Note n;
+    std::uint32_t kind = 0, failure = 0, others = 0;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::file_skipped)) return std::nullopt;
+    if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
+    n.kind = static_cast<NoteKind>(kind);
+    n.failure = static_cast<Failure>(failure);
+    if (!r.text(n.subject) || !r.text(n.detail) || !r.text(n.context) || !r.count(others)) return std::nullopt;
+    for (; others > 0; --others)
+        if (!r.text(n.others.emplace_back())) return std::nullopt;
+    return n;
+}
+
+std::string others_text(const std::vector<std::string>& others) {
+    std::string text;
+    for (const std::string& o : others) text += (text.empty() ? "" : ", ") + o;
+    return text;
+}
+
+}  // namespace
+
+std::string note_line(const Note& n) {
+    switch (n.kind) {
+    case NoteKind::grid_title:
+        return " " + n.detail;
+    case NoteKind::grid_variable:
+        return " Depths from variable " + n.detail + " of " + n.subject + " (also there: " + others_text(n.others) +
+               ")";
+    case NoteKind::map_partly_outside:
+        return " The map lies partly outside the grid of " + n.subject;
+    case NoteKind::map_wholly_outside:
+        return " The map lies wholly outside the grid of " + n.subject;
+    case NoteKind::file_skipped:
+        return console_line(n.failure, n.subject, n.detail, n.context) + "; skipped";
+    }
+    return {};
+}
+
+void put_notes(const Notes& notes) {
+    for (const Note& n : notes) put_line(note_line(n));
+}
+
+std::string encode_notes(const Notes& notes) {
+    Writer w;
+    w.count(notes.size());
+    for (const Note& n : notes) write(w, n);
+    return w.take();
+}
+
+std::optional<Notes> decode_notes(std::string_view bytes) {
+    Reader r(bytes);
+    std::uint32_t count = 0;
+    if (!r.count(count)) return std::nullopt;
+    Notes notes;
+    for (; count > 0; --count) {
+        std::optional<Note> n = read(r);
+        if (!n) return std::nullopt;
+        notes.push_back(std::move(*n));
+    }
+    if (!r.done()) return std::nullopt;
+    return notes;
+}
+
+}  // namespace miscli

@@ -1,0 +1,63 @@
+// What a reader has to say besides its result, as values: a grid's title,
+// the variable a grid was drawn from, a map beyond its grid, a file of a
+// folder left out. The reader hands them to its caller in the order it
+// meets them; the program prints them (note_line words each, the only
+// place that does) and a reader process sends them down its pipe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "miscli/error.h"
+
+namespace miscli {
+
+enum class NoteKind : unsigned char {
+    // A grid's title, as it is echoed (detail; 80 characters, blank padded).
+    grid_title,
+    // The variable a grid file's depths are taken from (detail) when others
+    // qualify too: subject is the file.
+    grid_variable,
+    // The map lies partly, or wholly, outside the grid of the file subject.
+    map_partly_outside,
+    map_wholly_outside,
+    // A file of a folder left out for a fault of its own: failure, subject,
+    // detail and context are the failure's kind, subject, reason and context.
+    file_skipped,
+};
+
+struct Note {
+    NoteKind kind = NoteKind::grid_title;
+    std::string subject, detail, context;
+    std::vector<std::string> others;  // grid_variable: the other variables
+    Failure failure = Failure::unreadable;
+
+    static Note grid_title(std::string title) { return {NoteKind::grid_title, {}, std::move(title), {}, {}}; }
+    static Note grid_variable(std::string file, std::string variable, std::vector<std::string> others) {
+        return {NoteKind::grid_variable, std::move(file), std::move(variable), {}, std::move(others)};
+    }
+    static Note map_outside(std::string file, bool wholly) {
+        return {wholly ? NoteKind::map_wholly_outside : NoteKind::map_partly_outside, std::move(file), {}, {}, {}};
+    }
+    static Note skipped(const Error& e) {
+        return {NoteKind::file_skipped, e.subject(), e.reason(), e.context(), {}, e.failure()};
+    }
+    bool operator==(const Note&) const = default;
+};
+
+using Notes = std::vector<Note>;
+
+// The console line of a note, leading blank included.
+std::string note_line(const Note& note);
+
+// Writes each note's line to standard output, in order.
+void put_notes(const Notes& notes);
+
+// Notes as bytes, to cross a pipe, and back: nullopt for bytes that are
+// not notes so written.
+std::string encode_notes(const Notes& notes);
+std::optional<Notes> decode_notes(std::string_view bytes);
+
+}  // namespace miscli

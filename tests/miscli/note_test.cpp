@@ -1,0 +1,59 @@
+// Notes: each kind's console line, and the bytes that carry notes through
+// a pipe, which give back the same notes in their order or none at all.
+#include "miscli/note.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "miscli/error.h"
+
+namespace {
+
+using miscli::Note;
+using miscli::Notes;
+
+TEST(Note, EachKindHasItsLine) {
+    const struct {
+        Note note;
+        std::string line;
+    } cases[] = {
+        {Note::grid_title("Test grid" + std::string(71, ' ')), " Test grid" + std::string(71, ' ')},
+        {Note::grid_variable("F.nc", "z", {"tid", "mask"}), " Depths from variable z of F.nc (also there: tid, mask)"},
+        {Note::map_outside("F.nc", false), " The map lies partly outside the grid of F.nc"},
+        {Note::map_outside("F.nc", true), " The map lies wholly outside the grid of F.nc"},
+        {Note::skipped(miscli::Error(miscli::Failure::unreadable, "m/p1.nc", "NetCDF: HDF error")),
+         " Cannot read m/p1.nc: NetCDF: HDF error; skipped"},
+        {Note::skipped(miscli::Error(miscli::Failure::out_of_time, "m/p2.nc", {}, "the work")),
+         " Cannot read m/p2.nc: the work did not finish reading this file in its time; skipped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
+}
+
+TEST(Note, BytesGiveBackTheSameNotesOrNone) {
+    const std::string odd("a\0b\n", 4);  // any byte of a name survives
+    const Notes notes = {
+        Note::grid_title(odd),
+        Note::grid_variable("F.nc", "z", {"tid", "", odd}),
+        Note::map_outside("F.nc", true),
+        Note::skipped(miscli::Error(miscli::Failure::crashed, odd, "11", "the work")),
+        Note::grid_variable("G.nc", "depth", {}),
+    };
+    const std::string bytes = miscli::encode_notes(notes);
+    EXPECT_EQ(miscli::decode_notes(bytes), notes);
+    EXPECT_EQ(miscli::decode_notes(miscli::encode_notes({})), Notes{});
+
+    // Bytes cut anywhere, or with more after them, are not notes.
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_FALSE(miscli::decode_notes(bytes.substr(0, n)).has_value()) << n;
+    EXPECT_FALSE(miscli::decode_notes(bytes + '\0').has_value());
+    // Nor is a kind, or a failure, beyond the last there is.
+    std::string bad_kind = miscli::encode_notes({Note::grid_title("t")});
+    bad_kind[4] = 99;
+    EXPECT_FALSE(miscli::decode_notes(bad_kind).has_value());
+    std::string bad_failure = miscli::encode_notes({Note::grid_title("t")});
+    bad_failure[8] = 99;
+    EXPECT_FALSE(miscli::decode_notes(bad_failure).has_value());
+}
+
+}  // namespace
