@@ -92,6 +92,75 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The global grid in both formats, each written only when an earlier run
+// in the same folder has not left it there.
+void write_global_grids(const fs::path& dir) {
+    const struct {
+        const char* name;
+        bool netcdf4;
+    } formats[] = {{"global_classic.nc", false}, {"global_nc4.nc", true}};
+    for (const auto& f : formats) {
+        if (fs::exists(dir / f.name)) continue;
+        std::fprintf(stderr, "writing %s\n", f.name);
+        const double t0 = now();
+        bench::write_global_grid(dir / (std::string(f.name) + ".part"), f.netcdf4);
+        fs::rename(dir / (std::string(f.name) + ".part"), dir / f.name);
+        std::fprintf(stderr, "  %.1f s, %.0f MB\n", now() - t0, static_cast<double>(fs::file_size(dir / f.name)) / 1e6);
+    }
+}
+
+// The text coast grid, the realistic mission over it and one whose
+// positions span 82 degrees each way: with the margins the map needs about
+// 5900 cells a side, thinned by 2.
+void write_text_inputs(const fs::path& dir) {
+    bench::write_grid(dir / "coast.bathy", bench::coast_grid());
+    bench::write_mission(dir / "coast.SCI", 400, bench::coast_route());
+    bench::write_mission(dir / "wide.SCI", 400, {{-41.0, -41.0}, {41.0, -20.0}, {-20.0, 41.0}, {41.0, 41.0}});
+}
+
+// One row of the table: a mission over a grid, and its measured runs.
+struct Case {
+    const char* what;
+    const char* sci;
+    const char* bathy;
+    std::vector<double> wall, cpu, rss;
+};
+
+std::vector<Case> grid_cases() {
+    return {
+        {"realistic mission, text coast grid (541 x 325)", "coast.SCI", "coast.bathy", {}, {}, {}},
+        {"realistic mission, block from the classic file", "coast.SCI", "global_classic.nc", {}, {}, {}},
+        {"realistic mission, block from the netCDF-4 file", "coast.SCI", "global_nc4.nc", {}, {}, {}},
+        {"~3000 x 3000 block thinned by 2, classic file", "wide.SCI", "global_classic.nc", {}, {}, {}},
+        {"~3000 x 3000 block thinned by 2, netCDF-4 file", "wide.SCI", "global_nc4.nc", {}, {}, {}},
+    };
+}
+
+// A first round unmeasured (every file in the page cache), then rounds of
+// every case in turn.
+void time_cases(const fs::path& binary, const fs::path& dir, std::vector<Case>& cases, int rounds) {
+    for (auto& c : cases) hard_copy(binary, dir, c.sci, c.bathy, 400);
+    for (int r = 0; r < rounds; ++r)
+        for (auto& c : cases) {
+            const Run run = hard_copy(binary, dir, c.sci, c.bathy, 400);
+            c.wall.push_back(run.wall);
+            c.cpu.push_back(run.cpu);
+            c.rss.push_back(run.rss_mb);
+        }
+}
+
+void print_table(const fs::path& dir, const std::vector<Case>& cases, int rounds) {
+    std::printf("| %-52s | %-9s | %-9s | %-14s |\n", "whole headless hard-copy run", "wall", "cpu", "peak memory");
+    std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(16, '-').c_str());
+    for (const auto& c : cases)
+        std::printf("| %-52s | %7.3f s | %7.3f s | %8.1f MB    |\n", c.what, median(c.wall), median(c.cpu),
+                    *std::max_element(c.rss.begin(), c.rss.end()));
+    std::printf("(medians of %d rounds; peak memory the largest of them; files %.0f MB classic, %.0f MB netCDF-4)\n",
+                rounds, static_cast<double>(fs::file_size(dir / "global_classic.nc")) / 1e6,
+                static_cast<double>(fs::file_size(dir / "global_nc4.nc")) / 1e6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,59 +173,11 @@ int main(int argc, char** argv) {
         const fs::path dir = fs::absolute(argv[2]);
         const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
         fs::create_directories(dir);
-        const struct {
-            const char* name;
-            bool netcdf4;
-        } formats[] = {{"global_classic.nc", false}, {"global_nc4.nc", true}};
-        for (const auto& f : formats) {
-            if (fs::exists(dir / f.name)) continue;  // kept from an earlier run in the same folder
-            std::fprintf(stderr, "writing %s\n", f.name);
-            const double t0 = now();
-            bench::write_global_grid(dir / (std::string(f.name) + ".part"), f.netcdf4);
-            fs::rename(dir / (std::string(f.name) + ".part"), dir / f.name);
-            std::fprintf(stderr, "  %.1f s, %.0f MB\n", now() - t0,
-                         static_cast<double>(fs::file_size(dir / f.name)) / 1e6);
-        }
-        bench::write_grid(dir / "coast.bathy", bench::coast_grid());
-        bench::write_mission(dir / "coast.SCI", 400,
-                             {{6.9, 44.0}, {8.5, 43.6}, {10.5, 44.1}, {12.9, 43.3}, {13.2, 41.2},
-                              {11.0, 40.6}, {8.8, 41.9}, {7.1, 40.9}});
-        // Positions across 82 degrees each way: with the margins the map
-        // needs about 5900 cells a side, thinned by 2.
-        bench::write_mission(dir / "wide.SCI", 400, {{-41.0, -41.0}, {41.0, -20.0}, {-20.0, 41.0}, {41.0, 41.0}});
-
-        struct Case {
-            const char* what;
-            const char* sci;
-            const char* bathy;
-            std::vector<double> wall, cpu, rss;
-        };
-        std::vector<Case> cases = {
-            {"realistic mission, text coast grid (541 x 325)", "coast.SCI", "coast.bathy", {}, {}, {}},
-            {"realistic mission, block from the classic file", "coast.SCI", "global_classic.nc", {}, {}, {}},
-            {"realistic mission, block from the netCDF-4 file", "coast.SCI", "global_nc4.nc", {}, {}, {}},
-            {"~3000 x 3000 block thinned by 2, classic file", "wide.SCI", "global_classic.nc", {}, {}, {}},
-            {"~3000 x 3000 block thinned by 2, netCDF-4 file", "wide.SCI", "global_nc4.nc", {}, {}, {}},
-        };
-        // A first round unmeasured: every file in the page cache.
-        for (auto& c : cases) hard_copy(binary, dir, c.sci, c.bathy, 400);
-        for (int r = 0; r < rounds; ++r)
-            for (auto& c : cases) {
-                const Run run = hard_copy(binary, dir, c.sci, c.bathy, 400);
-                c.wall.push_back(run.wall);
-                c.cpu.push_back(run.cpu);
-                c.rss.push_back(run.rss_mb);
-            }
-        std::printf("| %-52s | %-9s | %-9s | %-14s |\n", "whole headless hard-copy run", "wall", "cpu",
-                    "peak memory");
-        std::printf("|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(11, '-').c_str(), std::string(16, '-').c_str());
-        for (const auto& c : cases)
-            std::printf("| %-52s | %7.3f s | %7.3f s | %8.1f MB    |\n", c.what, median(c.wall), median(c.cpu),
-                        *std::max_element(c.rss.begin(), c.rss.end()));
-        std::printf("(medians of %d rounds; peak memory the largest of them; files %.0f MB classic, %.0f MB netCDF-4)\n",
-                    rounds, static_cast<double>(fs::file_size(dir / "global_classic.nc")) / 1e6,
-                    static_cast<double>(fs::file_size(dir / "global_nc4.nc")) / 1e6);
+        write_global_grids(dir);
+        write_text_inputs(dir);
+        std::vector<Case> cases = grid_cases();
+        time_cases(binary, dir, cases, rounds);
+        print_table(dir, cases, rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ncgrid_bench: %s\n", e.what());
         return 1;

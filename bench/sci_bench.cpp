@@ -54,72 +54,95 @@ double read_once(const path& file, track::DiveTable& t) {
     return s;
 }
 
+// The reader alone and the bare scan of the 999-dive file, alternating,
+// ten reads a round (after one unmeasured read, to fill the page cache).
+struct ReaderTimes {
+    std::vector<double> reader, bare;
+    long long lines = 0;
+};
+
+ReaderTimes time_reader(const path& m999, int rounds) {
+    auto table = std::make_unique<track::DiveTable>();
+    ReaderTimes out;
+    read_once(m999, *table);
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < 10; ++k) {
+            out.reader.push_back(read_once(m999, *table));
+            out.bare.push_back(bare_lines(m999, out.lines));
+        }
+    return out;
+}
+
+// Whole runs on the 100-dive [0] and the 999-dive [1] mission,
+// interleaved, after one unmeasured run of each.
+struct WholeRuns {
+    std::vector<double> wall[2], cpu[2], rss[2];
+};
+
+WholeRuns time_whole_runs(const bench::Setup& setup, const bench::FullMissions& in) {
+    const auto& [binary, work, rounds] = setup;
+    auto run = [&](const path& sci, const char* out) {
+        return bench::run_process({binary.string(), "-o", out, sci.filename().string(), "coast.bathy"}, work,
+                                  work / "sci_bench.log");
+    };
+    WholeRuns out;
+    const path missions[2] = {in.m100, in.m999};
+    const char* outs[2] = {"full100.eps", "full999.eps"};
+    for (int k = 0; k < 2; ++k) run(missions[k], outs[k]);
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < 2; ++k) {
+            const bench::ProcessRun p = run(missions[k], outs[k]);
+            out.wall[k].push_back(p.wall);
+            out.cpu[k].push_back(p.cpu);
+            out.rss[k].push_back(p.rss_mb);
+        }
+    return out;
+}
+
+void print_row(const char* measure, const char* result, const char* goal, const char* verdict) {
+    std::printf("| %-54s | %-28s | %-11s | %-6s |\n", measure, result, goal, verdict);
+}
+
+// The table of medians for a science file of mb megabytes, with its goals.
+void print_table(double mb, const ReaderTimes& rd, const WholeRuns& w, const std::string& load_before, int rounds) {
+    const double reader_s = bench::median(rd.reader), bare_s = bench::median(rd.bare);
+    const double wall_ratio = bench::median(w.wall[1]) / bench::median(w.wall[0]);
+    const double cpu_ratio = bench::median(w.cpu[1]) / bench::median(w.cpu[0]);
+    std::printf("science file: %.2f MB, 999 dives, %lld lines; load average %s before, %s after\n\n", mb, rd.lines,
+                load_before.c_str(), bench::load_average().c_str());
+    print_row("measure", "result", "goal", "");
+    std::printf("|%s|%s|%s|%s|\n", std::string(56, '-').c_str(), std::string(30, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(8, '-').c_str());
+    char v[64];
+    std::snprintf(v, sizeof v, "%.1f ms = %.0f MB/s", bare_s * 1e3, mb / bare_s);
+    print_row("bare line scan (fread + memchr), 999 dives", v, "", "");
+    std::snprintf(v, sizeof v, "%.1f ms = %.0f MB/s", reader_s * 1e3, mb / reader_s);
+    print_row("science reader alone (rd_sci), 999 dives", v, ">= 400 MB/s", mb / reader_s >= 400.0 ? "met" : "missed");
+    for (int k = 0; k < 2; ++k) {
+        std::snprintf(v, sizeof v, "%.3f s (cpu %.3f s)", bench::median(w.wall[k]), bench::median(w.cpu[k]));
+        const char* what[2] = {"whole run to EPS, 100 dives, 541 x 325 grid",
+                               "whole run to EPS, 999 dives, 541 x 325 grid"};
+        print_row(what[k], v, "", "");
+    }
+    std::snprintf(v, sizeof v, "%.2f x (cpu %.2f x)", wall_ratio, cpu_ratio);
+    print_row("999 dives / 100 dives, whole run", v, "<= 1.5 x", wall_ratio <= 1.5 ? "met" : "missed");
+    std::printf("\n(medians: reader and scan of %d reads, whole runs of %d rounds; peak memory %.1f / %.1f MB)\n",
+                rounds * 10, rounds, *std::max_element(w.rss[0].begin(), w.rss[0].end()),
+                *std::max_element(w.rss[1].begin(), w.rss[1].end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::Setup setup;
     if (!bench::parse_setup(argc, argv, setup)) return 2;
-    const auto& [binary, work, rounds] = setup;
     try {
         const std::string load_before = bench::load_average();
-        const bench::FullMissions in = bench::make_full_missions(work);
+        const bench::FullMissions in = bench::make_full_missions(setup.work);
         const double mb = static_cast<double>(bench::fs::file_size(in.m999)) / 1e6;
-
-        // 1. The reader alone and the bare scan, alternating, ten reads a
-        // round (after one unmeasured, to fill the page cache).
-        auto table = std::make_unique<track::DiveTable>();
-        std::vector<double> reader, bare;
-        long long lines = 0;
-        read_once(in.m999, *table);
-        for (int r = 0; r < rounds; ++r)
-            for (int k = 0; k < 10; ++k) {
-                reader.push_back(read_once(in.m999, *table));
-                bare.push_back(bare_lines(in.m999, lines));
-            }
-
-        // 2. Whole runs, the two missions interleaved.
-        auto run = [&](const path& sci, const char* out) {
-            return bench::run_process({binary.string(), "-o", out, sci.filename().string(), "coast.bathy"}, work,
-                                      work / "sci_bench.log");
-        };
-        std::vector<double> wall[2], cpu[2], rss[2];
-        const path missions[2] = {in.m100, in.m999};
-        const char* outs[2] = {"full100.eps", "full999.eps"};
-        for (int k = 0; k < 2; ++k) run(missions[k], outs[k]);
-        for (int r = 0; r < rounds; ++r)
-            for (int k = 0; k < 2; ++k) {
-                const bench::ProcessRun p = run(missions[k], outs[k]);
-                wall[k].push_back(p.wall);
-                cpu[k].push_back(p.cpu);
-                rss[k].push_back(p.rss_mb);
-            }
-
-        const double reader_s = bench::median(reader), bare_s = bench::median(bare);
-        const double wall_ratio = bench::median(wall[1]) / bench::median(wall[0]);
-        const double cpu_ratio = bench::median(cpu[1]) / bench::median(cpu[0]);
-        std::printf("science file: %.2f MB, 999 dives, %lld lines; load average %s before, %s after\n\n", mb, lines,
-                    load_before.c_str(), bench::load_average().c_str());
-        std::printf("| %-54s | %-28s | %-11s | %-6s |\n", "measure", "result", "goal", "");
-        std::printf("|%s|%s|%s|%s|\n", std::string(56, '-').c_str(), std::string(30, '-').c_str(),
-                    std::string(13, '-').c_str(), std::string(8, '-').c_str());
-        char v[64];
-        std::snprintf(v, sizeof v, "%.1f ms = %.0f MB/s", bare_s * 1e3, mb / bare_s);
-        std::printf("| %-54s | %-28s | %-11s | %-6s |\n", "bare line scan (fread + memchr), 999 dives", v, "", "");
-        std::snprintf(v, sizeof v, "%.1f ms = %.0f MB/s", reader_s * 1e3, mb / reader_s);
-        std::printf("| %-54s | %-28s | %-11s | %-6s |\n", "science reader alone (rd_sci), 999 dives", v,
-                    ">= 400 MB/s", mb / reader_s >= 400.0 ? "met" : "missed");
-        for (int k = 0; k < 2; ++k) {
-            std::snprintf(v, sizeof v, "%.3f s (cpu %.3f s)", bench::median(wall[k]), bench::median(cpu[k]));
-            std::printf("| %-54s | %-28s | %-11s | %-6s |\n",
-                        k == 0 ? "whole run to EPS, 100 dives, 541 x 325 grid" : "whole run to EPS, 999 dives, 541 x 325 grid",
-                        v, "", "");
-        }
-        std::snprintf(v, sizeof v, "%.2f x (cpu %.2f x)", wall_ratio, cpu_ratio);
-        std::printf("| %-54s | %-28s | %-11s | %-6s |\n", "999 dives / 100 dives, whole run", v, "<= 1.5 x",
-                    wall_ratio <= 1.5 ? "met" : "missed");
-        std::printf("\n(medians: reader and scan of %d reads, whole runs of %d rounds; peak memory %.1f / %.1f MB)\n",
-                    rounds * 10, rounds, *std::max_element(rss[0].begin(), rss[0].end()),
-                    *std::max_element(rss[1].begin(), rss[1].end()));
+        const ReaderTimes reader = time_reader(in.m999, setup.rounds);
+        const WholeRuns runs = time_whole_runs(setup, in);
+        print_table(mb, reader, runs, load_before, setup.rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sci_bench: %s\n", e.what());
         return 1;

@@ -345,6 +345,8 @@ void FreeReader::fail_long(std::string_view what) const {
                     std::string(what));
 }
 
+// One reader of standard input for the process: the stream is the
+// process's, and what it has read ahead belongs to the next question.
 FreeReader& console_in() {
     static FreeReader reader(stdin, "");
     return reader;

@@ -33,4 +33,20 @@ private:
     void* handle_ = nullptr;
 };
 
+// The table of a library's functions (a struct of function pointers with a
+// member `void bind(SharedLib&)` that binds each of them), the library
+// loaded and the table bound at the first call. Process-wide on purpose:
+// the loader keeps one copy of a library per process, and every caller,
+// on any thread, gets the same table (bound once, by the first).
+template <class Table>
+const Table& loaded(const char* soname) {
+    static const Table table = [soname] {
+        static SharedLib so(soname);
+        Table t;
+        t.bind(so);
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace miscli

@@ -40,21 +40,16 @@ struct SdlLib {
 #define TRACK_SDL_MEMBER(f) decltype(&::f) f = nullptr;
     TRACK_SDL_FUNCTIONS(TRACK_SDL_MEMBER)
 #undef TRACK_SDL_MEMBER
-};
-
-// Process-wide on purpose: the SDL library is loaded and bound once for
-// the whole process, whichever plot context opens a window first.
-const SdlLib& sdl() {
-    static const SdlLib functions = [] {
-        static miscli::SharedLib so(TRACK_SDL2_SONAME);
-        SdlLib l;
-#define TRACK_SDL_BIND(f) so.bind(l.f, #f);
+    void bind(miscli::SharedLib& so) {
+#define TRACK_SDL_BIND(f) so.bind(f, #f);
         TRACK_SDL_FUNCTIONS(TRACK_SDL_BIND)
 #undef TRACK_SDL_BIND
-        return l;
-    }();
-    return functions;
-}
+    }
+};
+
+// Loaded and bound once for the whole process, whichever plot context
+// opens a window first.
+const SdlLib& sdl() { return miscli::loaded<SdlLib>(TRACK_SDL2_SONAME); }
 
 // Only drivers that show a window to a person count; SDL would otherwise
 // fall back to an invisible "offscreen" or "dummy" window that never gets

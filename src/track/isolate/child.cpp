@@ -80,7 +80,8 @@ struct Head {
 };
 constexpr std::uint32_t kMaxText = 1u << 20;
 
-// In a reader process: where its replies go.
+// In a reader process: where its replies go. Process-wide on purpose: a
+// reader process serves one pipe for its whole life.
 int reply_fd = -1;
 
 // An error as the reply's text: its kind, then subject, reason and context
@@ -125,7 +126,8 @@ void set_cpu_limit(double seconds) {
     ::setrlimit(RLIMIT_CPU, &lim);
 }
 
-// The reader's working folder follows the program's.
+// The reader's working folder follows the program's. The folder it is in
+// is the process's own (chdir), so what it last entered is kept per process.
 void enter(const std::string& folder, const std::string& name) {
     static std::string current;
     if (folder == current) return;
@@ -206,6 +208,8 @@ private:
     std::unique_ptr<Worker> idle_;  // goes before the spawner it was started by
 };
 
+// The program's reader processes: one spawner per process (it must be
+// forked while the process has one thread), whoever asks for a reader.
 Readers& readers() {
     static Readers r;
     return r;

@@ -15,17 +15,14 @@ static_assert(kByte == NC_BYTE && kChar == NC_CHAR && kShort == NC_SHORT && kInt
               kDouble == NC_DOUBLE && kUByte == NC_UBYTE && kUShort == NC_USHORT && kUInt == NC_UINT &&
               kInt64 == NC_INT64 && kUInt64 == NC_UINT64);
 
-const Lib& lib() {
-    static const Lib functions = [] {
-        static miscli::SharedLib so(TRACK_NETCDF_SONAME);
-        Lib l;
-#define TRACK_NC_BIND(f) so.bind(l.f, #f);
-        TRACK_NC_FUNCTIONS(TRACK_NC_BIND)
+void Lib::bind(miscli::SharedLib& so) {
+#define TRACK_NC_BIND(f) so.bind(f, #f);
+    TRACK_NC_FUNCTIONS(TRACK_NC_BIND)
 #undef TRACK_NC_BIND
-        return l;
-    }();
-    return functions;
 }
+
+// Loaded and bound once for the whole process, at the first call.
+const Lib& lib() { return miscli::loaded<Lib>(TRACK_NETCDF_SONAME); }
 
 void initialize() { lib().nc_initialize(); }
 

@@ -20,6 +20,7 @@ struct Lib {
 #define TRACK_NC_MEMBER(f) decltype(&::f) f = nullptr;
     TRACK_NC_FUNCTIONS(TRACK_NC_MEMBER)
 #undef TRACK_NC_MEMBER
+    void bind(miscli::SharedLib& so);
 };
 
 // The functions, the library loaded at the first call; one that cannot be
