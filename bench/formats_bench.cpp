@@ -36,6 +36,9 @@ qpl::Plot plot;
 using bench::fs::path;
 
 const char* const kFormats[] = {"eps", "pdf", "svg", "png"};
+// The plot library's device of each format, for the shading alone.
+const qpl::DeviceFactory kDevices[] = {qpl::make_eps_device, qpl::make_pdf_device, qpl::make_svg_device,
+                                       qpl::make_png_device};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -155,7 +158,7 @@ WorstRuns worst_runs(const bench::Setup& setup, const path& worst_grid) {
             const path out = setup.work / (std::string("worst.") + kFormats[k]);
             const Child c = in_child([&] {
                 try {
-                    plot.plopen_file(out.string(), *sc.orient, 1058, 894);
+                    plot.plopen_file(kDevices[k], out.string(), *sc.orient, 1058, 894);
                     track::pix_cnt(plot, *grid, sc.window, levels, sc.frame, sc.limits);
                     plot.plclosnow();
                 } catch (...) {

@@ -7,7 +7,7 @@
 #include "fuzz_input.h"
 #include "track/app/cli.h"
 #include "track/app/output_name.h"
-#include "track/app/outputs.h"
+#include "track/app/output_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args;

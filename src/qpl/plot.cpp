@@ -32,16 +32,16 @@ void Plot::close_any() {
     if (kit_ && kit_->is_open()) kit_->finish();
 }
 
-bool Plot::open_device(const DeviceEntry& e, PlotTarget& target) {
+bool Plot::open_device(DeviceKind kind, DeviceFactory make, PlotTarget& target) {
     target.colours = &qplcolor;
-    if (e.kind == DeviceKind::screen) {
+    if (kind == DeviceKind::screen) {
         if (!screen_kit().open(target)) return false;
     } else {
-        std::unique_ptr<Device> d = e.make();
+        std::unique_ptr<Device> d = make();
         if (!d->open(target)) return false;
         device_ = std::move(d);
     }
-    devcom = {e.kind, target.orient};
+    devcom = {kind, target.orient};
     return true;
 }
 
@@ -49,25 +49,25 @@ bool Plot::plopen(DeviceKind device, Orientation orient) {
     close_any();
     // The dialogue's devices: a screen, or the hard copy for a device that
     // cannot name its own file.
-    const DeviceEntry& e = device_of(device == DeviceKind::file ? DeviceKind::hard_copy : device);
     PlotTarget target;
     target.orient = orient;
-    return open_device(e, target);
+    if (device == DeviceKind::screen) return open_device(device, nullptr, target);
+    return open_device(DeviceKind::hard_copy, make_eps_device, target);
 }
 
-void Plot::plopen_file(const std::string& path, Orientation orient, int width_px, int height_px, bool fit_drawing) {
-    const DeviceEntry* e = device_for_file(path);
-    if (!e) throw miscli::Error(miscli::Failure::no_output_format, path, file_extensions(" "));
+void Plot::plopen_file(DeviceFactory make, const std::string& path, Orientation orient, int width_px, int height_px,
+                       bool fit_drawing) {
     close_any();
     PlotTarget target{orient, nullptr, path, width_px, height_px, fit_drawing};
-    if (!open_device(*e, target)) throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
+    if (!open_device(DeviceKind::file, make, target))
+        throw miscli::Error(miscli::Failure::system, path, "the device refused it", "create");
 }
 
 void Plot::plopen_svg_memory(const std::string& name, Orientation orient) {
-    const DeviceEntry* e = device_for_file("page.svg");
     close_any();
     PlotTarget target{orient, nullptr, name, 0, 0, false, &svg_text_};
-    if (!open_device(*e, target)) throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
+    if (!open_device(DeviceKind::file, make_svg_device, target))
+        throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
 }
 
 std::optional<SvgDrawing> Plot::plclose_svg_memory() {
@@ -81,7 +81,7 @@ void Plot::plopen_capture(Orientation orient) {
     close_any();
     // The hard copy into memory: the text kept names it, and no "Open" line.
     PlotTarget target{orient, nullptr, "", 0, 0, false, &capture_text_};
-    open_device(device_of(DeviceKind::hard_copy), target);
+    open_device(DeviceKind::hard_copy, make_eps_device, target);
 }
 
 std::string Plot::plclose_capture() {

@@ -54,16 +54,15 @@ public:
     // line, when all 99 hard-copy names are taken: nothing is opened then
     // and devcom keeps the previous plot's. A plot still open is ended first.
     bool plopen(DeviceKind device, Orientation orient);
-    // Opens a plot that goes to the file path in the format its extension
-    // names (registry.h: .eps, .pdf, .svg, .png, any case). The file is
+    // Opens a plot that goes to the file path on a fresh device of make
+    // (registry.h), the format the caller chose for that name. The file is
     // written under a temporary name and appears under its own only when
-    // the plot is closed complete. Nothing goes to the console. A name
-    // without a known extension, or a file that cannot be made, throws
-    // miscli::Error. width_px and height_px: the size of a picture (PNG,
-    // WebP) in pixels; fit_drawing: a picture file shows the drawing rather
-    // than the page (PlotTarget).
-    void plopen_file(const std::string& path, Orientation orient, int width_px, int height_px,
-                     bool fit_drawing = false);
+    // the plot is closed complete. Nothing goes to the console. A file that
+    // cannot be made throws miscli::Error. width_px and height_px: the size
+    // of a picture (PNG, WebP) in pixels; fit_drawing: a picture file shows
+    // the drawing rather than the page (PlotTarget).
+    void plopen_file(DeviceFactory make, const std::string& path, Orientation orient, int width_px,
+                     int height_px, bool fit_drawing = false);
     // Opens a plot drawn as an SVG page kept in memory: what plopen_file
     // writes into a file ending in .svg, but for the number cairo gives
     // each surface it makes (id="surfaceN", counted over the process).
@@ -148,8 +147,9 @@ public:
 private:
     // Ends whatever plot is open, on the file device or the window.
     void close_any();
-    // Opens a fresh device of entry e on target; false as Device::open.
-    bool open_device(const DeviceEntry& e, PlotTarget& target);
+    // Opens the plot on target: on the window for the screen, else on a
+    // fresh device of make. False as Device::open.
+    bool open_device(DeviceKind kind, DeviceFactory make, PlotTarget& target);
 
     WindowKit* kit_;                       // the window backend, once chosen
     std::unique_ptr<WindowKit> own_kit_;   // the one this context chose itself

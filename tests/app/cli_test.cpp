@@ -82,6 +82,12 @@ TEST_F(CommandLine, HelpListsEveryOptionWithItsDefault) {
         EXPECT_NE(line.find("default"), std::string::npos) << opt << " shows no default: " << line;
     }
     for (const char* opt : {"-o,", "--help", "--version"}) EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
+    // The formats, one line each: the extension in a column of its own.
+    for (const char* line : {"FORMATS:\n  .eps      Encapsulated PostScript\n",
+                             "\n  .webp     WebP picture (lossless)\n  .kml      KML 2.2: ",
+                             "\n  .geojson  GeoJSON (RFC 7946): ",
+                             "\n  .html     a web page: the map with the numbers of the dive under the pointer\n"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line;
     EXPECT_EQ(run("-h").out, o.out);
     // Help wins over any fault in the rest of the line.
     EXPECT_EQ(run("--bogus --help").out, o.out);

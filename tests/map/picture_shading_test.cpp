@@ -33,6 +33,15 @@ using track::ShadingWay;
 
 const float kLevels[] = {0.0f, 200.0f, 1500.0f};
 
+// A picture file and the device that writes it.
+struct PictureFile {
+    const char* name;
+    qpl::DeviceFactory device;
+};
+
+constexpr PictureFile kEps{"map.eps", qpl::make_eps_device}, kPdf{"map.pdf", qpl::make_pdf_device},
+    kSvg{"map.svg", qpl::make_svg_device}, kPng{"map.png", qpl::make_png_device};
+
 bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -156,16 +165,16 @@ TEST_F(PictureShading, LandsOnTheCellsTheRectanglesCover) {
         SCOPED_TRACE(c.what);
         const bool landscape = c.orient == qpltest::kLandscape;
         const int pw = landscape ? 10 : 8, ph = landscape ? 8 : 10;
-        const auto draw = [&](const std::string& name) {
+        const auto draw = [&](const PictureFile& file) {
             const track::BathyWindow w = odd_cells(c.limits);
-            plot.plopen_file(name, c.orient, pw * kDpi, ph * kDpi);
+            plot.plopen_file(file.device, file.name, c.orient, pw * kDpi, ph * kDpi);
             const ShadingWay way = track::pix_cnt(plot, g(), w, kLevels, c.frame, c.limits, 0.0);
             plot.plclosnow();
             return way;
         };
-        EXPECT_EQ(draw("map.eps"), ShadingWay::rectangles);
-        for (const char* ext : {"pdf", "svg", "png"})
-            EXPECT_EQ(draw(std::string("map.") + ext), ShadingWay::picture);
+        EXPECT_EQ(draw(kEps), ShadingWay::rectangles);
+        for (const PictureFile& file : {kPdf, kSvg, kPng})
+            EXPECT_EQ(draw(file), ShadingWay::picture) << file.name;
         const std::string r = std::to_string(kDpi);
         ASSERT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + r +
                                " -dDEVICEWIDTHPOINTS=576 -dDEVICEHEIGHTPOINTS=720 -dFIXEDMEDIA"
@@ -273,60 +282,60 @@ TEST_F(PictureShading, PictureWhenTheRectanglesAreMany) {
     const double never = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
-        const char* file;
+        PictureFile file;
         int cells;                    // in one row
         float depth;                  // of every cell but the first
         std::optional<double> share;  // rectangles per cell from which on a picture
         ShadingWay want;
     };
     const Case cases[] = {
-        {"one run in 128 cells", "map.png", 128, 100.0f, 1.0 / 128.0, ShadingWay::picture},
-        {"one run in 129 cells", "map.png", 129, 100.0f, 1.0 / 128.0, ShadingWay::rectangles},
+        {"one run in 128 cells", kPng, 128, 100.0f, 1.0 / 128.0, ShadingWay::picture},
+        {"one run in 129 cells", kPng, 129, 100.0f, 1.0 / 128.0, ShadingWay::rectangles},
         // 2000 m is in all three classes: three runs.
-        {"three runs in 384 cells", "map.png", 384, 2000.0f, 1.0 / 128.0, ShadingWay::picture},
-        {"three runs in 385 cells", "map.png", 385, 2000.0f, 1.0 / 128.0, ShadingWay::rectangles},
-        {"no water: no rectangles", "map.png", 10, -5.0f, 1.0 / 128.0, ShadingWay::rectangles},
-        {"no water, a picture asked for always", "map.png", 10, -5.0f, 0.0, ShadingWay::picture},
-        {"many runs, a picture never asked for", "map.png", 10, 2000.0f, never,
+        {"three runs in 384 cells", kPng, 384, 2000.0f, 1.0 / 128.0, ShadingWay::picture},
+        {"three runs in 385 cells", kPng, 385, 2000.0f, 1.0 / 128.0, ShadingWay::rectangles},
+        {"no water: no rectangles", kPng, 10, -5.0f, 1.0 / 128.0, ShadingWay::rectangles},
+        {"no water, a picture asked for always", kPng, 10, -5.0f, 0.0, ShadingWay::picture},
+        {"many runs, a picture never asked for", kPng, 10, 2000.0f, never,
          ShadingWay::rectangles},
         {"the PDF's own share: one run in 256 cells",
-         "map.pdf",
+         kPdf,
          256,
          100.0f,
          {},
          ShadingWay::picture},
         {"the PDF's own share: one run in 257 cells",
-         "map.pdf",
+         kPdf,
          257,
          100.0f,
          {},
          ShadingWay::rectangles},
         {"the PNG's own share: one run in 1024 cells",
-         "map.png",
+         kPng,
          1024,
          100.0f,
          {},
          ShadingWay::picture},
         {"the PNG's own share: one run in 1025 cells",
-         "map.png",
+         kPng,
          1025,
          100.0f,
          {},
          ShadingWay::rectangles},
         {"the SVG's own share: one run in 1025 cells",
-         "map.svg",
+         kSvg,
          1025,
          100.0f,
          {},
          ShadingWay::rectangles},
-        {"the hard copy takes no picture", "map.eps", 10, 2000.0f, 0.0, ShadingWay::rectangles},
+        {"the hard copy takes no picture", kEps, 10, 2000.0f, 0.0, ShadingWay::rectangles},
     };
     for (const Case& c : cases) {
         g().at(1, 1) = -5.0f;
         for (int i = 2; i <= c.cells; ++i) g().at(i, 1) = c.depth;
         const track::BathyWindow w{c.cells, 1, 0.5f, 0.5f, 1.0f, 1.0f};
         const track::MapLimits m{0.0f, static_cast<float>(c.cells), 0.0f, 1.0f};
-        plot.plopen_file(c.file, qpltest::kPortrait, 80, 100);
+        plot.plopen_file(c.file.device, c.file.name, qpltest::kPortrait, 80, 100);
         EXPECT_EQ(track::pix_cnt(plot, g(), w, kLevels, {1.0f, 7.0f, 1.0f, 2.0f}, m, c.share), c.want)
             << c.what;
         plot.plclosnow();

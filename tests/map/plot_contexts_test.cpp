@@ -114,19 +114,28 @@ std::string content(const fs::path& file) {
     return std::regex_replace(text, std::regex("surface[0-9]+"), "surface");
 }
 
-const char* const kFormats[] = {".eps", ".pdf", ".svg", ".png"};
+// A file format: its extension and the device that writes it.
+struct Format {
+    const char* ext;
+    qpl::DeviceFactory device;
+};
 
-void open(qpl::Plot& plot, const MapDrawing& m, const std::string& name) {
-    plot.plopen_file(name, m.orient, 400, 300);
+const Format kFormats[] = {{".eps", qpl::make_eps_device},
+                           {".pdf", qpl::make_pdf_device},
+                           {".svg", qpl::make_svg_device},
+                           {".png", qpl::make_png_device}};
+
+void open(qpl::Plot& plot, const MapDrawing& m, const Format& f, const std::string& stem) {
+    plot.plopen_file(f.device, stem + f.ext, m.orient, 400, 300);
 }
 
 // The map drawn alone, by a context of its own.
-std::string alone(const MapDrawing& m, const std::string& name) {
+std::string alone(const MapDrawing& m, const Format& f, const std::string& stem) {
     qpl::Plot plot;
-    open(plot, m, name);
+    open(plot, m, f, stem);
     for (const Step& s : m.steps()) s(plot);
     plot.plclosnow();
-    return content(name);
+    return content(stem + f.ext);
 }
 
 class PlotContexts : public ::testing::Test {
@@ -137,14 +146,15 @@ protected:
 };
 
 TEST_F(PlotContexts, TwoMapsDrawnCallByCallAreEachTheMapDrawnAlone) {
-    for (const char* ext : kFormats) {
+    for (const Format& f : kFormats) {
+        const std::string ext = f.ext;
         SCOPED_TRACE(ext);
-        const std::string want_a = alone(a, std::string("alone_a") + ext);
-        const std::string want_b = alone(b, std::string("alone_b") + ext);
+        const std::string want_a = alone(a, f, "alone_a");
+        const std::string want_b = alone(b, f, "alone_b");
         ASSERT_NE(want_a, want_b);
         qpl::Plot pa, pb;
-        open(pa, a, std::string("a") + ext);
-        open(pb, b, std::string("b") + ext);
+        open(pa, a, f, "a");
+        open(pb, b, f, "b");
         const std::vector<Step> sa = a.steps(), sb = b.steps();
         for (std::size_t i = 0; i < sa.size() || i < sb.size(); ++i) {
             if (i < sa.size()) sa[i](pa);
@@ -152,23 +162,24 @@ TEST_F(PlotContexts, TwoMapsDrawnCallByCallAreEachTheMapDrawnAlone) {
         }
         pb.plclosnow();  // not in the order they were opened
         pa.plclosnow();
-        EXPECT_EQ(content(std::string("a") + ext), want_a);
-        EXPECT_EQ(content(std::string("b") + ext), want_b);
+        EXPECT_EQ(content("a" + ext), want_a);
+        EXPECT_EQ(content("b" + ext), want_b);
     }
 }
 
 TEST_F(PlotContexts, TwoMapsDrawnOnTwoThreadsAreEachTheMapDrawnAlone) {
-    for (const char* ext : kFormats) {
+    for (const Format& f : kFormats) {
+        const std::string ext = f.ext;
         SCOPED_TRACE(ext);
-        const std::string want_a = alone(a, std::string("alone_a") + ext);
-        const std::string want_b = alone(b, std::string("alone_b") + ext);
+        const std::string want_a = alone(a, f, "alone_a");
+        const std::string want_b = alone(b, f, "alone_b");
         // Each thread draws its map several times over, so that the two
         // overlap for certain.
         constexpr int kRounds = 4;
-        const auto draw = [ext](const MapDrawing& m, const std::string& stem) {
+        const auto draw = [&f](const MapDrawing& m, const std::string& stem) {
             for (int r = 0; r < kRounds; ++r) {
                 qpl::Plot plot;
-                open(plot, m, stem + std::to_string(r) + ext);
+                open(plot, m, f, stem + std::to_string(r));
                 for (const Step& s : m.steps()) s(plot);
                 plot.plclosnow();
             }

@@ -90,7 +90,7 @@ TEST_F(PdfFile, EveryPageIsWhole) {
     for (const qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
         for (const bool fit : {false, true}) {
             SCOPED_TRACE(testing::Message() << orient << (fit ? " fitted" : " page"));
-            plot.plopen_file("t.pdf", orient, 10, 10, fit);
+            plot.plopen_file(qpl::make_pdf_device, "t.pdf", orient, 10, 10, fit);
             plot.defcol(6);
             for (int i = 0; i < 20000; ++i) {
                 plot.color(1 + i / 5000);
@@ -155,7 +155,7 @@ TEST_F(PdfFile, EachCellOfAPictureShowsItsColourAtEveryDepth) {
     for (const qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << orient << ", " << c.what);
-            plot.plopen_file("t.pdf", orient, 10, 10);
+            plot.plopen_file(qpl::make_pdf_device, "t.pdf", orient, 10, 10);
             plot.defcol(6);
             // The picture: cells of half an inch from (1, 1) up.
             qpl::CellPicture p;
@@ -205,7 +205,7 @@ TEST_F(PdfFile, EachCellOfAPictureShowsItsColourAtEveryDepth) {
 
 TEST_F(PdfFile, AWriteFailureEndsTheProgramAndLeavesNoFile) {
     const std::string line = qpltest::fatal_line_within_file_size(4096, [] {
-        plot.plopen_file("t.pdf", qpltest::kPortrait, 10, 10);
+        plot.plopen_file(qpl::make_pdf_device, "t.pdf", qpltest::kPortrait, 10, 10);
         // Lines of random-looking lengths compress poorly: far beyond 4 kB.
         for (long long i = 0; i < 50000; ++i)
             plot.ploti(1.0f + static_cast<float>((i * 7919) % 1000) * 0.005f,
@@ -215,7 +215,7 @@ TEST_F(PdfFile, AWriteFailureEndsTheProgramAndLeavesNoFile) {
     EXPECT_EQ(line, " Cannot write t.pdf: File too large");
     EXPECT_TRUE(fs::is_empty(dir_.path()));
     // The next PDF starts clean.
-    plot.plopen_file("t.pdf", qpltest::kPortrait, 10, 10);
+    plot.plopen_file(qpl::make_pdf_device, "t.pdf", qpltest::kPortrait, 10, 10);
     plot.ploti(1.0f, 1.0f, 3);
     plot.ploti(2.0f, 2.0f, 2);
     plot.plclosnow();

@@ -1,9 +1,9 @@
-// The picture-file devices through the plot library's own calls: which
-// device a file name picks, and what a PNG shows when read back by a PNG
-// decoder (the page upright, colours as on paper, fills held on the page
-// as the hard copy holds them, shading without seams, pictures of cells
-// in their place), the PNG of indexed colours a picture goes into an SVG
-// as, and the SVG page kept in memory.
+// The picture-file devices through the plot library's own calls: what a
+// PNG shows when read back by a PNG decoder (the page upright, colours as
+// on paper, fills held on the page as the hard copy holds them, shading
+// without seams, pictures of cells in their place), the PNG of indexed
+// colours a picture goes into an SVG as, a file that cannot be made, and
+// the SVG page kept in memory.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -30,42 +30,6 @@ namespace {
 // The plot context every drawing of these tests goes to.
 qpl::Plot plot;
 
-TEST(DeviceTable, AFileNamePicksTheDeviceByItsExtension) {
-    const struct {
-        const char* name;
-        const char* extension;  // nullptr: none
-    } cases[] = {
-        {"map.eps", ".eps"}, {"MAP.EPS", ".eps"}, {"a/b/map.Pdf", ".pdf"}, {"map.svg", ".svg"},
-        {"dv0042_track.png", ".png"}, {"map.png.bak", nullptr}, {"map", nullptr}, {"png", nullptr},
-        {".png", nullptr}, {"dir/.png", nullptr}, {"dir.png/map", nullptr}, {"map.jpeg", nullptr}, {"", nullptr},
-    };
-    for (const auto& c : cases) {
-        const qpl::DeviceEntry* e = qpl::device_for_file(c.name);
-        EXPECT_EQ(e ? e->extension : "<none>", c.extension ? c.extension : "<none>") << c.name;
-    }
-    // The window and the hard copy are found by their kinds; the screen
-    // has no file.
-    EXPECT_EQ(qpl::device_of(qpl::DeviceKind::screen).extension, "");
-    EXPECT_EQ(qpl::device_of(qpl::DeviceKind::hard_copy).extension, ".eps");
-}
-
-// What plopen, plclose, the prompts and the help texts take from the
-// table holds for every line of it.
-TEST(DeviceTable, EachKindHasWhatItNeeds) {
-    for (const qpl::DeviceEntry& e : qpl::device_table()) {
-        // A file device is chosen by its extension; the window has none,
-        // and is the only entry no factory makes (it is the context's kit).
-        EXPECT_EQ(e.extension.empty(), e.kind == qpl::DeviceKind::screen) << e.format;
-        EXPECT_EQ(e.make == nullptr, e.kind == qpl::DeviceKind::screen) << e.format;
-        // Each plot gets a device of its own.
-        if (e.make) {
-            EXPECT_NE(e.make(), e.make()) << e.format;
-        }
-    }
-    EXPECT_EQ(qpl::device_of(qpl::DeviceKind::hard_copy).kind, qpl::DeviceKind::hard_copy);
-    EXPECT_EQ(qpl::file_extensions(", "), ".eps, .pdf, .svg, .png, .webp");
-}
-
 struct Rgb {
     int r, g, b;
     bool operator==(const Rgb&) const = default;
@@ -83,7 +47,7 @@ class PngPlot : public ::testing::Test {
 protected:
     void open(qpl::Orientation orient) {
         landscape_ = orient == qpltest::kLandscape;
-        plot.plopen_file("t.png", orient, landscape_ ? 1000 : 800, landscape_ ? 800 : 1000);
+        plot.plopen_file(qpl::make_png_device, "t.png", orient, landscape_ ? 1000 : 800, landscape_ ? 800 : 1000);
     }
     void close() {
         plot.plclosnow();
@@ -357,10 +321,9 @@ TEST(IndexedPng, EveryCellReadsBackInItsColour) {
 
 TEST(PictureFile, ANameThatCannotBeMadeIsOneLine) {
     qpltest::ScratchDir dir;
-    EXPECT_EQ(qpltest::fatal_line([] { plot.plopen_file("nowhere/map.pdf", qpltest::kPortrait, 10, 10); }),
+    EXPECT_EQ(qpltest::fatal_line(
+                  [] { plot.plopen_file(qpl::make_pdf_device, "nowhere/map.pdf", qpltest::kPortrait, 10, 10); }),
               " Cannot create nowhere/map.pdf: No such file or directory");
-    EXPECT_EQ(qpltest::fatal_line([] { plot.plopen_file("map.gif", qpltest::kPortrait, 10, 10); }),
-              " No output format for map.gif: give a name ending in .eps .pdf .svg .png .webp");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -380,7 +343,7 @@ TEST(PictureFile, AnSvgPageInMemoryIsTheFilesPage) {
         plot.shaderect(2.0f, 2.0f, 3.0f, 2.5f);
     };
     for (const qpl::Orientation orient : {qpltest::kPortrait, qpltest::kLandscape}) {
-        plot.plopen_file("map.svg", orient, 10, 10);
+        plot.plopen_file(qpl::make_svg_device, "map.svg", orient, 10, 10);
         draw();
         plot.plclosnow();
         const std::string file = qpltest::read_file("map.svg");
@@ -406,7 +369,7 @@ TEST(PictureFile, AnSvgPageInMemoryIsTheFilesPage) {
         EXPECT_EQ(drawing->attribute("viewBox")->value, orient == qpltest::kLandscape ? "0 0 720 576" : "0 0 576 720");
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << orient;
     }
-    plot.plopen_file("after.svg", qpltest::kPortrait, 10, 10);
+    plot.plopen_file(qpl::make_svg_device, "after.svg", qpltest::kPortrait, 10, 10);
     draw();
     plot.plclosnow();
     EXPECT_NE(qpltest::read_file("after.svg").find("</svg>"), std::string::npos);

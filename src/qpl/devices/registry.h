@@ -1,21 +1,16 @@
-// Every output device of the plot library, and the one place that picks
-// the device of a plot: by its kind (the dialogue's window and hard copy),
-// or by the extension of the file a plot is to be written to.
+// The devices of the plot library: the kind of device a plot is on, and
+// the factory of each file device. The dialogue's plots pick their device
+// by kind (the window, the hard copy); a plot written to a named file is
+// given the factory of its device by the caller (Plot::plopen_file), who
+// keeps the table of file formats with their extensions and help texts.
 //
-// Adding a device takes one file and two lines. The file, in
+// Adding a device takes one file and one line here. The file, in
 // src/qpl/devices, holds the device class (device.h) and its factory,
 // `std::unique_ptr<Device> make_name_device()`, which makes a fresh one
-// for each plot. In registry.cpp, the factory is declared with the others
-// and the device gets one line in the table: its kind, its file extension,
-// what its files hold and its factory. Nothing else changes: the choice by
-// extension, the list of extensions in messages and help texts, and what
-// plopen, plclose and the prompts do with a kind all come from the table.
+// for each plot; the factory is declared below with the others.
 #pragma once
 
 #include <memory>
-#include <span>
-#include <string>
-#include <string_view>
 
 #include "qpl/devices/device.h"
 
@@ -28,25 +23,14 @@ enum class DeviceKind {
     file,       // a file written only under a name given (plopen_file)
 };
 
-struct DeviceEntry {
-    DeviceKind kind;
-    std::string_view extension;  // names it in an output file ("" for none)
-    std::string_view format;     // for help texts: what the file holds
-    // A fresh device for one plot; nullptr for the screen, which is the
-    // plot context's window kit.
-    std::unique_ptr<Device> (*make)();
-    bool raster = false;         // a picture of pixels (fitted to its drawing unless the page is asked for)
-};
+// Makes a fresh device for one plot.
+using DeviceFactory = std::unique_ptr<Device> (*)();
 
-// The whole table, in the order of the help text.
-std::span<const DeviceEntry> device_table();
-// The first entry of kind (the window, the hard copy).
-const DeviceEntry& device_of(DeviceKind kind);
-// The entry whose extension ends path (letter case does not matter);
-// nullptr when none does.
-const DeviceEntry* device_for_file(std::string_view path);
-// The extensions of the file devices in table order, separator between
-// two: ".eps, .pdf, .svg, .png" for ", ".
-std::string file_extensions(std::string_view separator);
+// The factories of the file devices, each defined in the device's own file.
+std::unique_ptr<Device> make_eps_device();   // Encapsulated PostScript, also the hard copy
+std::unique_ptr<Device> make_pdf_device();
+std::unique_ptr<Device> make_svg_device();
+std::unique_ptr<Device> make_png_device();
+std::unique_ptr<Device> make_webp_device();  // lossless
 
 }  // namespace qpl

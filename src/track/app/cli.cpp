@@ -7,7 +7,7 @@
 
 #include "miscli/freeform.h"
 #include "track/app/output_name.h"
-#include "track/app/outputs.h"
+#include "track/app/output_formats.h"
 
 #ifndef TRACK_VERSION
 #define TRACK_VERSION "unknown"

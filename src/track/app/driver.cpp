@@ -20,9 +20,7 @@
 #include "qpl/plot.h"
 #include "qpl/font/text.h"
 #include "track/app/output_name.h"
-#include "track/app/outputs.h"
-#include "track/export/dive_export.h"
-#include "track/export/html_page.h"
+#include "track/app/output_formats.h"
 #include "track/isolate/child.h"
 #include "track/model/current_kind.h"
 #include "track/report/dive_rows.h"
@@ -291,68 +289,31 @@ bool show(Session& s) {
     }
 }
 
-// Whether a picture file of device e shows the drawing rather than the
-// page. The hard copy is always the page.
-bool fits_drawing(const qpl::DeviceEntry& e, Request::Fit fit) {
-    if (e.kind == qpl::DeviceKind::hard_copy) return false;
-    if (fit == Request::Fit::automatic) return e.raster;
-    return fit == Request::Fit::map;
-}
-
 // The mission's name in the files made for other programs and in a web
 // page's title: the science file's or folder's last name.
 std::string mission_name(const Session& s) { return miscli::last_name(s.sci_name); }
 
-// The web page: the map drawn as SVG in memory, the same drawing as an
-// .svg file's, with the numbers of each dive drawn.
-void write_web_page(Session& s, std::span<const DiveRow> rows, const std::string& path) {
-    s.plot.plopen_svg_memory(path, *s.orient);
-    draw_map(s);
-    HtmlPage page;
-    page.svg = s.plot.plclose_svg_memory();
-    page.mission = mission_name(s);
-    page.first_dive = s.first;
-    page.last_dive = s.last;
-    page.geometry = html_geometry(*s.orient);
-    page.rows = rows;
-    write_html_page(path, page);
-}
-
-void write_mission_file(Session& s, std::span<const DiveRow> rows, const std::string& path, MissionFile file) {
-    switch (file) {
-        case MissionFile::table:
-            write_dive_csv(path, rows);
-            break;
-        case MissionFile::geojson:
-            write_geojson(path, rows);
-            break;
-        case MissionFile::kml:
-            write_kml(path, mission_name(s), rows);
-            break;
-        case MissionFile::html:
-            write_web_page(s, rows, path);
-            break;
+// The per-dive numbers of the drawn dives: made on the first call into
+// rows, and kept there for the next.
+std::span<const DiveRow> drawn_rows(const Session& s, const Request& r, std::optional<std::vector<DiveRow>>& rows) {
+    if (!rows) {
+        const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
+        rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
     }
+    return *rows;
 }
 
 // Every output of the request from the one reading of the mission and the
-// grid: each file is complete before any replaces its old one.
+// grid, each by the writer of its format: each file is complete before any
+// replaces its old one.
 void write_outputs(Session& s, const Request& r) {
     miscli::CommitGroup together;
-    std::optional<std::vector<DiveRow>> rows;  // made once, for the first mission file
+    std::optional<std::vector<DiveRow>> rows;
+    const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
+                           [&s, &r, &rows] { return drawn_rows(s, r, rows); }};
     for (const std::string& pattern : r.outputs) {
         const std::string path = output_name(pattern, s.last);
-        if (const qpl::DeviceEntry* e = qpl::device_for_file(path)) {
-            s.plot.plopen_file(path, *s.orient, r.width_px, r.height_px, fits_drawing(*e, r.fit));
-            draw_map(s);
-            s.plot.plclosnow();
-        } else if (const MissionFormat* f = mission_format_for(path)) {
-            if (!rows) {
-                const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
-                rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
-            }
-            write_mission_file(s, *rows, path, f->file);
-        }
+        output_format(path).write(src, path);
     }
     together.publish();
 }

@@ -1,0 +1,107 @@
+#include "track/app/output_formats.h"
+
+#include "miscli/error.h"
+#include "miscli/strutil.h"
+#include "qpl/plot.h"
+#include "track/export/dive_export.h"
+#include "track/export/html_page.h"
+
+namespace track {
+
+namespace {
+
+// The map on a fresh device of the format's, as a file of its own.
+void write_picture(const OutputFormat& format, const OutputSource& src, const std::string& path) {
+    const Request& r = src.request;
+    src.plot.plopen_file(format.device, path, src.orient, r.width_px, r.height_px, format.fits_drawing(r.fit));
+    src.draw_map();
+    src.plot.plclosnow();
+}
+
+void write_kml_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
+    write_kml(path, src.mission, src.rows());
+}
+
+void write_geojson_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
+    write_geojson(path, src.rows());
+}
+
+void write_csv_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
+    write_dive_csv(path, src.rows());
+}
+
+// The web page: the map drawn as SVG in memory, the same drawing as an
+// .svg file's, with the numbers of each dive drawn.
+void write_web_page(const OutputFormat&, const OutputSource& src, const std::string& path) {
+    src.plot.plopen_svg_memory(path, src.orient);
+    src.draw_map();
+    HtmlPage page;
+    page.svg = src.plot.plclose_svg_memory();
+    page.mission = src.mission;
+    page.first_dive = src.first_dive;
+    page.last_dive = src.last_dive;
+    page.geometry = html_geometry(src.orient);
+    page.rows = src.rows();
+    write_html_page(path, page);
+}
+
+using enum OutputKind;
+using enum PictureShows;
+
+constexpr OutputFormat kFormats[] = {
+    {".eps", picture, "Encapsulated PostScript", write_picture, qpl::make_eps_device, page_only},
+    {".pdf", picture, "PDF", write_picture, qpl::make_pdf_device, page_by_default},
+    {".svg", picture, "SVG", write_picture, qpl::make_svg_device, page_by_default},
+    {".png", picture, "PNG picture", write_picture, qpl::make_png_device, map_by_default},
+    {".webp", picture, "WebP picture (lossless)", write_picture, qpl::make_webp_device, map_by_default},
+    {".kml", mission, "KML 2.2: the track, the currents and the last position, for Google Earth", write_kml_file},
+    {".geojson", mission, "GeoJSON (RFC 7946): one line per drawn dive with the table's values", write_geojson_file},
+    {".csv", mission, "the per-dive table: times, positions, speed over ground, current", write_csv_file},
+    {".html", mission, "a web page: the map with the numbers of the dive under the pointer", write_web_page},
+};
+
+}  // namespace
+
+bool OutputFormat::fits_drawing(Request::Fit fit) const {
+    if (shows == page_only) return false;
+    if (fit == Request::Fit::automatic) return shows == map_by_default;
+    return fit == Request::Fit::map;
+}
+
+std::span<const OutputFormat> output_formats() { return kFormats; }
+
+const OutputFormat* find_output_format(std::string_view path) {
+    for (const OutputFormat& f : kFormats)
+        if (miscli::names_extension(path, f.extension)) return &f;
+    return nullptr;
+}
+
+const OutputFormat& output_format(std::string_view path) {
+    if (const OutputFormat* f = find_output_format(path)) return *f;
+    throw miscli::Error(miscli::Failure::no_output_format, std::string(path), output_extensions(" "));
+}
+
+bool known_output(std::string_view path) { return find_output_format(path) != nullptr; }
+
+std::string output_extensions(std::string_view separator) {
+    std::string s;
+    for (const OutputFormat& f : kFormats) {
+        if (!s.empty()) s += separator;
+        s += f.extension;
+    }
+    return s;
+}
+
+std::string output_format_lines() {
+    std::string s;
+    for (const OutputFormat& f : kFormats) {
+        s += "  ";
+        s += f.extension;
+        s.append(f.extension.size() < 10 ? 10 - f.extension.size() : 1, ' ');
+        s += f.help;
+        s += '\n';
+    }
+    return s;
+}
+
+}  // namespace track
