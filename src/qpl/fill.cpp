@@ -38,21 +38,8 @@ bool Plot::shade_cells(const CellPicture& p) {
     const PlanePoint<float> row = page_step_to_frame(landscape, 0.0f, p.cell_h);
     const FramePoint c1 = page_to_frame(p.clip_x1, p.clip_y1);
     const FramePoint c2 = page_to_frame(p.clip_x2, p.clip_y2);
-    CellImage image;
-    image.columns = p.columns;
-    image.rows = p.rows;
-    image.cells = p.cells;
-    image.palette = p.palette;
-    image.x0 = origin.xs;
-    image.y0 = origin.ys;
-    image.column_dx = column.x;
-    image.column_dy = column.y;
-    image.row_dx = row.x;
-    image.row_dy = row.y;
-    image.clip_x1 = c1.xs;
-    image.clip_y1 = c1.ys;
-    image.clip_x2 = c2.xs;
-    image.clip_y2 = c2.ys;
+    const CellImage image{{p}, origin.xs, origin.ys, column.x, column.y, row.x, row.y,
+                          c1.xs, c1.ys, c2.xs, c2.ys};
     return current_device().cell_image(image);
 }
 

@@ -13,14 +13,9 @@ namespace qpl {
 
 inline constexpr int MXPQ = 2000;
 
-// A picture of cells on the page, rows and columns along its axes: one
-// byte per cell, a colour index of palette.
-struct CellPicture {
-    int columns = 0;
-    int rows = 0;
-    // Read until the plot ends (CellRows); row 0 at (x0, y0).
-    std::shared_ptr<const CellRows> cells;
-    Palette palette = Palette::gry;
+// A picture of cells on the page, rows and columns along its axes; row 0
+// of the cells at (x0, y0).
+struct CellPicture : PictureCells {
     // Page inches: the outer corner of cell (0, 0), and the step to the
     // next column (along x) and to the next row (along y), either sign.
     float x0 = 0.0f, y0 = 0.0f;

@@ -67,16 +67,21 @@ void pack_row(std::span<const std::uint8_t> values, int bits, unsigned char* out
 // is 0.
 std::shared_ptr<const CellRows> stored_cells(int columns, std::vector<std::uint8_t> cells);
 
-// A picture of cells: one byte per cell, each a colour index of palette
-// (resolved as select_colour resolves it), laid on the frame as a grid of
-// parallelograms (in practice rectangles, turned with the page) and shown
-// only inside an axis-parallel clip rectangle. Every point is a frame point.
-struct CellImage {
+// The cells of a picture, whatever it is laid on: columns by rows bytes,
+// each a colour index of palette (resolved as select_colour resolves it),
+// read until the plot ends (CellRows).
+struct PictureCells {
     int columns = 0;
     int rows = 0;
-    // columns * rows indexes; row 0 is the one at origin.
     std::shared_ptr<const CellRows> cells;
     Palette palette = Palette::gry;
+};
+
+// A picture of cells laid on the frame as a grid of parallelograms (in
+// practice rectangles, turned with the page) and shown only inside an
+// axis-parallel clip rectangle. Every point is a frame point; row 0 of the
+// cells is the one at the origin.
+struct CellImage : PictureCells {
     // The outer corner of cell (0, 0), and the steps to the next column
     // and to the next row: cell (c, r) covers origin + c * column + r * row
     // up to one step further each way.
