@@ -44,7 +44,9 @@ DIVES="$SRC/tests/fixtures/glider/seaglider"
 opens() {
     f=$1
     shift
-    strace -f -qq -e trace=open,openat -o trace.txt "$TRACK" -o map.eps "$@" >out.txt 2>&1 ||
+    # A sanitizer build's leak check cannot run under ptrace (it aborts the
+    # run at its end); the rest of the suite checks for leaks.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -e trace=open,openat -o trace.txt "$TRACK" -o map.eps "$@" >out.txt 2>&1 ||
         fail "run on $*: $(cat out.txt)"
     grep -v ENOENT trace.txt | grep -cF "\"$f\""
 }
