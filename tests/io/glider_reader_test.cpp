@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "qpl_support.h"
+#include "read_outcome.h"
 #include "track/model/epoch_days.h"
 #include "track/io/glider/glider_mission.h"
 
@@ -39,36 +40,9 @@ void ncgen_text(const std::string& cdl, const fs::path& out, const char* kind = 
     fs::remove(src);
 }
 
-// Every fixture CDL of a folder as <stem>.nc in dest.
-void compile_folder(const fs::path& fixtures, const fs::path& dest) {
-    fs::create_directories(dest);
-    for (const auto& e : fs::directory_iterator(fixtures)) {
-        const std::string cmd = "ncgen -k nc3 -o '" + (dest / e.path().stem()).string() + ".nc' '" +
-                                e.path().string() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << e.path();
-    }
-}
-
-struct Outcome {
-    std::string out;    // console lines written
-    std::string fatal;  // the error line, empty when none
-};
-
-// The console lines of a read are those of its notes, said before its
-// end or its failure; the reader itself writes nothing.
-Outcome capture(const std::function<void(miscli::Notes&)>& fn) {
-    Outcome o;
-    miscli::Notes notes;
-    qpltest::StdoutCapture cap;
-    try {
-        fn(notes);
-    } catch (const miscli::Error& e) {
-        o.fatal = e.line();
-    }
-    EXPECT_EQ(cap.text(), "");
-    o.out = qpltest::note_lines(notes);
-    return o;
-}
+using qpltest::capture;
+using qpltest::compile_folder;
+using qpltest::Outcome;
 
 const double kNoTime = std::numeric_limits<double>::quiet_NaN();
 
