@@ -7,24 +7,10 @@
 # Usage: formats_test.sh <track-binary> <source-dir>
 set -u
 
-TRACK=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-SRC=$(cd "$2" && pwd)
-WORK=$(mktemp -d /tmp/formats.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT INT TERM
-failed=0
-passed=0
-fail() {
-    echo "FAIL: $*"
-    failed=$((failed + 1))
-}
+TEST_NAME=formats
+. "$(dirname "$0")/harness.sh"
 
-for tool in gs pdftoppm pdfinfo rsvg-convert convert compare identify; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (tools/install-deps.sh installs it)"
-        echo "0 passed, 1 failed"
-        exit 1
-    fi
-done
+need_tools gs pdftoppm pdfinfo rsvg-convert convert compare identify
 
 R=144
 # Share of pixels, in per mille, whose colours differ by more than 20 per

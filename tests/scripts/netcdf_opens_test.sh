@@ -8,30 +8,10 @@
 # Usage: netcdf_opens_test.sh <track-binary> <source-dir>
 set -u
 
-TRACK=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-SRC=$(cd "$2" && pwd)
-WORK=$(mktemp -d /tmp/ncopens.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT INT TERM
-failed=0
-passed=0
-fail() {
-    echo "FAIL: $*"
-    failed=$((failed + 1))
-}
-pass() { passed=$((passed + 1)); }
-check() {  # description, then a command that must succeed
-    what=$1
-    shift
-    if "$@"; then pass; else fail "$what"; fi
-}
+TEST_NAME=ncopens
+. "$(dirname "$0")/harness.sh"
 
-for tool in strace ncgen ncdump; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is not installed (tools/install-deps.sh installs it)"
-        echo "0 passed, 1 failed"
-        exit 1
-    fi
-done
+need_tools strace ncgen ncdump
 
 cd "$WORK" || exit 1
 cp "$SRC/data/sample.SCI" S.SCI
