@@ -65,28 +65,26 @@ void Plot::plopen_file(DeviceFactory make, const std::string& path, Orientation 
 
 void Plot::plopen_svg_memory(const std::string& name, Orientation orient) {
     close_any();
-    PlotTarget target{orient, nullptr, name, 0, 0, false, &svg_text_};
+    PlotTarget target{orient, nullptr, name, 0, 0, false, &memory_page_};
     if (!open_device(DeviceKind::file, make_svg_device, target))
         throw miscli::Error(miscli::Failure::system, name, "the device refused it", "create");
 }
 
 std::optional<SvgDrawing> Plot::plclose_svg_memory() {
     plclosnow();
-    std::optional<SvgDrawing> d = svg_drawing_of(svg_text_);
-    svg_text_.clear();
-    return d;
+    return svg_drawing_of(std::exchange(memory_page_, {}));
 }
 
 void Plot::plopen_capture(Orientation orient) {
     close_any();
     // The hard copy into memory: the text kept names it, and no "Open" line.
-    PlotTarget target{orient, nullptr, "", 0, 0, false, &capture_text_};
+    PlotTarget target{orient, nullptr, "", 0, 0, false, &memory_page_};
     open_device(DeviceKind::hard_copy, make_eps_device, target);
 }
 
 std::string Plot::plclose_capture() {
     plclosnow();
-    return std::exchange(capture_text_, {});
+    return std::exchange(memory_page_, {});
 }
 
 void Plot::plclose() {

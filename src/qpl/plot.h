@@ -154,8 +154,8 @@ private:
     WindowKit* kit_;                       // the window backend, once chosen
     std::unique_ptr<WindowKit> own_kit_;   // the one this context chose itself
     std::unique_ptr<Device> device_;       // the open (or last) plot's file device
-    std::string svg_text_;                 // the page of the plot plopen_svg_memory opened
-    std::string capture_text_;             // the text of the plot plopen_capture opened
+    // The page of a plot kept in memory (plopen_svg_memory, plopen_capture).
+    std::string memory_page_;
     // The work buffers of a fill's converted vertices.
     std::array<float, MXPQ> fill_x_{}, fill_y_{};
 };
