@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "miscli/input_file.h"
 #include "miscli/strutil.h"
 #include "track/io/text/fixed_fields.h"
 
@@ -150,7 +151,7 @@ std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
     };
     // A NUL would cut the name short and open some other file.
     std::unique_ptr<std::FILE, Closer> f(
-        name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "rb") : nullptr);
+        name.find('\0') == std::string::npos ? miscli::open_input_stream(name) : nullptr);
     if (!f) {
         reset_dives(t);
         return miscli::Error(miscli::Failure::no_file, std::string(fname));
