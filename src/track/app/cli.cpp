@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "miscli/console.h"
 #include "miscli/freeform.h"
 #include "miscli/number_text.h"
 #include "track/app/output_name.h"
@@ -172,7 +173,8 @@ CommandLine version_text() {
 CommandLine usage_error(const std::string& line) {
     CommandLine cl;
     cl.action = CommandLine::Action::usage_error;
-    cl.text = line;
+    // One line, whatever bytes the arguments it quotes hold.
+    cl.text = miscli::terminal_text(line);
     return cl;
 }
 
