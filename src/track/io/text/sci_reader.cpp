@@ -144,8 +144,8 @@ void pass_skipped_lines(fixed::LineSource& in, int d, int count, std::string_vie
 
 }  // namespace
 
-std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
-    const std::string name(miscli::trim_right(fname));
+std::optional<miscli::Error> rd_sci(const miscli::InputName& given, DiveTable& t) {
+    const std::string& name = given.path;
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -154,9 +154,9 @@ std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
         name.find('\0') == std::string::npos ? miscli::open_input_stream(name) : nullptr);
     if (!f) {
         reset_dives(t);
-        return miscli::Error(miscli::Failure::no_file, std::string(fname));
+        return miscli::Error(miscli::Failure::no_file, given.shown);
     }
-    return rd_sci(f.get(), fname, t);
+    return rd_sci(f.get(), given.shown, t);
 }
 
 std::optional<miscli::Error> rd_sci(std::FILE* f, std::string_view field, DiveTable& t) {
