@@ -141,7 +141,7 @@ for o in a.png a.webp a.pdf; do echo old > "$o"; done
 run -o a.png -o a.webp -o nowhere/b.png -o a.pdf S.SCI B.bathy
 rc=$?
 check "all or nothing: status $rc for a failing output" [ "$rc" = 1 ]
-check "all or nothing: the line is $(cat out)" grep -q "^ Cannot create nowhere/b.png: " out
+check "all or nothing: the line is $(cat out)" grep -q "^track: Cannot create nowhere/b.png: " out
 for o in a.png a.webp a.pdf; do check "all or nothing: $o was replaced" [ "$(cat $o)" = old ]; done
 left=$(ls -A | grep '^\.' || true)
 check "all or nothing: temporary files left: $left" [ -z "$left" ]
