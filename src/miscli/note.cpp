@@ -93,7 +93,7 @@ std::string note_line(const Note& n) {
     case NoteKind::file_skipped:
         return console_line(n.failure, n.subject, n.detail, n.context) + "; skipped";
     case NoteKind::fit_unused:
-        return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture";
+        return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page";
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
     }

@@ -397,13 +397,14 @@ TEST_F(CommandLine, OutputNamesUpToTheLongestTheFolderTakes) {
 
 // Options that no output uses say so, once each, and the run goes on.
 TEST_F(CommandLine, IgnoredOptionsWarn) {
-    const std::string fit = "track: warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture\n";
+    const std::string fit = "track: warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page\n";
     const struct {
         const char* args;
         std::string err;
     } cases[] = {
         {"--fit map -o a.eps", fit},
-        {"--fit page -o a.html -o a.csv", fit},
+        {"--fit page -o a.kml -o a.csv", fit},
+        {"--fit page -o a.html -o a.csv", ""},
         {"--fit page -o b.eps -o b.png", ""},
         {"--fit map -o - --format svg", ""},
         {"--year 2025 -o c.csv", ""},

@@ -66,7 +66,8 @@ TEST(OutputFormats, EachKindHasWhatItNeeds) {
 }
 
 // The hard copy is always the page; otherwise --fit decides, and left
-// automatic, the pictures of pixels show the map and the others the page.
+// automatic, the pictures of pixels and the web page show the map and the
+// others the page.
 TEST(OutputFormats, WhatAPictureShowsUnderFit) {
     using Fit = track::Request::Fit;
     const struct {
@@ -78,6 +79,8 @@ TEST(OutputFormats, WhatAPictureShowsUnderFit) {
         {".pdf", Fit::map, true},        {".svg", Fit::automatic, false}, {".svg", Fit::map, true},
         {".png", Fit::automatic, true},  {".png", Fit::page, false},     {".webp", Fit::automatic, true},
         {".webp", Fit::page, false},     {".webp", Fit::map, true},
+        // The web page opens on the map's frame unless asked for the page.
+        {".html", Fit::automatic, true}, {".html", Fit::page, false},    {".html", Fit::map, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(track::output_format(std::string("m") + c.extension).fits_drawing(c.fit), c.drawing)

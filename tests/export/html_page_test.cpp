@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -190,6 +191,37 @@ TEST(HtmlPage, TheProgramsPageShowsTheTimesItsTableShows) {
     const std::string dive = between(qpltest::read_file("far.html"), "<g data-dive=\"2\"", ">");
     EXPECT_EQ(dive.find("data-t0"), std::string::npos) << dive;
     EXPECT_NE(dive.find(" data-t1=\"1753003123\" data-day0=\"1e+30\" "), std::string::npos) << dive;
+    // The page holds the table byte for byte, for its Save button.
+    EXPECT_EQ(between(qpltest::read_file("far.html"), "type=\"text/csv\" data-file=\"far_day_v4.csv\">", "</script>"),
+              "type=\"text/csv\" data-file=\"far_day_v4.csv\">" + qpltest::read_file("far.csv") + "</script>");
+}
+
+// The page opens on the map's frame with room for its labels, unless it
+// is asked for the whole page or knows no frame.
+TEST(HtmlPage, OpensOnTheFrameOrTheWholePage) {
+    const qpl::MapFrame frame{1.0f, 4.0f, 2.0f, 9.0f};
+    const track::SvgBox b = track::framed_box(track::html_geometry(qpltest::kPortrait), frame);
+    EXPECT_NEAR(b.x, (1.0 - 0.6) * 72, 1e-3);
+    EXPECT_NEAR(b.y, (10.0 - 9.1) * 72, 1e-3);
+    EXPECT_NEAR(b.w, (3.0 + 0.95) * 72, 1e-3);
+    EXPECT_NEAR(b.h, (7.0 + 0.5) * 72, 1e-3);
+    const struct {
+        std::optional<qpl::MapFrame> frame;
+        bool whole_page;
+        const char* attributes;
+    } cases[] = {
+        {frame, false, " data-frame=\"28.8 64.8 284.4 540\">"},
+        {frame, true, " data-frame=\"28.8 64.8 284.4 540\" data-start=\"page\">"},
+        {std::nullopt, false, " data-start=\"page\">"},
+    };
+    for (const auto& c : cases) {
+        const Fixture f;
+        HtmlPage p = f.page();
+        p.frame = c.frame;
+        p.whole_page = c.whole_page;
+        const std::string map = between(track::html_page_text(p), "<main id=\"map\"", ">\n");
+        EXPECT_EQ(map.substr(map.find(" data-")), std::string(c.attributes) + "\n") << map;
+    }
 }
 
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
@@ -205,7 +237,22 @@ TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
               "<g id=\"newest\" data-dive=\"9\"><path class=\"case\" d=\"M144 504L180 468\"/><path "
               "stroke=\"#0000ff\" d=\"M144 504L180 468\"/><circle cx=\"180\" cy=\"468\" r=\"3.5\"/></g>");
     EXPECT_LT(text.find("<g id=\"dives\">"), text.find("<g id=\"newest\""));
-    EXPECT_NE(text.find("<p id=\"latest\">Newest: dive 9</p>"), std::string::npos);
+    // The header says when it ended: its time in UTC to the minute, else
+    // its day of the year; the script adds how long ago.
+    const struct {
+        std::optional<double> end_time, end_day;
+        const char* latest;
+    } ended[] = {
+        {std::nullopt, 201.56789, "<p id=\"latest\">Newest: dive 9, ended day 201.568<span id=\"age\"></span></p>"},
+        {1753711344.6, 209.5, "<p id=\"latest\">Newest: dive 9, ended 2025-07-28 14:02 UTC<span id=\"age\"></span></p>"},
+        {std::nullopt, std::nullopt, "<p id=\"latest\">Newest: dive 9<span id=\"age\"></span></p>"},
+    };
+    for (const auto& c : ended) {
+        Fixture g;
+        g.rows[0].end_time = c.end_time;
+        g.rows[0].end_day = c.end_day;
+        EXPECT_EQ(between(track::html_page_text(g.page()), "<p id=\"latest\">", "</p>"), c.latest);
+    }
 
     // The newest dive's own colour: 3, green, on a day of its own.
     f.rows[0].segment_colour = 3;
@@ -264,7 +311,8 @@ TEST(HtmlPage, FetchesNothing) {
     // Script and style inline, each closed once; nothing loaded.
     for (const char* absent : {" src=", "<link", "@import", "url("}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_EQ(qpltest::count(text, "<script>"), 1);
-    EXPECT_EQ(qpltest::count(text, "</script>"), 1);
+    EXPECT_EQ(qpltest::count(text, "</script>"), 2);  // and the dive table's text
+    EXPECT_EQ(qpltest::count(text, "<script id=\"csv\" type=\"text/csv\" data-file=\"sg104.csv\">"), 1);
     EXPECT_EQ(qpltest::count(text, "<style>"), 1);
     EXPECT_EQ(qpltest::count(text, "</style>"), 1);
     EXPECT_LT(text.find("</svg>"), text.find("<script>"));  // the script finds the map drawn

@@ -69,6 +69,15 @@ const CASES = {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--smooth', '1'],
   },
+  // As sample and landscape, opening on the whole page.
+  samplePage: {
+    dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
+    extra: ['--fit', 'page'],
+  },
+  landscapePage: {
+    dir: () => path.join(SRC, 'tests/fixtures/golden/landscape'), sci: 'mission.SCI', bathy: 'mission.bathy',
+    first: 1, last: 12, extra: ['--fit', 'page'],
+  },
   // Dive 2 starts on day 1E30 of 2025, a time no date holds.
   farDay: {
     dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
@@ -82,6 +91,16 @@ function makePage(name) {
     ...(c.extra || []), '-o', out,
     path.join(c.dir(), c.sci), path.join(c.dir(), c.bathy)], { stdio: ['ignore', 'ignore', 'inherit'] });
   return out;
+}
+
+// The dive table of the same run, as -o x.csv writes it: its bytes.
+function makeCsv(name) {
+  const c = CASES[name];
+  const out = path.join(WORK, `${name}.csv`);
+  execFileSync(TRACK, ['--dives', `${c.first},${c.last}`, ...(c.year ? ['--year', String(c.year)] : []),
+    ...(c.extra || []), '-o', out,
+    path.join(c.dir(), c.sci), path.join(c.dir(), c.bathy)], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return fs.readFileSync(out);
 }
 
 // The PNG of the same map from the program itself, width x height pixels.
@@ -393,12 +412,18 @@ describe('zoom and pan', () => {
     assert.equal((await view(page)).viewBox, whole.viewBox);
     assert.equal(await width(), restWidth);
 
-    // And the button, after zooming out of bounds is refused: the whole
-    // map is as far out as it goes.
+    // Zoomed out, the whole page is as far out as it goes; the button
+    // brings back the map at rest.
     await page.mouse.wheel(0, 800);
-    assert.equal((await view(page)).viewBox, whole.viewBox);
-    await page.mouse.wheel(0, -400);
-    assert.notEqual((await view(page)).viewBox, whole.viewBox);
+    const out = await view(page);
+    await page.mouse.wheel(0, 800);
+    assert.equal((await view(page)).viewBox, out.viewBox);
+    assert.ok(await page.evaluate(() => {
+      const r = document.getElementById('map').getBoundingClientRect();
+      const s = document.querySelector('#map > svg').getScreenCTM();
+      const [w, h] = [576, 720].map((v, i) => v * (i ? s.d : s.a));
+      return s.e >= r.left - 0.5 && s.f >= r.top - 0.5 && s.e + w <= r.right + 0.5 && s.f + h <= r.bottom + 0.5;
+    }), `zoomed out, the whole page is not in view: ${out.viewBox}`);
     await page.click('#reset');
     assert.equal((await view(page)).viewBox, whole.viewBox);
     await page.close();
@@ -419,6 +444,241 @@ describe('zoom and pan', () => {
     const q = toClient(zoomed, u);
     assert.ok(Math.hypot(q.x - mid.x, q.y - mid.y) < 1.5, `the middle moved to ${q.x}, ${q.y} from ${mid.x}, ${mid.y}`);
     await page.close();
+  });
+});
+
+// The screens a pilot reads the page on: a laptop, a phone upright and on
+// its side.
+const SCREENS = [['desktop', 1280, 800], ['phone portrait', 390, 844], ['phone landscape', 844, 390]];
+
+// The map's frame with its labels (the page's data-frame) and the map's
+// area, client pixels.
+const frameAndArea = (page) => page.evaluate(() => {
+  const map = document.getElementById('map');
+  const [x, y, w, h] = map.dataset.frame.split(' ').map(Number);
+  const m = map.querySelector('svg').getScreenCTM();
+  const r = map.getBoundingClientRect();
+  return {
+    frame: { left: m.a * x + m.e, top: m.d * y + m.f, right: m.a * (x + w) + m.e, bottom: m.d * (y + h) + m.f },
+    area: { left: r.left, top: r.top, right: r.right, bottom: r.bottom },
+  };
+});
+
+describe('the page fits its screen', () => {
+  for (const [screen, width, height] of SCREENS) {
+    test(`${screen}: the map's frame with its labels fills the map's area, on load and on resize`, async () => {
+      for (const name of ['sample', 'landscape']) {
+        const { page, errors } = await open(name, { width: height, height: width });
+        await page.setViewportSize({ width, height });  // turned: the page fits again
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const { frame, area } = await frameAndArea(page);
+        const across = (frame.right - frame.left) / (area.right - area.left);
+        const up = (frame.bottom - frame.top) / (area.bottom - area.top);
+        assert.ok(Math.max(across, up) >= 0.99, `${name}: the frame covers ${across} across, ${up} up`);
+        for (const side of ['left', 'top']) assert.ok(frame[side] >= area[side] - 0.5, `${name}: cut at the ${side}`);
+        for (const side of ['right', 'bottom']) assert.ok(frame[side] <= area[side] + 0.5, `${name}: cut at the ${side}`);
+        assert.deepEqual(errors, []);
+        await page.close();
+      }
+    });
+
+    test(`${screen}: a tapped dive near each edge of the window has its box wholly inside it`, async () => {
+      const { page } = await open('sample', { width, height });
+      const cdp = await page.context().newCDPSession(page);
+      // The dives whose segments' middles lie farthest left, right, up and
+      // down on the screen.
+      const edges = await page.evaluate(() => {
+        const m = document.querySelector('#map > svg').getScreenCTM();
+        const mids = Array.from(document.querySelectorAll('#dives > g'), (g) => {
+          const [x1, y1, x2, y2] = g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g).map(Number);
+          return { dive: Number(g.dataset.dive), x: m.a * (x1 + x2) / 2 + m.e, y: m.d * (y1 + y2) / 2 + m.f };
+        });
+        const most = (f) => mids.reduce((a, b) => (f(b) > f(a) ? b : a));
+        return [most((p) => -p.x), most((p) => p.x), most((p) => -p.y), most((p) => p.y)];
+      });
+      for (const at of edges) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y }] });
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        const b = await page.evaluate(() => {
+          const box = document.getElementById('box');
+          return box.hidden ? null : box.getBoundingClientRect().toJSON();
+        });
+        assert.ok(b, `dive ${at.dive}: no box`);
+        assert.ok(b.left >= 0 && b.top >= 0 && b.right <= width && b.bottom <= height,
+          `dive ${at.dive} at ${at.x}, ${at.y}: box ${JSON.stringify(b)} outside ${width}x${height}`);
+      }
+      await page.close();
+    });
+  }
+
+  test('--fit page opens on the whole page, wholly in view and filling the map\'s area one way', async () => {
+    const { page } = await open('samplePage', { width: 1280, height: 800 });
+    const fit = await page.evaluate(() => {
+      const r = document.getElementById('map').getBoundingClientRect();
+      const s = document.querySelector('#map > svg').getScreenCTM();
+      return { left: s.e - r.left, top: s.f - r.top, right: r.right - (s.e + 576 * s.a), bottom: r.bottom - (s.f + 720 * s.d) };
+    });
+    assert.ok(Object.values(fit).every((gap) => gap > -0.5), JSON.stringify(fit));
+    assert.ok(Math.min(fit.top, fit.bottom) < 0.5, `the page does not fill the height: ${JSON.stringify(fit)}`);
+    await page.close();
+  });
+});
+
+describe('zoom keeps things readable', () => {
+  // An arrow's length on the screen: the diagonal of its box.
+  const arrowLength = (page, dive) => page.evaluate((dive) => {
+    const b = document.querySelector(`#arrows path[data-dive="${dive}"]`).getBoundingClientRect();
+    return Math.hypot(b.width, b.height);
+  }, dive);
+
+  for (const [screen, width, height] of SCREENS) {
+    test(`${screen}: zoomed 8 times by the wheel, the current arrows keep their length on the screen`, async () => {
+      const { page } = await open('sample', { width, height });
+      const rest = { 42: await arrowLength(page, 42), 90: await arrowLength(page, 90) };
+      const before = (await view(page)).a;
+      const at = await pointOn(page, 90, { arrow: true, along: 0 });  // about the arrow's base
+      await page.mouse.move(Math.round(at.x), Math.round(at.y));
+      for (let i = 0; i < 40 && (await view(page)).a < 7.9 * before; i++) await page.mouse.wheel(0, -50);
+      const zoomed = (await view(page)).a / before;
+      assert.ok(Math.abs(zoomed - 8) < 0.8, `zoomed ${zoomed} times`);
+      for (const dive of [42, 90]) {
+        const now = await arrowLength(page, dive);
+        assert.ok(Math.abs(now / rest[dive] - 1) <= 0.2, `dive ${dive}: ${rest[dive]} px at rest, ${now} px zoomed`);
+      }
+      // The arrow still takes the pointer where it is drawn: near its tip.
+      const tip = await page.evaluate(() => {
+        const p = document.querySelector('#arrows path[data-dive="90"]');
+        const m = p.getScreenCTM();
+        const [x, y] = p.getAttribute('d').match(/-?[\d.]+/g).slice(6, 8).map(Number);  // the tip
+        return { x: m.a * x + m.c * y + m.e, y: m.b * x + m.d * y + m.f };
+      });
+      await page.mouse.move(tip.x, tip.y);
+      assert.match(await boxText(page) ?? '', /^Dive 90\b/);
+      await page.close();
+    });
+  }
+
+  test('the drawing\'s own arrows give way to the page\'s: one per drawn arrow, none of the drawing\'s red shown', async () => {
+    const { page } = await open('sample');
+    const counts = await page.evaluate(() => ({
+      page: document.querySelectorAll('#arrows path').length,
+      drawn: document.querySelectorAll('#dives path.a').length,
+      red: Array.from(document.querySelectorAll('#map > svg path')).filter((p) => {
+        const cs = getComputedStyle(p);
+        return !p.closest('#arrows') && cs.display !== 'none' && cs.fill === 'rgb(255, 0, 0)';
+      }).length,
+    }));
+    assert.ok(counts.drawn > 100);
+    assert.deepEqual(counts, { page: counts.drawn, drawn: counts.drawn, red: 0 });
+    await page.close();
+  });
+});
+
+describe('what is newest and the mission\'s figures', () => {
+  // A page whose clock reads `now` (ms since 1970).
+  async function openAt(name, now) {
+    const page = await browser.newPage();
+    await page.addInitScript((now) => { Date.now = () => now; }, now);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(pathToFileURL(pages[name]).href);
+    return page;
+  }
+
+  test('the header says when the newest dive ended, in UTC, and how long ago when the page is viewed', async () => {
+    const newest = readSci(path.join(SRC, 'data/sample.SCI')).at(-1);
+    assert.equal(newest.dive, 150);
+    // Its end: a day of 2025 in the file; to the minute, as the header words it.
+    const end = Date.UTC(2025, 0, 1) + (newest.t2 - 1) * 86400e3;
+    const minute = new Date(Math.floor(Math.round(end / 1000) / 60) * 60e3).toISOString();
+    const ended = `Newest: dive 150, ended ${minute.slice(0, 10)} ${minute.slice(11, 16)} UTC`;
+    for (const [later, age] of [[20.5 * 60e3, '20 min ago'], [3.4 * 3600e3, '3 h ago'], [50 * 3600e3, '2 days ago']]) {
+      const page = await openAt('sample', end + later);
+      assert.equal(await page.locator('#latest').innerText(), `${ended}, ${age}`);
+      await page.close();
+    }
+    // Days of the year only: the day, and no age.
+    const last = readSci(path.join(SRC, 'tests/fixtures/golden/landscape/mission.SCI')).at(-1);
+    const page = await openAt('landscape', Date.now());
+    assert.equal(await page.locator('#latest').innerText(), `Newest: dive ${last.dive}, ended day ${last.t2.toFixed(3)}`);
+    await page.close();
+  });
+
+  test('the mission\'s figures are those of the table\'s rows', async () => {
+    const [head, ...rows] = makeCsv('sample').toString().trim().split('\n').map((l) => l.split(','));
+    const col = (name) => head.indexOf(name);
+    const num = (r, name) => (r[col(name)] === '' ? NaN : Number(r[col(name)]));
+    const t = (r, name) => Date.parse(r[col(name)]) / 1000;
+    const km = rows.reduce((s, r) => s + (Number.isFinite(num(r, 'distance_km')) ? num(r, 'distance_km') : 0), 0);
+    let timedKm = 0, seconds = 0;
+    for (const r of rows) {
+      const s = t(r, 'end_time') - t(r, 'start_time');
+      if (Number.isFinite(num(r, 'distance_km')) && s > 0) { timedKm += num(r, 'distance_km'); seconds += s; }
+    }
+    const measured = rows.filter((r) => r[col('current')] === 'measured');
+    const east = measured.reduce((s, r) => s + num(r, 'current_east_cm_s'), 0) / measured.length;
+    const north = measured.reduce((s, r) => s + num(r, 'current_north_cm_s'), 0) / measured.length;
+    const days = (Math.max(...rows.map((r) => t(r, 'end_time')).filter(Number.isFinite)) -
+      Math.min(...rows.map((r) => t(r, 'start_time')).filter(Number.isFinite))) / 86400;
+    const towards = Math.round((Math.atan2(east, north) * 180 / Math.PI + 360) % 360) % 360;
+    const expected = [`150 dives`, `${days.toFixed(1)} days`, `${km.toFixed(1)} km over ground`,
+      `mean ${(timedKm * 1e5 / seconds).toFixed(1)} cm/s over ground`,
+      `mean current ${Math.hypot(east, north).toFixed(1)} cm/s towards ${towards}\u00b0`].join(' \u00b7 ');
+    const { page } = await open('sample');
+    assert.equal(await page.locator('#figures').innerText(), expected);
+    assert.ok(km > 100 && days > 10, expected);  // a real mission's figures, not zeros
+    await page.close();
+  });
+});
+
+describe('the table of dives', () => {
+  test('opens under the map with the CSV\'s values, linked both ways with the map', async () => {
+    const csv = makeCsv('sample').toString();
+    const { page, errors } = await open('sample', { width: 1280, height: 800 });
+    assert.equal(await page.locator('#table').isVisible(), false);
+    await page.click('#show-table');
+    assert.equal(await page.locator('#table').isVisible(), true);
+    // The row of dive 42 reads the CSV's line, cell for cell; the column
+    // names are the CSV's.
+    const line42 = csv.split('\n').find((l) => l.startsWith('42,'));
+    assert.deepEqual(await page.locator('#table tbody tr[data-dive="42"] td').allInnerTexts(), line42.split(','));
+    assert.deepEqual(await page.locator('#table thead th').allInnerTexts(), csv.split('\n')[0].split(','));
+    assert.equal(await page.locator('#table tbody tr').count(), csv.trim().split('\n').length - 1);
+    // The map's frame still fills the smaller map area.
+    const { frame, area } = await frameAndArea(page);
+    assert.ok(frame.top >= area.top - 0.5 && frame.bottom <= area.bottom + 0.5, JSON.stringify({ frame, area }));
+
+    // A row under the pointer shows its dive on the map.
+    await page.hover('#table tbody tr[data-dive="42"]');
+    assert.deepEqual(await shownDive(page), { dive: 42, haloShown: true, haloMatches: true });
+    assert.match(await boxText(page) ?? '', /^Dive 42\b/);
+    // A dive under the pointer marks its row.
+    const at = await pointOn(page, 90);
+    await page.mouse.move(at.x, at.y);
+    assert.deepEqual(await page.locator('#table tbody tr.on').evaluateAll((rows) => rows.map((r) => r.dataset.dive)), ['90']);
+    // A click on a row centres the map on its dive, zoomed in.
+    await page.mouse.move(640, 1);
+    await page.click('#table tbody tr[data-dive="120"]');
+    const centred = await page.evaluate(() => {
+      const b = document.querySelector('#dives > g[data-dive="120"] path').getBoundingClientRect();
+      const r = document.getElementById('map').getBoundingClientRect();
+      return Math.hypot(b.x + b.width / 2 - (r.left + r.width / 2), b.y + b.height / 2 - (r.top + r.height / 2));
+    });
+    assert.ok(centred < 2, `dive 120 is ${centred} px from the map's middle`);
+    assert.deepEqual(await shownDive(page), { dive: 120, haloShown: true, haloMatches: true });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('the Save CSV button saves the bytes of -o x.csv of the same run, from the page itself', async () => {
+    for (const name of ['sample', 'farDay']) {
+      const { page, requests } = await open(name);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-csv')]);
+      const saved = fs.readFileSync(await download.path());
+      assert.ok(saved.equals(makeCsv(name)), `${name}: the saved CSV differs from -o x.csv`);
+      assert.equal(download.suggestedFilename(), `${CASES[name].sci.split('/').at(-1).replace(/\.[^.]*$/, '')}.csv`);
+      assert.ok(requests.every((u) => u.startsWith('file:') || u.startsWith('blob:')), requests.join(' '));
+      await page.close();
+    }
   });
 });
 
@@ -481,7 +741,8 @@ describe('the page', () => {
     // Every dive with both positions is drawn (dive 130 has no end).
     const drawn = readSci(path.join(SRC, 'data/sample.SCI')).filter((d) => d.lon1 > -990 && d.lon2 > -990).length;
     assert.equal(drawn, 149);
-    assert.deepEqual(marks, { newest: '150', last: '150', count: drawn, onTop: true, ringAtEnd: true, latest: 'Newest: dive 150' });
+    assert.match(marks.latest, /^Newest: dive 150, ended 2025-08-01 22:58 UTC, \d+ days ago$/);
+    assert.deepEqual(marks, { newest: '150', last: '150', count: drawn, onTop: true, ringAtEnd: true, latest: marks.latest });
     await page.close();
   });
 
@@ -501,7 +762,8 @@ describe('the page', () => {
   // The map area of the page at rest against the program's PNG of the
   // same size: the same picture at the formats test's limit. A map without
   // its dive labels must not pass.
-  for (const [name, width, control] of [['sample', 720, ['--label-every', '0']], ['landscape', 900, null]]) {
+  // (Pages made with --fit page: they open on the whole page, as the PNG.)
+  for (const [name, width, control] of [['samplePage', 720, ['--label-every', '0']], ['landscapePage', 900, null]]) {
     test(`at rest the ${name} map is the PNG's picture`, async (t) => {
       const { page } = await open(name, { width, height: 1000 });
       const box = await page.locator('#map').boundingBox();

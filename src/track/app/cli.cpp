@@ -141,7 +141,7 @@ void declare_options(CLI::App& app, OptionTexts& o) {
         ->type_name("W|WxH");
     app.add_option("--fit", o.fit,
                    "What a picture shows: map (the drawing with a small margin) or page (the whole page) "
-                   "(default: map for PNG and WebP, page for PDF and SVG; EPS is always the page)")
+                   "(default: map for PNG, WebP and the web page, page for PDF and SVG; EPS is always the page)")
         ->type_name("page|map");
     app.add_option("--year", o.year,
                    "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "

@@ -321,7 +321,8 @@ void write_outputs(Session& s, const Request& r) {
     std::string to_stdout;
     std::optional<std::vector<DiveRow>> rows;
     const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
-                           [&s, &r, &rows] { return drawn_rows(s, r, rows); }};
+                           [&s, &r, &rows] { return drawn_rows(s, r, rows); },
+                           s.map.frame};
     for (const std::string& pattern : r.outputs) {
         if (pattern == "-") {
             scratch.emplace();
@@ -343,7 +344,11 @@ void note_unused_options(Session& s, const Request& r) {
         bool used = false;
         for (const std::string& out : r.outputs) {
             const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
-            used = used || (f && f->kind == OutputKind::picture && f->shows != PictureShows::page_only);
+            // A picture other than the hard copy, or the web page (it opens
+            // on the map or the whole page).
+            const bool fits = f && (f->kind == OutputKind::picture ? f->shows != PictureShows::page_only
+                                                                    : f->shows == PictureShows::map_by_default);
+            used = used || fits;
         }
         if (!used) unused.push_back(miscli::Note::fit_unused());
     }

@@ -33,8 +33,9 @@ void write_csv_file(const OutputFormat&, const OutputSource& src, const std::str
 }
 
 // The web page: the map drawn as SVG in memory, the same drawing as an
-// .svg file's, with the numbers of each dive drawn.
-void write_web_page(const OutputFormat&, const OutputSource& src, const std::string& path) {
+// .svg file's, with the numbers of each dive drawn; it opens on the map's
+// frame, or on the whole page under --fit page.
+void write_web_page(const OutputFormat& format, const OutputSource& src, const std::string& path) {
     src.plot.plopen_svg_memory(path, src.orient);
     src.draw_map();
     HtmlPage page;
@@ -44,6 +45,8 @@ void write_web_page(const OutputFormat&, const OutputSource& src, const std::str
     page.last_dive = src.last_dive;
     page.geometry = html_geometry(src.orient);
     page.rows = src.rows();
+    page.frame = src.frame;
+    page.whole_page = !format.fits_drawing(src.request.fit);
     write_html_page(path, page);
 }
 
@@ -59,7 +62,8 @@ constexpr OutputFormat kFormats[] = {
     {".kml", mission, "KML 2.2: the track, the currents and the last position, for Google Earth", write_kml_file},
     {".geojson", mission, "GeoJSON (RFC 7946): one line per drawn dive with the table's values", write_geojson_file},
     {".csv", mission, "the per-dive table: times, positions, speed over ground, current", write_csv_file},
-    {".html", mission, "a web page: the map with the numbers of the dive under the pointer", write_web_page},
+    {".html", mission, "a web page: the map with the numbers of the dive under the pointer", write_web_page,
+     nullptr, map_by_default},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "qpl/devices/page.h"
+#include "qpl/frame/mapframe.h"
 #include "qpl/devices/registry.h"
 #include "track/app/driver.h"
 #include "track/report/dive_rows.h"
@@ -37,6 +38,7 @@ struct OutputSource {
     std::function<void()> draw_map;  // the map on the open plot
     // The per-dive numbers of the drawn dives, made on the first call.
     std::function<std::span<const DiveRow>()> rows;
+    qpl::MapFrame frame{};           // the map's frame on the page, inches
 };
 
 enum class OutputKind {

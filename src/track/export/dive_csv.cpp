@@ -6,8 +6,7 @@
 
 namespace track {
 
-void write_dive_csv(const std::string& path, std::span<const DiveRow> rows) {
-    miscli::AtomicFile file(path);
+std::string dive_csv_text(std::span<const DiveRow> rows) {
     // No cell holds a comma, a quote or a line end (numbers, ISO times and
     // the kind names): nothing is quoted.
     std::string text;
@@ -24,6 +23,12 @@ void write_dive_csv(const std::string& path, std::span<const DiveRow> rows) {
         }
         text += '\n';
     }
+    return text;
+}
+
+void write_dive_csv(const std::string& path, std::span<const DiveRow> rows) {
+    const std::string text = dive_csv_text(rows);
+    miscli::AtomicFile file(path);
     file.write(text.data(), text.size());
     file.commit();
 }

@@ -16,6 +16,8 @@ namespace track {
 // One line of column names (no blanks after the commas), then one line per
 // row; a missing value is an empty cell. Lines end in a line feed.
 void write_dive_csv(const std::string& path, std::span<const DiveRow> rows);
+// The text write_dive_csv writes.
+std::string dive_csv_text(std::span<const DiveRow> rows);
 
 // An RFC 7946 FeatureCollection: one LineString feature per dive whose
 // segment the map drew, from its start fix to its end fix (longitude

@@ -16,6 +16,7 @@
 #include "qpl/colour.h"
 #include "qpl/devices/page.h"
 #include "track/export/cells.h"
+#include "track/export/dive_export.h"
 #include "track/map/overlay.h"
 
 // The page's script and style, made from html_page.js and html_page.css
@@ -163,9 +164,29 @@ const DiveRow* newest_dive(std::span<const DiveRow> rows) {
     return newest;
 }
 
+// When the newest dive ended, as the header says it: "2025-07-28 13:45
+// UTC" where the time is known, else its day of the year to a thousandth
+// ("day 201.028"); "" when neither is.
+std::string ended_text(const DiveRow& r) {
+    if (r.end_time) {
+        const std::string iso = iso_utc(*r.end_time);  // 2025-07-28T13:45:12Z
+        if (iso.size() >= 16) return iso.substr(0, 10) + ' ' + iso.substr(11, 5) + " UTC";
+    }
+    if (r.end_day && std::isfinite(*r.end_day)) return "day " + miscli::fixed_text(*r.end_day, 3);
+    return {};
+}
+
+// The header's line about the newest dive: its number and when it ended;
+// the script adds how long ago (#age) when the page is viewed.
+void put_latest(std::string& out, const DiveRow& newest) {
+    out += "<p id=\"latest\">Newest: dive " + std::to_string(newest.dive);
+    if (const std::string ended = ended_text(newest); !ended.empty()) out += ", ended " + ended;
+    out += "<span id=\"age\"></span></p>\n";
+}
+
 // From the document's start to the opening of the map's area: the head
 // with the style, the title and the page's own controls.
-void put_head(std::string& out, const std::string& title, const DiveRow* newest) {
+void put_head(std::string& out, const std::string& title, const DiveRow* newest, const HtmlPage& page) {
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     put_escaped(out, title);
@@ -174,12 +195,20 @@ void put_head(std::string& out, const std::string& title, const DiveRow* newest)
     out += "</style>\n</head>\n<body>\n<header>\n<h1>";
     put_escaped(out, title);
     out += "</h1>\n";
-    if (newest) out += "<p id=\"latest\">Newest: dive " + std::to_string(newest->dive) + "</p>\n";
-    out += "<button id=\"reset\" type=\"button\">Whole map</button>\n"
+    if (newest) put_latest(out, *newest);
+    out += "<p id=\"figures\"></p>\n"
+           "<span id=\"tools\"><button id=\"reset\" type=\"button\">Whole map</button> "
+           "<button id=\"show-table\" type=\"button\" aria-expanded=\"false\" aria-controls=\"table\">Dives</button> "
+           "<button id=\"save-csv\" type=\"button\">Save CSV</button></span>\n"
            "<p id=\"help\">Point at a dive for its numbers. Wheel or pinch to zoom, drag to pan, "
            "double-click for the whole map. Arrow keys step from dive to dive.</p>\n</header>\n"
            "<main id=\"map\" tabindex=\"0\" aria-describedby=\"help\"";
     put_attr(out, "aria-label", "Map of " + title);
+    if (page.frame) {
+        const SvgBox b = framed_box(page.geometry, *page.frame);
+        put_attr(out, "data-frame", num(b.x, 2) + ' ' + num(b.y, 2) + ' ' + num(b.w, 2) + ' ' + num(b.h, 2));
+    }
+    if (page.whole_page || !page.frame) put_attr(out, "data-start", "page");
     out += ">\n";
 }
 
@@ -214,10 +243,25 @@ void put_layer(std::string& out, std::span<const DiveRow> rows, const DiveRow* n
     out += "<g id=\"halo\" visibility=\"hidden\"><path/><path class=\"a\"/></g>\n</svg>\n";
 }
 
+// The name the page saves its table under: the mission's file name with
+// .csv for its extension ("sample.SCI" saves "sample.csv").
+std::string csv_name(std::string_view mission) {
+    std::string name = miscli::last_name(mission);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+    return (name.empty() ? std::string("dives") : name) + ".csv";
+}
+
 // From the end of the map's area to the document's end: the box of a
-// dive's numbers and the script.
-void put_tail(std::string& out) {
-    out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n<script>\n";
+// dive's numbers, the table of dives (filled by the script from the CSV
+// text, which holds only numbers, times and words: nothing to escape) and
+// the script.
+void put_tail(std::string& out, std::span<const DiveRow> rows, std::string_view mission) {
+    out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
+           "<section id=\"table\" hidden></section>\n<script id=\"csv\" type=\"text/csv\"";
+    put_attr(out, "data-file", csv_name(mission));
+    out += '>';
+    out += dive_csv_text(rows);
+    out += "</script>\n<script>\n";
     out += html_assets::script;
     out += "</script>\n</body>\n</html>\n";
 }
@@ -229,10 +273,10 @@ std::string page_text(const HtmlPage& page, const std::string& name) {
     std::string out;
     out.reserve(page.svg->content.size() + page.rows.size() * 560 + html_assets::script.size() +
                 html_assets::style.size() + 2048);
-    put_head(out, title, newest);
+    put_head(out, title, newest, page);
     put_drawing(out, *page.svg, page.geometry);
     put_layer(out, page.rows, newest, page.geometry);
-    put_tail(out);
+    put_tail(out, page.rows, page.mission);
     return out;
 }
 
@@ -243,6 +287,16 @@ HtmlGeometry html_geometry(qpl::Orientation orient) {
     const double across = landscape ? qpl::kFrameWidth : qpl::kFrameHeight;
     const double up = landscape ? qpl::kFrameHeight : qpl::kFrameWidth;
     return {across, up};
+}
+
+SvgBox framed_box(const HtmlGeometry& g, const qpl::MapFrame& f) {
+    // Room for the frame's edge labels: latitudes on the left, longitudes
+    // below (centred on their ticks, so reaching past the corners), and
+    // the banded edge all round; inches.
+    constexpr double left = 0.6, right = 0.35, below = 0.4, above = 0.1;
+    const SvgPoint tl = to_svg(g, {f.x1in - static_cast<float>(left), f.y2in + static_cast<float>(above)});
+    const SvgPoint br = to_svg(g, {f.x2in + static_cast<float>(right), f.y1in - static_cast<float>(below)});
+    return {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
 }
 
 SvgPoint to_svg(const HtmlGeometry& g, PagePoint p) {

@@ -19,6 +19,10 @@
 // (a value not known is left out) and, as paths in SVG units, its segment
 // and (class "a") its current arrow. <g id="newest"> marks the newest
 // dive's segment; <g id="halo"> is the highlight of the dive shown.
+// <main id="map"> carries data-frame, the box the page opens on ("x y w h",
+// SVG units: the map's frame with its labels) unless data-start is "page";
+// <script id="csv" type="text/csv"> holds the dive table exactly as
+// -o table.csv writes it, for the page's table and its Save button.
 #pragma once
 
 #include <optional>
@@ -28,6 +32,7 @@
 
 #include "qpl/devices/page.h"
 #include "qpl/devices/svg_drawing.h"
+#include "qpl/frame/mapframe.h"
 #include "track/map/us2in.h"
 #include "track/report/dive_rows.h"
 
@@ -53,7 +58,19 @@ struct HtmlPage {
     std::optional<qpl::SvgDrawing> svg;
     HtmlGeometry geometry;      // the page that SVG was drawn on
     std::span<const DiveRow> rows;  // the dives drawn; rows with nothing drawn are left out
+                                    // of the map's layer, not of the table
+    // The map's frame on the page, inches: the page opens on it with its
+    // edge labels; none opens on the whole page.
+    std::optional<qpl::MapFrame> frame;
+    bool whole_page = false;        // open on the whole page all the same (--fit page)
 };
+
+// The map's frame with room for its edge labels, SVG units: x, y of the
+// top left, width, height.
+struct SvgBox {
+    double x, y, w, h;
+};
+SvgBox framed_box(const HtmlGeometry& g, const qpl::MapFrame& f);
 
 // SVG units of a page point (inches from the page's lower left, y up).
 struct SvgPoint {

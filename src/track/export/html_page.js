@@ -2,7 +2,10 @@
 // with the arrow keys) with its numbers in a box and its segment and arrow
 // highlighted; zoom about the pointer (wheel, pinch, + and -), pan by
 // dragging, and the whole map again on a double-click, the button or 0.
-// The drawing's lines keep their width on the screen at any zoom.
+// The page opens on the map's frame fitted to the window (or on the whole
+// page, as the page asks) and fits it again when the window changes size.
+// The drawing's lines and the current arrows keep their size on the screen
+// at any zoom: the arrows are redrawn by the page from each dive's arrow.
 (function () {
   'use strict';
   const map = document.getElementById('map');
@@ -16,16 +19,22 @@
   dives.sort((a, b) => Number(a.dataset.dive) - Number(b.dataset.dive));
 
   const vb = svg.viewBox.baseVal;
+  // The whole page, and the box the page opens on: the map's frame with
+  // its labels, or the whole page.
   const whole = { x: vb.x, y: vb.y, w: vb.width, h: vb.height };
+  const framed = (map.dataset.frame || '').split(' ').map(Number);
+  const start = map.dataset.start !== 'page' && framed.length === 4 && framed.every(Number.isFinite)
+    ? { x: framed[0], y: framed[1], w: framed[2], h: framed[3] } : whole;
   let view = { x: whole.x, y: whole.y, w: whole.w, h: whole.h };
-  const MAX_ZOOM = 64;
+  const MAX_ZOOM = 64;  // times closer than at rest
+  let lastZoom = 1;     // the zoom of the view last shown
 
   // Every stroked element of the drawing with its width at rest: zoomed in,
   // the width is divided by the zoom, so lines stay as thin as drawn and
   // the stroke-font lettering stays legible.
   const strokes = [];
   for (const el of svg.querySelectorAll('path, line, polyline, polygon, rect, circle, ellipse')) {
-    if (el.closest('#dives, #halo, #newest')) continue;
+    if (el.closest('#dives, #halo, #newest, #arrows')) continue;
     const cs = getComputedStyle(el);
     if (cs.stroke === 'none') continue;
     strokes.push([el, parseFloat(cs.strokeWidth)]);
@@ -33,28 +42,111 @@
   const ring = newest ? newest.querySelector('circle') : null;
   const ringR = ring ? ring.r.baseVal.value : 0;
 
-  const zoom = () => whole.w / view.w;
+  // The current arrows: the drawing's (filled in red) give way to the
+  // page's own, one per dive, of the same shape (a shaft and a head, as the
+  // map draws them) but scaled about their base by 1 / zoom: on the screen
+  // they stay as long as at rest, and the track shows between them zoomed in.
+  const SVGNS = svg.namespaceURI;
+  const HEAD = 0.06 * 72, HEAD_WIDTH = 0.05 * 72, SHAFT_HALF = 0.01 * 72;  // SVG units at rest
+  let firstArrow = null;  // the drawing's first: the page's go in its place, under the track
+  for (const el of svg.querySelectorAll('path')) {
+    if (el.closest('#dives, #halo, #newest')) continue;
+    const cs = getComputedStyle(el);
+    if (cs.stroke === 'none' && cs.fill === 'rgb(255, 0, 0)') {
+      el.style.display = 'none';
+      firstArrow = firstArrow || el;
+    }
+  }
+  // The outline of an arrow from (0, 0) to (dx, dy).
+  function arrowShape(dx, dy) {
+    const len = Math.hypot(dx, dy);
+    if (!(len > 0)) return '';
+    const theta = Math.atan2(dy, dx), phi = Math.atan(HEAD_WIDTH / HEAD), h = Math.min(HEAD, len);
+    const r = [dx - h * Math.cos(theta + phi), dy - h * Math.sin(theta + phi)];
+    const l = [dx - h * Math.cos(theta - phi), dy - h * Math.sin(theta - phi)];
+    let pts = [r, [dx, dy], l];
+    if (len > HEAD) {
+      const hb = [(r[0] + l[0]) / 2, (r[1] + l[1]) / 2];
+      const sx = SHAFT_HALF * dy / len, sy = -SHAFT_HALF * dx / len;
+      pts = [[sx, sy], [hb[0] + sx, hb[1] + sy], r, [dx, dy], l, [hb[0] - sx, hb[1] - sy], [-sx, -sy]];
+    }
+    return `M${pts.map((p) => `${p[0].toFixed(3)} ${p[1].toFixed(3)}`).join('L')}Z`;
+  }
+  function ends(p) { return p.getAttribute('d').match(/-?[\d.]+/g).map(Number); }
+  const arrowLayer = document.createElementNS(SVGNS, 'g');
+  arrowLayer.id = 'arrows';
+  const arrows = [];  // [the page's arrow, its base] per dive with an arrow
+  for (const g of dives) {
+    const a = g.querySelector('path.a');
+    if (!a) continue;
+    const [x1, y1, x2, y2] = ends(a);
+    const p = document.createElementNS(SVGNS, 'path');
+    p.setAttribute('d', arrowShape(x2 - x1, y2 - y1));
+    p.dataset.dive = g.dataset.dive;
+    if (g.dataset.current && g.dataset.current !== 'measured') p.classList.add(g.dataset.current);
+    if (g.dataset.flags) p.classList.add('flagged');
+    arrowLayer.append(p);
+    arrows.push([p, x1, y1]);
+  }
+  // Where the drawing's arrows were, when that place is in the page's
+  // units (no transform on the way); else over the drawing.
+  let place0 = firstArrow;
+  for (let e = firstArrow; e && e !== svg; e = e.parentNode) if (e !== firstArrow && e.hasAttribute('transform')) place0 = null;
+  if (place0) place0.parentNode.insertBefore(arrowLayer, place0);
+  else svg.insertBefore(arrowLayer, document.getElementById('dives'));
+
+  // The window's shape: the view always has it, so that the page's scale
+  // on the screen goes as 1 / view width.
+  function aspect() {
+    const r = map.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 ? r.width / r.height : whole.w / whole.h;
+  }
+  // The view that shows box b whole, centred.
+  function fitted(b) {
+    const a = aspect(), w = Math.max(b.w, b.h * a);
+    return { x: b.x + (b.w - w) / 2, y: b.y + (b.h - w / a) / 2, w };
+  }
+  // At rest the view shows the start box; zoom is how much closer it is now.
+  const restWidth = () => fitted(start).w;
+  const zoom = () => restWidth() / view.w;
 
   function apply() {
     svg.setAttribute('viewBox', `${view.x} ${view.y} ${view.w} ${view.h}`);
     const z = zoom();
+    lastZoom = z;
     for (const [el, w] of strokes) el.style.strokeWidth = String(w / z);
     if (ring) ring.setAttribute('r', String(ringR / z));
-    if (current) place(current);
+    for (const [p, x, y] of arrows) p.setAttribute('transform', `translate(${x} ${y}) scale(${1 / z})`);
+    if (current) { highlight(current); place(current); }
+    scaleBar();
   }
 
-  // The view of width w (SVG units) whose top left is (x, y), kept on the
-  // page and between the whole page and MAX_ZOOM times closer.
+  // Between lo and hi, in either order.
+  function within(v, lo, hi) { return Math.min(Math.max(lo, hi), Math.max(Math.min(lo, hi), v)); }
+
+  // The view of width w (SVG units) whose top left is (x, y): between the
+  // whole page and MAX_ZOOM times closer than at rest, kept on the page and
+  // the view at rest (a view narrower than them stays on them; a wider one
+  // keeps them whole).
   function setView(x, y, w) {
-    w = Math.min(whole.w, Math.max(whole.w / MAX_ZOOM, w));
-    const h = w * whole.h / whole.w;
-    x = Math.min(whole.x + whole.w - w, Math.max(whole.x, x));
-    y = Math.min(whole.y + whole.h - h, Math.max(whole.y, y));
+    const a = aspect(), f = fitted(start);
+    w = Math.min(Math.max(whole.w, whole.h * a, f.w), Math.max(f.w / MAX_ZOOM, w));
+    const h = w / a;
+    const left = Math.min(whole.x, f.x), right = Math.max(whole.x + whole.w, f.x + f.w);
+    const top = Math.min(whole.y, f.y), bottom = Math.max(whole.y + whole.h, f.y + f.w / a);
+    x = within(x, left, right - w);
+    y = within(y, top, bottom - h);
     view = { x, y, w, h };
+    atRest = false;
     apply();
   }
 
-  function reset() { setView(whole.x, whole.y, whole.w); }
+  function reset() {
+    const f = fitted(start);
+    view = { x: f.x, y: f.y, w: f.w, h: f.w / aspect() };
+    atRest = true;
+    apply();
+  }
 
   // Screen (client) pixels to SVG units and back, through the view.
   function toUser(cx, cy) {
@@ -70,7 +162,7 @@
   // client point c. The page keeps its aspect in every view, so its
   // scale on the screen goes as 1 / w and its centring does not move.
   function placeAt(u, c, w) {
-    w = Math.min(whole.w, Math.max(whole.w / MAX_ZOOM, w));
+    w = Math.min(Math.max(whole.w, whole.h * aspect(), restWidth()), Math.max(restWidth() / MAX_ZOOM, w));
     const m = svg.getScreenCTM();
     const s = m.a * view.w / w;
     const base = { x: m.e + view.x * m.a, y: m.f + view.y * m.d };
@@ -175,20 +267,34 @@
     let x = p.x - r.left + 16, y = p.y - r.top + 16;
     if (x + bw > r.width - 4) x = p.x - r.left - 16 - bw;
     if (y + bh > r.height - 4) y = p.y - r.top - 16 - bh;
-    box.style.left = `${Math.max(4, x)}px`;
-    box.style.top = `${Math.max(4, y)}px`;
+    // Wholly inside the map (the box is never wider than the map: its
+    // style caps it), whatever the room on either side of the point.
+    box.style.left = `${Math.max(4, Math.min(x, r.width - bw - 4))}px`;
+    box.style.top = `${Math.max(4, Math.min(y, r.height - bh - 4))}px`;
+  }
+
+  // A dive's arrow as the page draws it now: from its base, 1 / zoom of
+  // its length at rest.
+  function arrowNow(c) {
+    const k = 1 / zoom();
+    return [c[0], c[1], c[0] + (c[2] - c[0]) * k, c[1] + (c[3] - c[1]) * k];
   }
 
   function highlight(g) {
     const own = [g.querySelector('path:not(.a)'), g.querySelector('path.a')];
     own.forEach((src, i) => {
-      if (src) haloLines[i].setAttribute('d', src.getAttribute('d'));
+      if (src) {
+        const c = i === 1 ? arrowNow(ends(src)) : ends(src);
+        haloLines[i].setAttribute('d', `M${c[0]} ${c[1]}L${c[2]} ${c[3]}`);
+      }
       haloLines[i].style.display = src ? '' : 'none';
     });
     halo.setAttribute('visibility', 'visible');
   }
 
-  function show(g, at) {
+  // Shows dive g's box and highlight, and marks its row in the table (and
+  // scrolls the table to it, unless the row is where the pointer is).
+  function show(g, at, fromTable) {
     anchor = at;
     if (g !== current) {
       if (current) current.classList.remove('on');
@@ -196,6 +302,7 @@
       g.classList.add('on');
       fill(g);
       highlight(g);
+      markRow(g, fromTable);
     }
     box.hidden = false;
     place(g);
@@ -208,6 +315,7 @@
     keyed = false;
     box.hidden = true;
     halo.setAttribute('visibility', 'hidden');
+    markRow(null, true);
   }
 
   // Steps to a dive: the view follows when the dive lies outside it.
@@ -249,7 +357,7 @@
     let best = null, bestD = REACH[kind] || REACH.mouse;
     dives.forEach((g, i) => {
       for (const l of lines[i]) {
-        const d = distance(u, l.c) * s + (l.arrow ? ARROW_HANDICAP : 0);
+        const d = l.arrow ? distance(u, arrowNow(l.c)) * s + ARROW_HANDICAP : distance(u, l.c) * s;
         if (d <= bestD) { bestD = d; best = g; }
       }
     });
@@ -366,4 +474,162 @@
     e.preventDefault();
     if (dives[i]) step(dives[i]);
   });
+  function scaleBar() {}
+
+  // ---- The dives as the table holds them: the CSV text in the page,
+  // exactly as -o table.csv writes it (no cell is quoted).
+  const csv = document.getElementById('csv');
+  const csvText = csv ? csv.textContent : '';
+  const csvLines = csvText.split('\n').filter((l) => l.length > 0);
+  const columns = csvLines.length ? csvLines[0].split(',') : [];
+  const records = csvLines.slice(1).map((l) => {
+    const cells = l.split(',');
+    const o = {};
+    columns.forEach((c, i) => { o[c] = cells[i] === undefined ? '' : cells[i]; });
+    return { cells, o, dive: Number(o.dive) };
+  }).sort((a, b) => a.dive - b.dive);
+  const value = (r, c) => (r.o[c] === '' || r.o[c] === undefined ? NaN : Number(r.o[c]));
+  const utc = (r, c) => (r.o[c] ? Date.parse(r.o[c]) / 1000 : NaN);
+
+  // A dive's duration in seconds: from its times, else from its days.
+  function duration(r) {
+    const t = utc(r, 'end_time') - utc(r, 'start_time');
+    return Number.isFinite(t) ? t : (value(r, 'end_day') - value(r, 'start_day')) * 86400;
+  }
+
+  // The mission's figures from the table's rows: dives, days from the
+  // first start to the last end, distance over ground, the mean speed
+  // over ground (distance over the time the dives took), and the mean of
+  // the measured currents (the mean of their east and north parts).
+  function figures() {
+    if (!records.length) return '';
+    const parts = [`${records.length} dive${records.length === 1 ? '' : 's'}`];
+    const starts = records.map((r) => utc(r, 'start_time')).filter(Number.isFinite);
+    const endsAt = records.map((r) => utc(r, 'end_time')).filter(Number.isFinite);
+    let days = NaN;
+    if (starts.length && endsAt.length) days = (Math.max(...endsAt) - Math.min(...starts)) / 86400;
+    else days = value(records[records.length - 1], 'end_day') - value(records[0], 'start_day');
+    if (Number.isFinite(days) && days >= 0) parts.push(`${days.toFixed(1)} days`);
+    let km = 0, seconds = 0, timedKm = 0, east = 0, north = 0, measured = 0;
+    for (const r of records) {
+      const d = value(r, 'distance_km'), s = duration(r);
+      if (Number.isFinite(d)) {
+        km += d;
+        if (Number.isFinite(s) && s > 0) { timedKm += d; seconds += s; }
+      }
+      const e = value(r, 'current_east_cm_s'), n = value(r, 'current_north_cm_s');
+      if (r.o.current === 'measured' && Number.isFinite(e) && Number.isFinite(n)) { east += e; north += n; measured += 1; }
+    }
+    parts.push(`${km.toFixed(1)} km over ground`);
+    if (seconds > 0) parts.push(`mean ${(timedKm * 1e5 / seconds).toFixed(1)} cm/s over ground`);
+    if (measured > 0) {
+      east /= measured; north /= measured;
+      const towards = Math.round((Math.atan2(east, north) * 180 / Math.PI + 360) % 360) % 360;
+      parts.push(`mean current ${Math.hypot(east, north).toFixed(1)} cm/s towards ${towards}\u00b0`);
+    }
+    return parts.join(' \u00b7 ');
+  }
+  const figuresLine = document.getElementById('figures');
+  if (figuresLine) figuresLine.textContent = figures();
+
+  // How long ago the newest dive ended, as the page is viewed: minutes,
+  // hours, then days. Nothing where only the day of the year is known.
+  const age = document.getElementById('age');
+  const newestG = dives.find((g) => g.dataset.dive === newestDive);
+  function ago() {
+    const t1 = newestG ? Number(newestG.dataset.t1) : NaN;
+    if (!age || !Number.isFinite(t1)) return;
+    const s = Date.now() / 1000 - t1;
+    let text;
+    if (s < 0) text = 'after this computer\'s clock';
+    else if (s < 3600) text = `${Math.floor(s / 60)} min ago`;
+    else if (s < 48 * 3600) text = `${Math.floor(s / 3600)} h ago`;
+    else text = `${Math.floor(s / 86400)} days ago`;
+    age.textContent = `, ${text}`;
+  }
+  ago();
+  setInterval(ago, 60000);
+
+  // ---- The table of dives: made when first shown; a row under the
+  // pointer shows its dive on the map, a click centres the map on it; the
+  // dive shown on the map marks its row.
+  const tableSection = document.getElementById('table');
+  const tableButton = document.getElementById('show-table');
+  const rowOf = new Map();  // dive number -> its row
+  const groupOf = new Map(dives.map((g) => [g.dataset.dive, g]));
+  function makeTable() {
+    const table = document.createElement('table');
+    const head = table.createTHead().insertRow();
+    for (const c of columns) {
+      const th = document.createElement('th');
+      th.textContent = c;
+      head.append(th);
+    }
+    const body = table.createTBody();
+    for (const r of records) {
+      const tr = body.insertRow();
+      tr.dataset.dive = String(r.dive);
+      if (!groupOf.has(tr.dataset.dive)) tr.classList.add('undrawn');
+      for (const cell of r.cells) tr.insertCell().textContent = cell;
+      rowOf.set(tr.dataset.dive, tr);
+    }
+    body.addEventListener('pointerover', (e) => {
+      const tr = e.target.closest('tr');
+      const g = tr && groupOf.get(tr.dataset.dive);
+      if (g) { keyed = false; show(g, null, true); }
+    });
+    body.addEventListener('pointerleave', () => { if (current && !keyed) hide(); });
+    body.addEventListener('click', (e) => {
+      const tr = e.target.closest('tr');
+      const g = tr && groupOf.get(tr.dataset.dive);
+      if (!g) return;
+      // Centred, and at least 4 times closer than at rest: a view at rest
+      // shows all the map, and has nowhere to move.
+      const m = middle(g), w = Math.min(view.w, restWidth() / 4);
+      setView(m.x - w / 2, m.y - w / aspect() / 2, w);
+      keyed = true;
+      show(g, null, true);
+    });
+    tableSection.append(table);
+  }
+  if (tableButton && tableSection) {
+    tableButton.addEventListener('click', () => {
+      if (!tableSection.firstChild) makeTable();
+      tableSection.hidden = !tableSection.hidden;
+      tableButton.setAttribute('aria-expanded', String(!tableSection.hidden));
+      if (current) markRow(current, true);
+    });
+  }
+  function markRow(g, quiet) {
+    for (const tr of tableSection ? tableSection.querySelectorAll('tr.on') : []) tr.classList.remove('on');
+    const tr = g && rowOf.get(g.dataset.dive);
+    if (!tr) return;
+    tr.classList.add('on');
+    if (!quiet && !tableSection.hidden) tr.scrollIntoView({ block: 'nearest' });
+  }
+
+  // The CSV saved from the page itself: its bytes as the page holds them.
+  const saveButton = document.getElementById('save-csv');
+  if (saveButton) {
+    saveButton.addEventListener('click', () => {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([csvText], { type: 'text/csv' }));
+      a.download = (csv && csv.dataset.file) || 'dives.csv';
+      document.body.append(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+    });
+  }
+
+  // The map's area changing size (the window, a phone turned, the table
+  // opened): at rest the map fits again; zoomed in, the same middle and zoom.
+  let atRest = true;
+  new ResizeObserver(() => {
+    if (atRest) { reset(); return; }
+    const z = lastZoom, cx = view.x + view.w / 2, cy = view.y + view.h / 2;
+    const w = restWidth() / z;
+    setView(cx - w / 2, cy - w / aspect() / 2, w);
+  }).observe(map);
+  reset();
 })();
