@@ -4,6 +4,7 @@
 // each dive, checked against the map's own drawing.
 #include "orientation_support.h"
 #include "track/report/dive_rows.h"
+#include "track/report/flag_wording.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "track/map/arrow.h"
 #include "track/map/overlay.h"
 #include "track/model/epoch_days.h"
+#include "track/model/gapfill.h"
 
 namespace {
 
@@ -382,6 +384,46 @@ TEST(DiveRows, KindsFollowTheTableAfterFillingAndSmoothing) {
     EXPECT_EQ(track::current_kind_name(CurrentKind::filled), "filled");
     EXPECT_EQ(track::current_kind_name(CurrentKind::smoothed), "smoothed");
     EXPECT_EQ(track::current_kind_name(CurrentKind::none), "");
+}
+
+TEST(DiveRows, FlagWordingAfterTheRunsFilling) {
+    // Dive 2 is bad (flag 3, its values kept), dive 4 is a number the
+    // folder skipped (its entry reset), dive 5 has no current: the run
+    // fills dives 4 and 5 from their neighbours; dive 7 has a bad flag
+    // and no values (the trailing fill copies dive 6's, still unused).
+    Fixture f({
+        {1.0f, 10.1f, 43.1f, 1.1f, 10.2f, 43.2f, 4.0f, 2.0f},
+        {1.2f, 10.2f, 43.2f, 1.3f, 10.3f, 43.3f, 2.0f, 1.0f, 3},
+        {1.4f, 10.3f, 43.3f, 1.5f, 10.4f, 43.4f, 8.0f, 6.0f},
+        {kNoDay, kNoLon, kNoLat, kNoDay, kNoLon, kNoLat, M, M, track::kFlagMissing},
+        {1.8f, 10.5f, 43.5f, 1.9f, 10.6f, 43.6f, M, M},
+        {2.0f, 10.6f, 43.6f, 2.1f, 10.7f, 43.7f, 1.0f, 1.0f},
+        {2.2f, 10.7f, 43.7f, 2.3f, 10.8f, 43.8f, M, M, 7},
+    });
+    track::fill(f.t->u, f.t->v, f.t->flag, f.t->ndive);
+    track::mark_filled(*f.t, f.kinds);
+    std::vector<DiveRow> rows = f.rows();
+    const char* const want[] = {
+        "",
+        "bad (flag 3), not used",
+        "",
+        "dive absent from the folder; filled: no value for this dive",
+        "filled: no value for this dive",
+        "",
+        "bad (flag 7), not used",
+    };
+    ASSERT_EQ(rows.size(), std::size(want));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("dive " + std::to_string(i + 1));
+        EXPECT_EQ(track::flag_wording(rows[i]), want[i]);
+    }
+    EXPECT_TRUE(track::current_bad(rows[1]));
+    EXPECT_FALSE(track::current_bad(rows[3]));
+    EXPECT_TRUE(track::dive_absent(rows[3]));
+    EXPECT_FALSE(track::dive_absent(rows[4]));
+    // A smoothed current says so, also where it was filled first.
+    rows[4].current = CurrentKind::smoothed;
+    EXPECT_EQ(track::flag_phrases(rows[4]), std::vector<std::string>{"smoothed"});
 }
 
 }  // namespace
