@@ -153,11 +153,17 @@ TEST(HtmlPage, EachDrawnDiveCarriesItsValuesAndItsLines) {
               "data-lon0=\"-10.5\" data-lat1=\"43.1\" data-lon1=\"-10.49\" data-km=\"1.267\" data-sog=\"22.56\" "
               "data-east=\"1.24\" data-north=\"-10.26\" data-speed=\"10.33\" data-towards=\"173.2\" "
               "data-current=\"measured\"><path d=\"M72 576L108 558\"/><path class=\"a\" d=\"M90 567L90 612\"/></g>");
-    // Days where no time is known; what is not known is left out.
+    // Days where no time is known; what is not known is left out; what
+    // its flag says (no current: the flag of none, not used), worded.
     EXPECT_EQ(between(text, "<g data-dive=\"9\"", "</g>"),
-              "<g data-dive=\"9\" data-day0=\"201.5\" data-day1=\"201.56789\"><path d=\"M144 504L180 468\"/></g>");
-    // A dive with nothing drawn has no place on the map.
-    EXPECT_EQ(text.find("data-dive=\"8\""), std::string::npos);
+              "<g data-dive=\"9\" data-day0=\"201.5\" data-day1=\"201.56789\" data-flags=\"bad (flag 9), not "
+              "used\"><path d=\"M144 504L180 468\"/></g>");
+    // A dive with nothing drawn has no place on the map, but has its
+    // words for the table, as every row that says anything.
+    EXPECT_EQ(between(text, "<svg", "</svg>").find("data-dive=\"8\""), std::string::npos);
+    EXPECT_EQ(between(text, "<ul id=\"flags\" hidden>", "</ul>"),
+              "<ul id=\"flags\" hidden><li data-dive=\"9\">bad (flag 9), not used</li><li data-dive=\"8\">bad (flag 9), "
+              "not used</li></ul>");
 }
 
 // A time the table cannot write (outside the years 1 to 9999) is none in
@@ -173,7 +179,7 @@ TEST(HtmlPage, ATimeOutsideTheCalendarIsNoTime) {
     HtmlPage p = f.page();
     p.rows = rows;
     EXPECT_EQ(between(track::html_page_text(p), "<g data-dive=\"9\"", ">"),
-              "<g data-dive=\"9\" data-day0=\"1e+30\" data-day1=\"201.56789\">");
+              "<g data-dive=\"9\" data-day0=\"1e+30\" data-day1=\"201.56789\" data-flags=\"bad (flag 9), not used\">");
 }
 
 // The same through the program, from a science file whose dive 2 starts

@@ -331,6 +331,37 @@ describe('which dive is this', () => {
     }
   });
 
+  test('flags in the open: the box and the table say what a dive\'s current is, and such arrows are hollow', async () => {
+    const csv = makeCsv('sample').toString().split('\n').map((l) => l.split(','));
+    const row = (dive) => csv.find((r) => r[0] === String(dive));
+    // In the table: dive 100 has a current in the file, flagged bad (9)
+    // and left out of the current kinds; dive 82's current was filled.
+    assert.deepEqual([row(100).at(-2), row(100).at(-1), row(82).at(-1), row(42).at(-1)], ['9', '', 'filled', 'measured']);
+    const { page } = await open('sample', { width: 1280, height: 800 });
+    const cases = [
+      [100, 'bad (flag 9), not used', true], [82, 'filled: no value for this dive', true], [42, null, false],
+    ];
+    await page.click('#show-table');
+    for (const [dive, note, hollow] of cases) {
+      await page.mouse.move(1, 1);
+      const at = await pointOn(page, dive);
+      await page.mouse.move(at.x, at.y);
+      const text = await boxText(page) ?? '';
+      assert.match(text, new RegExp(`^Dive ${dive}\\b`));
+      if (note) assert.match(text, new RegExp(`\\nNote\\s+${note.replace(/[()]/g, '\\$&')}$`), text);
+      else assert.doesNotMatch(text, /Note/, text);
+      assert.equal(await page.locator(`#table tbody tr[data-dive="${dive}"] td`).last().innerText(), note ?? '');
+      const fill = await page.evaluate((dive) => {
+        const p = document.querySelector(`#arrows path[data-dive="${dive}"]`);
+        return p ? getComputedStyle(p).fill : null;
+      }, dive);
+      if (fill !== null) assert.equal(fill === 'rgb(255, 255, 255)', hollow, `dive ${dive}: arrow filled ${fill}`);
+      else assert.ok(hollow, `dive ${dive}: no arrow`);
+    }
+    assert.equal(await page.locator('#table thead th').last().innerText(), 'note');
+    await page.close();
+  });
+
   test('a page that knows days only words them as days of the year', async () => {
     const known = readSci(path.join(SRC, 'tests/fixtures/golden/landscape/mission.SCI'))[4];
     const { page } = await open('landscape');
@@ -637,11 +668,11 @@ describe('the table of dives', () => {
     assert.equal(await page.locator('#table').isVisible(), false);
     await page.click('#show-table');
     assert.equal(await page.locator('#table').isVisible(), true);
-    // The row of dive 42 reads the CSV's line, cell for cell; the column
-    // names are the CSV's.
+    // The row of dive 42 reads the CSV's line, cell for cell, and a note
+    // (none for dive 42); the column names are the CSV's, and the note's.
     const line42 = csv.split('\n').find((l) => l.startsWith('42,'));
-    assert.deepEqual(await page.locator('#table tbody tr[data-dive="42"] td').allInnerTexts(), line42.split(','));
-    assert.deepEqual(await page.locator('#table thead th').allInnerTexts(), csv.split('\n')[0].split(','));
+    assert.deepEqual(await page.locator('#table tbody tr[data-dive="42"] td').allInnerTexts(), [...line42.split(','), '']);
+    assert.deepEqual(await page.locator('#table thead th').allInnerTexts(), [...csv.split('\n')[0].split(','), 'note']);
     assert.equal(await page.locator('#table tbody tr').count(), csv.trim().split('\n').length - 1);
     // The map's frame still fills the smaller map area.
     const { frame, area } = await frameAndArea(page);

@@ -18,6 +18,7 @@
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
+#include "track/report/flag_wording.h"
 
 // The page's script and style, made from html_page.js and html_page.css
 // at build time (cmake/embed_text.cmake).
@@ -120,6 +121,7 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     cell("data-speed", column("current_speed_cm_s"));
     cell("data-towards", column("current_towards_deg"));
     if (const std::string_view k = current_kind_name(r.current); !k.empty()) put_attr(out, "data-current", k);
+    if (const std::string flags = flag_wording(r); !flags.empty()) put_attr(out, "data-flags", flags);
     out += '>';
     if (r.segment_drawn) put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end));
     if (r.arrow_drawn) put_line(out, "a", to_svg(g, r.arrow_base), to_svg(g, r.arrow_tip));
@@ -243,6 +245,22 @@ void put_layer(std::string& out, std::span<const DiveRow> rows, const DiveRow* n
     out += "<g id=\"halo\" visibility=\"hidden\"><path/><path class=\"a\"/></g>\n</svg>\n";
 }
 
+// What each row says of itself beyond its numbers (flag_wording), for
+// the table's last column: one item per dive that says anything.
+void put_flag_list(std::string& out, std::span<const DiveRow> rows) {
+    out += "<ul id=\"flags\" hidden>";
+    for (const DiveRow& r : rows) {
+        const std::string flags = flag_wording(r);
+        if (flags.empty()) continue;
+        out += "<li";
+        put_attr(out, "data-dive", std::to_string(r.dive));
+        out += '>';
+        put_escaped(out, flags);
+        out += "</li>";
+    }
+    out += "</ul>\n";
+}
+
 // The name the page saves its table under: the mission's file name with
 // .csv for its extension ("sample.SCI" saves "sample.csv").
 std::string csv_name(std::string_view mission) {
@@ -257,7 +275,9 @@ std::string csv_name(std::string_view mission) {
 // the script.
 void put_tail(std::string& out, std::span<const DiveRow> rows, std::string_view mission) {
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
-           "<section id=\"table\" hidden></section>\n<script id=\"csv\" type=\"text/csv\"";
+           "<section id=\"table\" hidden></section>\n";
+    put_flag_list(out, rows);
+    out += "<script id=\"csv\" type=\"text/csv\"";
     put_attr(out, "data-file", csv_name(mission));
     out += '>';
     out += dive_csv_text(rows);

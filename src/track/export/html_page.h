@@ -16,13 +16,18 @@
 //   data-east, data-north, data-speed, data-towards
 //                         the current: cm/s, and degrees true it flows towards
 //   data-current          "measured", "filled" or "smoothed"
+//   data-flags            what the row says beyond its numbers, worded
+//                         (track::flag_wording): a bad current not used,
+//                         a filled or smoothed one
 // (a value not known is left out) and, as paths in SVG units, its segment
 // and (class "a") its current arrow. <g id="newest"> marks the newest
 // dive's segment; <g id="halo"> is the highlight of the dive shown.
 // <main id="map"> carries data-frame, the box the page opens on ("x y w h",
 // SVG units: the map's frame with its labels) unless data-start is "page";
 // <script id="csv" type="text/csv"> holds the dive table exactly as
-// -o table.csv writes it, for the page's table and its Save button.
+// -o table.csv writes it, for the page's table and its Save button, and
+// <ul id="flags"> the wording of each row that says anything beyond its
+// numbers (data-dive on each item).
 #pragma once
 
 #include <optional>

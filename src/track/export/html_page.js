@@ -226,6 +226,7 @@
     } else {
       rows.push(['Current', 'none']);
     }
+    if (d.flags) rows.push(['Note', d.flags]);
     return rows;
   }
 
@@ -557,10 +558,11 @@
   const tableButton = document.getElementById('show-table');
   const rowOf = new Map();  // dive number -> its row
   const groupOf = new Map(dives.map((g) => [g.dataset.dive, g]));
+  const noteOf = new Map(Array.from(document.querySelectorAll('#flags > li'), (li) => [li.dataset.dive, li.textContent]));
   function makeTable() {
     const table = document.createElement('table');
     const head = table.createTHead().insertRow();
-    for (const c of columns) {
+    for (const c of [...columns, 'note']) {
       const th = document.createElement('th');
       th.textContent = c;
       head.append(th);
@@ -571,6 +573,9 @@
       tr.dataset.dive = String(r.dive);
       if (!groupOf.has(tr.dataset.dive)) tr.classList.add('undrawn');
       for (const cell of r.cells) tr.insertCell().textContent = cell;
+      const note = noteOf.get(tr.dataset.dive) || '';
+      tr.insertCell().textContent = note;
+      if (note) tr.classList.add('flagged');
       rowOf.set(tr.dataset.dive, tr);
     }
     body.addEventListener('pointerover', (e) => {
