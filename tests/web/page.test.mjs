@@ -713,6 +713,54 @@ describe('the table of dives', () => {
   });
 });
 
+describe('the key', () => {
+  test('the depth classes in the drawing\'s greys, the track\'s colours, the arrow and a scale bar that follow the zoom', async () => {
+    const { page, errors } = await open('sample', { width: 1280, height: 800 });
+    const rows = await page.locator('#key li').allInnerTexts();
+    assert.deepEqual(rows.slice(0, 4), ['land, no data', '0\u2013200 m', '200\u20131500 m', 'deeper than 1500 m']);
+    // Each grey of the key is a colour of the program's own picture.
+    const greys = await page.locator('#key .sw').evaluateAll((s) => s.map((e) => getComputedStyle(e).backgroundColor));
+    const png = makePng('sample', 576, 720);
+    const colours = execFileSync('convert', [png, '-unique-colors', '-depth', '8', 'txt:-']).toString();
+    for (const g of greys) {
+      const [r, gr, b] = g.match(/\d+/g).map(Number);
+      assert.ok(colours.includes(`(${r},${gr},${b})`), `${g} is not a colour of the map`);
+    }
+    assert.equal(new Set(greys).size, 4);
+
+    // Pixels per km of the scale bar, and of the map between the
+    // westmost and eastmost dive starts (the map is linear in degrees).
+    const measure = () => page.evaluate(() => {
+      const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
+      const km = parseFloat(document.querySelector('#key-scale span').textContent);
+      const m = document.querySelector('#map > svg').getScreenCTM();
+      const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
+        lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
+        x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
+      }));
+      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
+      const mapKm = (e.lon - w.lon) * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180);
+      const arrow = document.querySelector('#key-arrow path').getBoundingClientRect().width;
+      const cms = parseFloat(document.querySelector('#key-arrow span').textContent.match(/([\d.]+) cm\/s/)[1]);
+      const a42 = document.querySelector('#arrows path[data-dive="42"]').getBoundingClientRect();
+      const speed42 = Number(document.querySelector('#dives > g[data-dive="42"]').dataset.speed);
+      return { bar: bar / km, map: (e.x - w.x) / mapKm, arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
+    });
+    const rest = await measure();
+    const at = await pointOn(page, 90);
+    await page.mouse.move(Math.round(at.x), Math.round(at.y));
+    for (let i = 0; i < 14; i++) await page.mouse.wheel(0, -50);
+    const zoomed = await measure();
+    assert.ok(zoomed.map > 3 * rest.map, `zoomed ${zoomed.map / rest.map} times`);
+    for (const [when, v] of [['at rest', rest], ['zoomed', zoomed]]) {
+      assert.ok(Math.abs(v.bar / v.map - 1) < 0.03, `${when}: the bar ${v.bar} px/km, the map ${v.map}`);
+      assert.ok(Math.abs(v.arrow / v.dive - 1) < 0.1, `${when}: the key's arrow ${v.arrow} px per cm/s, dive 42's ${v.dive}`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
 describe('the keyboard', () => {
   test('arrow keys step from dive to dive with the box and the highlight; the view follows', async () => {
     const { page } = await open('sample');
@@ -800,6 +848,8 @@ describe('the page', () => {
       const box = await page.locator('#map').boundingBox();
       const clip = { x: Math.round(box.x), y: Math.round(box.y), width: Math.round(box.width), height: Math.round(box.height) };
       const shot = path.join(WORK, `${name}-shot.png`);
+      // The drawing alone: the page's key over its corner is not of it.
+      await page.evaluate(() => { document.getElementById('key').style.display = 'none'; });
       await page.screenshot({ path: shot, clip });
       const d = differingTenths(makePng(name, clip.width, clip.height), shot);
       t.diagnostic(`${name}: the page differs from the PNG in ${d} tenths of a per mille of its pixels`);

@@ -46,6 +46,7 @@ void write_web_page(const OutputFormat& format, const OutputSource& src, const s
     page.geometry = html_geometry(src.orient);
     page.rows = src.rows();
     page.frame = src.frame;
+    page.depth_levels.assign(src.depth_levels.begin(), src.depth_levels.end());
     page.whole_page = !format.fits_drawing(src.request.fit);
     write_html_page(path, page);
 }

@@ -269,16 +269,58 @@ std::string csv_name(std::string_view mission) {
     return (name.empty() ? std::string("dives") : name) + ".csv";
 }
 
+// A grey as #rrggbb, v its brightness from 0 (black) to 1.
+std::string hex_grey(float v) {
+    std::string hex = "#";
+    for (int i = 0; i < 3; ++i) miscli::append_hex_byte(hex, miscli::unit_byte(v));
+    return hex;
+}
+
+void put_key_row(std::string& out, std::string_view swatches, std::string_view words) {
+    out += "<li>";
+    out += swatches;
+    out += "<span>";
+    put_escaped(out, words);
+    out += "</span></li>";
+}
+
+// The page's key, over the map's corner and apart from the drawing: the
+// depth classes in their greys (as the shading paints them: brightness
+// 0.5 for the shallowest class up to white for the deepest, black where
+// there is no water or no data), the track's two colours of the days, the
+// newest dive's mark, and the current arrow and the scale bar, which the
+// script draws at the screen's scale.
+void put_key(std::string& out, std::span<const float> levels) {
+    out += "<aside id=\"key\"><details open><summary>Key</summary><ul>";
+    const auto swatch = [](const std::string& colour) { return "<i class=\"sw\" style=\"background:" + colour + "\"></i>"; };
+    put_key_row(out, swatch("#000000"), "land, no data");
+    const std::size_t n = levels.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const float v = n > 1 ? 0.5f + 0.5f * static_cast<float>(k) / static_cast<float>(n - 1) : 0.5f;
+        const std::string from = std::to_string(std::lround(levels[k]));
+        const std::string words = k + 1 < n ? from + "\xE2\x80\x93" + std::to_string(std::lround(levels[k + 1])) + " m"
+                                            : "deeper than " + from + " m";
+        put_key_row(out, swatch(hex_grey(v)), words);
+    }
+    put_key_row(out, "<i class=\"ln\" style=\"background:" + hex_colour(1) + "\"></i><i class=\"ln\" style=\"background:" +
+                         hex_colour(3) + "\"></i>",
+                "track, the colour changing with the day");
+    put_key_row(out, "<i class=\"ring\"></i>", "where the newest dive ended");
+    out += "<li id=\"key-arrow\"></li><li id=\"key-hollow\"></li><li id=\"key-scale\"></li></ul></details></aside>\n";
+}
+
 // From the end of the map's area to the document's end: the box of a
 // dive's numbers, the table of dives (filled by the script from the CSV
 // text, which holds only numbers, times and words: nothing to escape) and
 // the script.
-void put_tail(std::string& out, std::span<const DiveRow> rows, std::string_view mission) {
+void put_tail(std::string& out, const HtmlPage& page) {
+    const std::span<const DiveRow> rows = page.rows;
+    put_key(out, page.depth_levels);
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
            "<section id=\"table\" hidden></section>\n";
     put_flag_list(out, rows);
     out += "<script id=\"csv\" type=\"text/csv\"";
-    put_attr(out, "data-file", csv_name(mission));
+    put_attr(out, "data-file", csv_name(page.mission));
     out += '>';
     out += dive_csv_text(rows);
     out += "</script>\n<script>\n";
@@ -296,7 +338,7 @@ std::string page_text(const HtmlPage& page, const std::string& name) {
     put_head(out, title, newest, page);
     put_drawing(out, *page.svg, page.geometry);
     put_layer(out, page.rows, newest, page.geometry);
-    put_tail(out, page.rows, page.mission);
+    put_tail(out, page);
     return out;
 }
 

@@ -34,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qpl/devices/page.h"
 #include "qpl/devices/svg_drawing.h"
@@ -68,6 +69,9 @@ struct HtmlPage {
     // edge labels; none opens on the whole page.
     std::optional<qpl::MapFrame> frame;
     bool whole_page = false;        // open on the whole page all the same (--fit page)
+    // The depths (m) the drawing's grey classes begin at, shallowest
+    // first, for the page's key.
+    std::vector<float> depth_levels;
 };
 
 // The map's frame with room for its edge labels, SVG units: x, y of the

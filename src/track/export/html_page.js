@@ -376,8 +376,13 @@
     return { d: Math.hypot(a.x - b.x, a.y - b.y), x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 };
   }
 
+  const key = document.getElementById('key');
+  // A small map area opens with its key folded.
+  if (key && map.clientWidth < 600) key.querySelector('details').open = false;
+
   map.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
+    if (key && key.contains(e.target)) return;  // the key takes its own clicks
     pointers.set(e.pointerId, { x: e.clientX, y: e.clientY });
     if (pointers.size === 1) {
       drag = { x: e.clientX, y: e.clientY, at: toUser(e.clientX, e.clientY), moved: false,
@@ -475,7 +480,88 @@
     e.preventDefault();
     if (dives[i]) step(dives[i]);
   });
-  function scaleBar() {}
+  // ---- The key's current arrow and scale bar, at the screen's scale.
+
+  // SVG units of arrow per cm/s at rest, from a dive's arrow and speed.
+  let unitsPerCms = NaN;
+  // Kilometres per SVG unit across, from two dives' starts far apart: the
+  // map is linear in longitude and latitude.
+  let kmPerUnit = NaN;
+  {
+    for (const g of dives) {
+      const a = g.querySelector('path.a'), s = Number(g.dataset.speed);
+      if (!a || !(s > 0)) continue;
+      const [x1, y1, x2, y2] = ends(a);
+      unitsPerCms = Math.hypot(x2 - x1, y2 - y1) / s;
+      break;
+    }
+    const starts = dives.filter((g) => g.dataset.lon0 !== undefined && g.dataset.lat0 !== undefined)
+      .map((g) => ({ lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0), x: ends(g.querySelector('path'))[0] }));
+    if (starts.length > 1) {
+      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
+      if (e.x - w.x > 1) {
+        const lat = (w.lat + e.lat) / 2 * Math.PI / 180;
+        let dlon = e.lon - w.lon;
+        if (dlon < -180) dlon += 360;
+        if (dlon > 180) dlon -= 360;
+        kmPerUnit = Math.abs(dlon) * 111.32 * Math.cos(lat) / (e.x - w.x);
+      }
+    }
+  }
+  // A round number (1, 2, 2.5 or 5 times a power of ten) near v, not above.
+  function round125(v) {
+    const p = 10 ** Math.floor(Math.log10(v));
+    return [5, 2.5, 2, 1].map((m) => m * p).find((n) => n <= v) || p;
+  }
+  const keyArrow = document.getElementById('key-arrow');
+  const keyHollow = document.getElementById('key-hollow');
+  const keyScale = document.getElementById('key-scale');
+  // A key's row: a small picture of an arrow `len` pixels long (px pixels
+  // per SVG unit of its shape), filled or hollow, and its words.
+  function arrowRow(li, len, px, hollow, words) {
+    const pic = document.createElementNS(SVGNS, 'svg');
+    pic.setAttribute('width', (len + 2).toFixed(1));
+    pic.setAttribute('height', '12');
+    pic.setAttribute('aria-hidden', 'true');
+    const p = document.createElementNS(SVGNS, 'path');
+    p.setAttribute('transform', `translate(1 6) scale(${px})`);
+    p.setAttribute('d', arrowShape(len / px, 0));
+    p.setAttribute('class', hollow ? 'hollow' : 'full');
+    pic.append(p);
+    const span = document.createElement('span');
+    span.textContent = words;
+    li.replaceChildren(pic, span);
+  }
+  let keyArrowText = '', keyScaleText = '';
+  function scaleBar() {
+    const m = svg.getScreenCTM();
+    if (!m) return;
+    const px = m.a / zoom();  // screen pixels per SVG unit of an arrow, at any zoom
+    if (keyArrow && Number.isFinite(unitsPerCms) && unitsPerCms > 0) {
+      const cms = round125(60 / (unitsPerCms * px));
+      const len = cms * unitsPerCms * px;
+      const text = `current, ${cms} cm/s (the same length at any zoom)`;
+      if (text !== keyArrowText) {
+        arrowRow(keyArrow, len, px, false, text);
+        arrowRow(keyHollow, len, px, true, 'current filled, smoothed or flagged bad');
+        keyArrowText = text;
+      }
+    }
+    if (keyScale && Number.isFinite(kmPerUnit) && kmPerUnit > 0) {
+      const kmPerPx = kmPerUnit / m.a;
+      const km = round125(120 * kmPerPx);
+      const width = `${(km / kmPerPx).toFixed(1)}px`;
+      if (width + km !== keyScaleText) {
+        const bar = document.createElement('i');
+        bar.className = 'bar';
+        bar.style.width = width;
+        const span = document.createElement('span');
+        span.textContent = `${km} km`;
+        keyScale.replaceChildren(bar, span);
+        keyScaleText = width + km;
+      }
+    }
+  }
 
   // ---- The dives as the table holds them: the CSV text in the page,
   // exactly as -o table.csv writes it (no cell is quoted).
