@@ -39,7 +39,7 @@ struct OutputSource {
     // The per-dive numbers of the drawn dives, made on the first call.
     std::function<std::span<const DiveRow>()> rows;
     qpl::MapFrame frame{};           // the map's frame on the page, inches
-    std::span<const float> depth_levels;  // the depths (m) the shading's grey classes begin at
+    std::span<const float> depth_levels{};  // the depths (m) the shading's grey classes begin at
 };
 
 enum class OutputKind {
