@@ -378,7 +378,7 @@
 
   const key = document.getElementById('key');
   // A small map area opens with its key folded.
-  if (key && map.clientWidth < 600) key.querySelector('details').open = false;
+  if (key && (map.clientWidth < 600 || map.clientHeight < 500)) key.querySelector('details').open = false;
 
   map.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
