@@ -358,8 +358,7 @@ Quiet::~Quiet() {
 
 ShadingCase whole_grid_shading(const fs::path& grid_file, track::BathyGrid& grid) {
     {
-        Quiet q;
-        miscli::Notes notes;
+        miscli::Notes notes;  // the title, noted and not printed
         track::rdxymap(grid_file.string(), grid, notes);
     }
     ShadingCase c;

@@ -101,8 +101,8 @@ struct SharedInputs {
 };
 SharedInputs make_shared_inputs(const fs::path& work);
 
-// Standard output goes to /dev/null while one of these lives (the readers
-// echo titles).
+// Standard output goes to /dev/null while one of these lives (a hard copy
+// says " Open OUTnn.EPS").
 class Quiet {
 public:
     Quiet();

@@ -372,9 +372,8 @@ GridRounds grid_rounds(const bench::Setup& setup, const path& big, const Mission
         g.bare_cpu.push_back(bench::cpu_seconds() - c0);
         g.bare_wall.push_back(wall_seconds() - w0);
         {
-            bench::Quiet q;
             c0 = bench::cpu_seconds();
-            miscli::Notes notes;
+            miscli::Notes notes;  // the title, noted and not printed
             track::rdxymap(big.string(), grid, notes);
             g.parse_cpu.push_back(bench::cpu_seconds() - c0);
         }

@@ -36,11 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case A::run: {
         const track::Request& r = cl.request;
-        fuzz::require(r.width_px >= 1 && r.width_px <= 10000 && r.height_px >= 1 && r.height_px <= 10000, "size");
+        // A height of 0 keeps the shape of what the picture shows.
+        fuzz::require(r.width_px >= 1 && r.width_px <= 10000 && r.height_px >= 0 && r.height_px <= 10000, "size");
+        fuzz::require(r.inches_per_ms > 0.0f && r.inches_per_ms <= 100.0f, "a scale that draws");
         fuzz::require(r.smooth >= 0 && r.smooth <= 10000, "smoothing passes");
         fuzz::require(!r.orient || *r.orient == qpl::Orientation::portrait || *r.orient == qpl::Orientation::landscape, "orientation");
         fuzz::require(r.outputs.size() <= 16, "at most 16 outputs");
         for (const std::string& out : r.outputs) {
+            if (out == "-") {
+                fuzz::require(track::find_output_format_named(r.stdout_format) != nullptr, "a format for -o -");
+                continue;
+            }
             fuzz::require(track::known_output(out), "a known format");
             fuzz::require(track::output_pattern_fault(out).empty(), "a name pattern");
             // The name made for any dive still names a known format.

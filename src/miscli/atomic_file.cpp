@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -85,11 +86,40 @@ void clear_pending(int slot) {
 // one group a thread, so that a thread's files wait for its own group only.
 thread_local std::vector<CommitGroup::Staged>* staging = nullptr;
 
-std::string temp_pattern(const std::string& path) {
+// The folder of path ("." for a bare name) and its last name.
+std::pair<std::string, std::string> split_path(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + base + ".XXXXXX";
+    if (slash == std::string::npos) return {".", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// ".NAME.XXXXXX" next to path; a name too long to take the 8 more bytes is
+// cut for the temporary one (mkostemp makes it unique whatever is cut), so
+// that any name the folder accepts can be written.
+std::string temp_pattern(const std::string& path) {
+    const auto [dir, base] = split_path(path);
+    const long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::size_t room = (name_max > 8 ? static_cast<std::size_t>(name_max) : 255) - 8;
+    const std::string prefix = path.rfind('/') == std::string::npos ? "" : dir;
+    return prefix + "." + base.substr(0, room) + ".XXXXXX";
+}
+
+// Why the rename of temp onto path would fail, found before any file of a
+// group is renamed: 0 when nothing stands in its way that can be seen
+// now. A folder under the name, a file system mounted on it, or a file in
+// a sticky folder (as /tmp) that neither it nor its folder is ours.
+int rename_fault(const std::string& temp, const std::string& path) {
+    struct stat target {};
+    if (::lstat(path.c_str(), &target) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(target.st_mode)) return EISDIR;
+    struct stat made {};
+    if (::stat(temp.c_str(), &made) != 0) return errno;
+    if (made.st_dev != target.st_dev) return EXDEV;
+    struct stat folder {};
+    if (::stat(split_path(path).first.c_str(), &folder) != 0) return errno;
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) && me != 0 && target.st_uid != me && folder.st_uid != me) return EPERM;
+    return 0;
 }
 
 // Read once for the process: reading the mask means setting it, and a
@@ -114,6 +144,8 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0) fail("create", errno);
     temp_ = name.data();
     slot_ = set_pending(temp_);
+    // A name that cannot be replaced fails now, before the file is made.
+    if (const int err = rename_fault(temp_, path_)) fail("write", err);
 }
 
 AtomicFile::~AtomicFile() { abandon(); }
@@ -183,7 +215,11 @@ void CommitGroup::publish() {
     if (staging == &staged_) staging = nullptr;
     // Every file is complete on the disk: the renames are all that is
     // left, and a rename within a folder that took the file does not fail
-    // for want of room.
+    // for want of room. What would make one fail (a folder made under a
+    // name meanwhile, say) is looked for before the first, so that a
+    // failure then replaces no old file.
+    for (const Staged& f : staged_)
+        if (const int err = rename_fault(f.temp, f.path)) throw Error(Failure::system, f.path, std::strerror(err), "write");
     while (!staged_.empty()) {
         const Staged f = staged_.front();
         if (::rename(f.temp.c_str(), f.path.c_str()) != 0) {

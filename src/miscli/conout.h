@@ -3,19 +3,12 @@
 // blank unless the text before it already ends in one.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
-namespace miscli {
+#include "miscli/console.h"
 
-// Writes a line made elsewhere (leading blank included) and its line end
-// to standard output.
-inline void put_line(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+namespace miscli {
 
 class ConLine {
 public:

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "miscli/error.h"
+#include "miscli/input_file.h"
 
 namespace miscli {
 
@@ -141,7 +142,7 @@ FreeReader::FreeReader(std::FILE* f, std::string source, std::size_t capacity)
 }
 
 std::unique_ptr<FreeReader> FreeReader::open(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = open_input_stream(path);
     if (!f) return nullptr;
     auto r = std::make_unique<FreeReader>(f, path);
     r->owned_ = true;

@@ -33,7 +33,8 @@ public:
     // in error lines ("" for the console). A value must fit in capacity bytes; tests pass a small
     // capacity to bring the buffer's edge within reach of short inputs.
     FreeReader(std::FILE* f, std::string source, std::size_t capacity = kCapacity);
-    // Opens the file itself; returns nullptr when it cannot be opened.
+    // Opens the file itself (miscli/input_file.h: a named pipe that no
+    // program writes to throws); returns nullptr when it cannot be opened.
     static std::unique_ptr<FreeReader> open(const std::string& path);
     ~FreeReader();
     FreeReader(const FreeReader&) = delete;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "miscli/conout.h"
 
 namespace miscli {
 
@@ -62,7 +61,7 @@ void write(Writer& w, const Note& n) {
 std::optional<Note> read(Reader& r) {
     Note n;
     std::uint32_t kind = 0, failure = 0, others = 0;
-    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::file_skipped)) return std::nullopt;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::year_unused)) return std::nullopt;
     if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
     n.kind = static_cast<NoteKind>(kind);
     n.failure = static_cast<Failure>(failure);
@@ -93,12 +92,16 @@ std::string note_line(const Note& n) {
         return " The map lies wholly outside the grid of " + n.subject;
     case NoteKind::file_skipped:
         return console_line(n.failure, n.subject, n.detail, n.context) + "; skipped";
+    case NoteKind::fit_unused:
+        return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture";
+    case NoteKind::year_unused:
+        return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
     }
     return {};
 }
 
-void put_notes(const Notes& notes) {
-    for (const Note& n : notes) put_line(note_line(n));
+bool informative(const Note& note) {
+    return note.kind == NoteKind::grid_title || note.kind == NoteKind::grid_variable;
 }
 
 std::string encode_notes(const Notes& notes) {

@@ -26,6 +26,12 @@ enum class NoteKind : unsigned char {
     // A file of a folder left out for a fault of its own: failure, subject,
     // detail and context are the failure's kind, subject, reason and context.
     file_skipped,
+    // An option given on the command line that none of the run's outputs
+    // uses: --fit (subject) when no output is a picture that can show the
+    // map or the page.
+    fit_unused,
+    // --year when the files of the mission subject carry their own times.
+    year_unused,
 };
 
 struct Note {
@@ -44,6 +50,8 @@ struct Note {
     static Note skipped(const Error& e) {
         return {NoteKind::file_skipped, e.subject(), e.reason(), e.context(), {}, e.failure()};
     }
+    static Note fit_unused() { return {NoteKind::fit_unused, {}, {}, {}, {}}; }
+    static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
     bool operator==(const Note&) const = default;
 };
 
@@ -52,8 +60,9 @@ using Notes = std::vector<Note>;
 // The console line of a note, leading blank included.
 std::string note_line(const Note& note);
 
-// Writes each note's line to standard output, in order.
-void put_notes(const Notes& notes);
+// Whether the note only informs (a grid's title, the variable taken), as
+// opposed to warning of something the user may not expect.
+bool informative(const Note& note);
 
 // Notes as bytes, to cross a pipe, and back: nullopt for bytes that are
 // not notes so written.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace miscli {
 
@@ -37,6 +38,31 @@ std::string shortest_text(float value) {
     char buf[32];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string number_text(double value) {
+    if (!std::isfinite(value)) return "";
+    char buf[32];
+    // + 0.0: a negative zero is a zero.
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value + 0.0);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+double rounded(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    // Through the text, so that the number is the one the column shows.
+    const std::string s = fixed_text(value, decimals);
+    double out = value;
+    std::from_chars(s.data(), s.data() + s.size(), out);
+    return out + 0.0;
+}
+
+std::string column_text(double value, int decimals) {
+    if (!std::isfinite(value)) return "";
+    const double magnitude = std::fabs(value);
+    const double spacing = std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude;
+    if (spacing > std::pow(10.0, -decimals)) return number_text(value);
+    return fixed_text(value, decimals);
 }
 
 long unit_byte(float component) { return std::lround(std::clamp(component, 0.0f, 1.0f) * 255.0f); }

@@ -1,8 +1,9 @@
 // Numbers as the program's files write them, each form written here once:
-// fixed decimals (tables, KML), at most so many decimals (the web page),
-// the shortest text of a float (a file's value as its file wrote it),
-// whole thousandths (the PDF writer, millions of them, so inline) and
-// two hex digits of a byte (colours).
+// fixed decimals (tables, KML), at most so many decimals (the web page's
+// drawing), the shortest text of a float or double (a value as the file
+// that gave it wrote it; a number for other programs), whole thousandths
+// (the PDF writer, millions of them, so inline) and two hex digits of a
+// byte (colours).
 #pragma once
 
 #include <string>
@@ -22,6 +23,23 @@ std::string trimmed_text(double value, int decimals);
 // The shortest text that reads back as the same float: "365.9", not
 // 365.899993896484375.
 std::string shortest_text(float value);
+
+// A number for other programs (CSV, GeoJSON, KML, the web page): the
+// shortest text that reads back as the same double ("43.525", "1e+30",
+// "123456789"), as std::to_chars chooses it; a zero without a sign ("0"
+// for -0.0). "" for a value not finite, which no such file holds.
+std::string number_text(double value);
+
+// The double nearest to value with `decimals` decimals (the number
+// fixed_text writes), a zero positive: what a column of that many
+// decimals holds. A value not finite stays as it is.
+double rounded(double value, int decimals);
+
+// A number of a column of `decimals` decimals: fixed_text where the
+// double resolves those decimals (its spacing there no coarser than the
+// last decimal: "2.010" km, "201.02778"), else number_text (1e30 is
+// "1e+30", not 31 digits of which 14 say nothing). "" when not finite.
+std::string column_text(double value, int decimals);
 
 // Appends thousandths / 1000 with trailing zeros and a bare point dropped:
 // 12500 -> "12.5", -3000 -> "-3", 7 -> "0.007".

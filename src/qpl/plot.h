@@ -59,7 +59,8 @@ public:
     // written under a temporary name and appears under its own only when
     // the plot is closed complete. Nothing goes to the console. A file that
     // cannot be made throws miscli::Error. width_px and height_px: the size
-    // of a picture (PNG, WebP) in pixels; fit_drawing: a picture file shows
+    // of a picture (PNG, WebP) in pixels (height 0: the shape of what it
+    // shows); fit_drawing: a picture file shows
     // the drawing rather than the page (PlotTarget).
     void plopen_file(DeviceFactory make, const std::string& path, Orientation orient, int width_px,
                      int height_px, bool fit_drawing = false);

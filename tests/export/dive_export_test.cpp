@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "miscli/error.h"
+#include "miscli/number_text.h"
 #include "qpl_support.h"
 #include "track/map/map_prep.h"
 #include "track/model/epoch_days.h"
@@ -149,8 +150,8 @@ TEST_F(Export, TableAndGeoJsonAsPythonReadsThem) {
               "speed_over_ground_cm_s,current_east_cm_s,current_north_cm_s,current_speed_cm_s,"
               "current_towards_deg,flag,current");
     EXPECT_EQ(qpltest::lines(qpltest::read_file("dives.csv"))[1],
-              "1,2025-07-19T22:00:00Z,2025-07-20T01:00:00Z,200.91667,201.04167,41.200000,-70.500000,41.210000,"
-              "-70.480000,2.012,18.63,5.00,-10.00,11.18,153.4,0,measured");
+              "1,2025-07-19T22:00:00Z,2025-07-20T01:00:00Z,200.91667,201.04167,41.2,-70.5,41.21,-70.48,2.012,"
+              "18.63,5,-10,11.18,153.4,0,measured");
 
     const Output r = run("/usr/bin/python3 '" + (kSource / "tests/export/read_dive_files.py").string() +
                       "' dives.csv dives.geojson");
@@ -248,16 +249,18 @@ std::string element(const std::string& path) {
 }
 
 TEST_F(Export, KmlIsValidXmlWithTheMapsColoursAndTimes) {
-    // A name may hold any byte: a control character and a byte that is no
-    // UTF-8 become U+FFFD; markup characters are escaped; the dialogue's
-    // padding goes.
-    track::write_kml("dives.kml", "p664\x01 \xff<&>.SCI        ", rows);
+    // A name may hold any byte: a control character and each maximal
+    // subpart of bytes that are no UTF-8 (stray continuation bytes, an
+    // overlong '<') become U+FFFD; markup characters are escaped; the
+    // dialogue's padding goes.
+    track::write_kml("dives.kml", "p664\x01 \xff<&>\x80\xBF\xC0\xBC.SCI        ", rows);
     const Output lint = run("xmllint --noout dives.kml");
     EXPECT_EQ(lint.status, 0) << lint.out;
     EXPECT_EQ(lint.out, "");
 
     EXPECT_EQ(xpath("namespace-uri(/*)"), "http://www.opengis.net/kml/2.2");
-    EXPECT_EQ(xpath("string(" + element("kml/Document/name") + ")"), "p664\xEF\xBF\xBD \xEF\xBF\xBD<&>.SCI");
+    EXPECT_EQ(xpath("string(" + element("kml/Document/name") + ")"),
+              "p664\uFFFD \uFFFD<&>\uFFFD\uFFFD\uFFFD\uFFFD.SCI");
     // The map's blue and green for the track's days, its red for the arrows.
     const struct {
         const char* style;
@@ -285,6 +288,83 @@ TEST_F(Export, KmlIsValidXmlWithTheMapsColoursAndTimes) {
     const std::string currents = element("kml/Document/Folder") + "[*[local-name()='name']='Currents']";
     EXPECT_EQ(xpath("string(" + currents + element("Placemark/description") + ")"),
               "11.18 cm/s towards 153.4 degrees true (measured)");
+}
+
+// The numbers of every file as the table holds them: the file's floats
+// whole (43.525, not 43.525002 or 43.525000; a negative zero as 0; a
+// large value as its shortest text), days made from the file's times
+// (00:40 on day 201 is 201.02778, where the float says 201.02777),
+// computed values to their column's decimals, filled currents too. The
+// distances and speeds are pyproj's.
+TEST_F(Export, NumbersAreTheShortestTextOfWhatTheTableHolds) {
+    constexpr double k0040 = 1752972000.0;  // 2025-07-20T00:40:00Z
+    const struct {
+        float lon1, lat1, lon2, lat2, u, v;
+        int flag;
+    } dives[] = {
+        {-0.0f, 43.525f, 0.01f, 43.5f, -0.0f, 8.4f, 0},
+        {0.01f, 43.5f, 0.02f, 43.51f, M, M, 9},  // filled from its neighbours
+        {0.02f, 43.51f, 0.03f, 43.52f, 3.0f, 8.5f, 0},
+        {0.03f, 43.52f, 0.04f, 43.53f, 12.345678f, 1.0e6f, 0},
+    };
+    auto t = std::make_unique<track::DiveTable>();
+    track::reset_dives(*t);
+    t->ndive = static_cast<int>(std::size(dives));
+    std::array<int, track::MXPR> day{};
+    for (std::size_t i = 0; i < std::size(dives); ++i) {
+        const auto& d = dives[i];
+        // An hour each, 4000 s apart.
+        t->start_time[i] = k0040 + 4000.0 * static_cast<double>(i);
+        t->end_time[i] = t->start_time[i] + 3600.0;
+        t->t1[i] = track::day_of_year(t->start_time[i]);
+        t->t2[i] = track::day_of_year(t->end_time[i]);
+        t->lon1[i] = d.lon1;
+        t->lat1[i] = d.lat1;
+        t->lon2[i] = d.lon2;
+        t->lat2[i] = d.lat2;
+        t->u[i] = d.u;
+        t->v[i] = d.v;
+        t->flag[i] = d.flag;
+        day[i] = static_cast<int>(t->t1[i]);
+    }
+    ASSERT_EQ(miscli::shortest_text(t->t1[0]), "201.02777");
+    track::CurrentKinds kinds = track::measured_currents(*t);
+    track::fill(t->u, t->v, t->flag, t->ndive);
+    track::mark_filled(*t, kinds);
+    const track::Selection sel{1, t->ndive, 0.02f, 0, 5};
+    std::optional<qpl::Orientation> orient;
+    const auto limits = track::data_limits(*t, 1, t->ndive);
+    const track::MapPlacement map = track::place_map(*t, 1, t->ndive, sel.inches_per_cms, *limits, orient);
+    const std::vector<DiveRow> mission = track::dive_rows(*t, day, kinds, sel, map.frame, map.limits, std::nullopt);
+
+    track::write_dive_csv("dives.csv", mission);
+    const std::vector<std::string> table = qpltest::lines(qpltest::read_file("dives.csv"));
+    ASSERT_EQ(table.size(), 5u);
+    const std::string times = "2025-07-20T00:40:00Z,2025-07-20T01:40:00Z,";
+    EXPECT_EQ(table[1], "1," + times + "201.02778,201.06944,43.525,0,43.5,0.01,2.893,80.36,0,8.4,8.40,0.0,0,measured");
+    EXPECT_EQ(table[2].substr(table[2].find(",43.5,")), ",43.5,0.01,43.51,0.02,1.374,38.17,1.50,8.45,8.58,10.1,0,filled");
+    EXPECT_EQ(table[4].substr(table[4].find(",43.52,")),
+              ",43.52,0.03,43.53,0.04,1.374,38.17,12.345678,1e+06,1000000.00,0.0,0,measured");
+
+    // GeoJSON: the same numbers as numbers, a real one with its point.
+    track::write_geojson("dives.geojson", mission);
+    const std::string json = qpltest::read_file("dives.geojson");
+    for (const char* part :
+         {R"("coordinates":[[0.0,43.525],[0.01,43.5]])",
+          R"("start_day":201.02778,"end_day":201.06944,"start_lat":43.525,"start_lon":0.0,"end_lat":43.5,)",
+          R"("current_east_cm_s":0.0,"current_north_cm_s":8.4,"current_speed_cm_s":8.4,"current_towards_deg":0.0,)",
+          R"("current_east_cm_s":1.5,"current_north_cm_s":8.45,"current_speed_cm_s":8.58,)",
+          R"("current_east_cm_s":12.345678,"current_north_cm_s":1e+06,"current_speed_cm_s":1e+06,)"})
+        EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
+
+    // KML: the fixes whole, the arrows' ends (computed) to 1e-6 degree.
+    track::write_kml("dives.kml", "m", mission);
+    const std::string kml = qpltest::read_file("dives.kml");
+    for (const char* part : {"<coordinates>0,43.525 0.01,43.5</coordinates>", "start_day: 201.02778\n",
+                             "<description>9.01 cm/s towards 19.4 degrees true (measured)</description>"})
+        EXPECT_NE(kml.find(part), std::string::npos) << part << "\n" << kml;
+    const std::regex arrow(R"(<coordinates>-?\d+\.\d{6},-?\d+\.\d{6} -?\d+\.\d{6},-?\d+\.\d{6}</coordinates>)");
+    EXPECT_TRUE(std::regex_search(kml, arrow)) << kml;
 }
 
 // ---------------------------------------------------------------- failures

@@ -4,6 +4,7 @@
 // at all. What the page does in a browser is tested in tests/web.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -141,19 +142,54 @@ TEST(HtmlPage, TheDrawingGoesInlineSizedByThePage) {
 TEST(HtmlPage, EachDrawnDiveCarriesItsValuesAndItsLines) {
     const Fixture f;
     const std::string text = track::html_page_text(f.page());
-    // Times in UTC to the second, and no day where the time is known;
-    // degrees to 1e-5; current and speeds to 0.1 cm/s, direction to the
-    // degree; segment and arrow in points from the top left.
+    // Times in UTC to the second the table shows, and no day where the
+    // time is known; the numbers as the table holds them: the file's
+    // values whole, computed ones to their column's decimals (km to the
+    // metre, speeds to 0.01 cm/s, direction to 0.1 degree); segment and
+    // arrow in points from the top left.
     EXPECT_EQ(between(text, "<g data-dive=\"7\"", "</g>"),
-              "<g data-dive=\"7\" data-t0=\"1752991200\" data-t1=\"1752996816\" data-lat0=\"43.12346\" "
-              "data-lon0=\"-10.5\" data-lat1=\"43.1\" data-lon1=\"-10.49\" data-km=\"1.267\" data-sog=\"22.6\" "
-              "data-east=\"1.2\" data-north=\"-10.3\" data-speed=\"10.3\" data-towards=\"173\" "
+              "<g data-dive=\"7\" data-t0=\"1752991200\" data-t1=\"1752996816\" data-lat0=\"43.123456\" "
+              "data-lon0=\"-10.5\" data-lat1=\"43.1\" data-lon1=\"-10.49\" data-km=\"1.267\" data-sog=\"22.56\" "
+              "data-east=\"1.24\" data-north=\"-10.26\" data-speed=\"10.33\" data-towards=\"173.2\" "
               "data-current=\"measured\"><path d=\"M72 576L108 558\"/><path class=\"a\" d=\"M90 567L90 612\"/></g>");
     // Days where no time is known; what is not known is left out.
     EXPECT_EQ(between(text, "<g data-dive=\"9\"", "</g>"),
-              "<g data-dive=\"9\" data-day0=\"201.5\" data-day1=\"201.5679\"><path d=\"M144 504L180 468\"/></g>");
+              "<g data-dive=\"9\" data-day0=\"201.5\" data-day1=\"201.56789\"><path d=\"M144 504L180 468\"/></g>");
     // A dive with nothing drawn has no place on the map.
     EXPECT_EQ(text.find("data-dive=\"8\""), std::string::npos);
+}
+
+// A time the table cannot write (outside the years 1 to 9999) is none in
+// the page either: no data-t0, and the day where the table has one. The
+// script would throw on a date it cannot hold.
+TEST(HtmlPage, ATimeOutsideTheCalendarIsNoTime) {
+    DiveRow r = bare_row();
+    r.start_time = 1e30 * 86400.0;  // day 1E30
+    r.start_day = 1e30;
+    r.end_time = 253402300800.0;  // 10000-01-01
+    const std::vector<DiveRow> rows{r};
+    Fixture f;
+    HtmlPage p = f.page();
+    p.rows = rows;
+    EXPECT_EQ(between(track::html_page_text(p), "<g data-dive=\"9\"", ">"),
+              "<g data-dive=\"9\" data-day0=\"1e+30\" data-day1=\"201.56789\">");
+}
+
+// The same through the program, from a science file whose dive 2 starts
+// on day 1E30 of 2025: the page has no start time for it, as the table
+// has none, and still the end time both have.
+TEST(HtmlPage, TheProgramsPageShowsTheTimesItsTableShows) {
+    qpltest::ScratchDir dir;
+    const std::string src = TRACK_SOURCE_DIR;
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY "' --year 2025 -o far.html -o far.csv '" +
+                            src + "/tests/fixtures/sci/far_day_v4.SCI' '" + src + "/data/sample.bathy' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::vector<std::string> table = qpltest::lines(qpltest::read_file("far.csv"));
+    ASSERT_GE(table.size(), 3u);
+    EXPECT_EQ(table[2].substr(0, 36), "2,,2025-07-20T09:18:43Z,1e+30,201.38");
+    const std::string dive = between(qpltest::read_file("far.html"), "<g data-dive=\"2\"", ">");
+    EXPECT_EQ(dive.find("data-t0"), std::string::npos) << dive;
+    EXPECT_NE(dive.find(" data-t1=\"1753003123\" data-day0=\"1e+30\" "), std::string::npos) << dive;
 }
 
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
@@ -198,12 +234,14 @@ TEST(HtmlPage, TheTitleNamesTheMissionAndTheDives) {
     };
     for (const auto& c : cases) EXPECT_EQ(track::html_title(c.mission, c.first, c.last), c.title);
 
-    // In the page, escaped, and control characters as blanks.
+    // In the page, escaped, valid UTF-8 (a name may hold any byte: stray
+    // continuation bytes, an overlong '<'), and what XML refuses (control
+    // characters) as U+FFFD, as the KML has it; a line end as a blank.
     const Fixture f;
     HtmlPage p = f.page();
-    p.mission = "A&B <\"glider\">\x01";
+    p.mission = "A&B <\"glider\">\x01\x80\xBF\xC0\xBC\n";
     const std::string text = track::html_page_text(p);
-    const std::string escaped = "A&amp;B &lt;&quot;glider&quot;&gt; : dives 7\u20139";
+    const std::string escaped = "A&amp;B &lt;&quot;glider&quot;&gt;\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD : dives 7\u20139";
     EXPECT_NE(text.find("<title>" + escaped + "</title>"), std::string::npos);
     EXPECT_NE(text.find("<h1>" + escaped + "</h1>"), std::string::npos);
     EXPECT_NE(text.find("aria-label=\"Map of " + escaped + "\""), std::string::npos);

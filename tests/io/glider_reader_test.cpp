@@ -501,11 +501,18 @@ TEST_F(GliderFiles, StoredCurrentDecodedByItsAttributes) {
     const std::string east = "\tdouble depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:";
     const std::string packed =
         "\tshort depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:scale_factor = 0.001 ;\n\t\tdepth_avg_curr_east:";
+    // Stored as `type`, packed by `scale`: each type's default fill, taken
+    // for a value, would be a current below 100 m/s, one the reader keeps.
+    const auto packed_as = [](const char* type, const char* scale) {
+        return "\t" + std::string(type) + " depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:scale_factor = " + scale +
+               " ;\n\t\tdepth_avg_curr_east:units = \"m/s\" ;";
+    };
     const struct {
         const char* what;
         std::string decl;
         const char* stored;
         float u;
+        const char* kind = "nc3";  // ncgen's -k
     } cases[] = {
         {"inside valid_range", east + "valid_range = -1., 1. ;", "0.05", 5.0f},
         {"above valid_range", east + "valid_range = -1., 1. ;", "1.5", -99.9f},
@@ -519,11 +526,22 @@ TEST_F(GliderFiles, StoredCurrentDecodedByItsAttributes) {
          "\tbyte depth_avg_curr_east ;\n\t\tdepth_avg_curr_east:_Unsigned = \"true\" ;\n"
          "\t\tdepth_avg_curr_east:scale_factor = 0.001 ;",
          "-56", 20.0f},
+        // Every other type's own default fill, never written; the types
+        // beyond the classic ones in netCDF-4 files.
+        {"int, unwritten: the default fill", packed_as("int", "1.e-8"), "_", -99.9f},
+        {"float, unwritten: the default fill", packed_as("float", "1.e-35"), "_", -99.9f},
+        {"double, unwritten: the default fill", packed_as("double", "1.e-35"), "_", -99.9f},
+        {"ubyte, unwritten: the default fill", packed_as("ubyte", "0.001"), "_", -99.9f, "nc4"},
+        {"ubyte, the value below the default fill", packed_as("ubyte", "0.001"), "254", 25.4f, "nc4"},
+        {"ushort, unwritten: the default fill", packed_as("ushort", "0.001"), "_", -99.9f, "nc4"},
+        {"uint, unwritten: the default fill", packed_as("uint", "1.e-8"), "_", -99.9f, "nc4"},
+        {"int64, unwritten: the default fill", packed_as("int64", "1.e-17"), "_", -99.9f, "nc4"},
+        {"uint64, unwritten: the default fill", packed_as("uint64", "1.e-18"), "_", -99.9f, "nc4"},
     };
     for (const auto& c : cases) {
         ncgen_text(kSeagliderHeadWithoutEast + c.decl + "\n:dive_number = 1 ;\n" + kSeagliderDataWithoutEast +
                        " depth_avg_curr_east = " + c.stored + " ;\n}",
-                   "p6640001.nc");
+                   "p6640001.nc", c.kind);
         const Outcome o = capture([&](miscli::Notes&) { track::glider::read_file("p6640001.nc", t); });
         EXPECT_EQ(o.fatal, "") << c.what;
         EXPECT_FLOAT_EQ(t.u[0], c.u) << c.what;

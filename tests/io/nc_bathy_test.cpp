@@ -400,8 +400,7 @@ TEST(NcBathyCommandLine, MapFromANetcdfGrid) {
     ASSERT_EQ(std::system(run.c_str()), 0) << qpltest::read_file(work.path() / "log.txt");
     EXPECT_EQ(qpltest::read_file(work.path() / "map.eps"), qpltest::read_file(kSource / "tests/golden/sample.EPS"));
     EXPECT_EQ(qpltest::read_file(work.path() / "log.txt"),
-              " " + miscli::fixlen("Sample shelf, slope and seamount: depths in metres on a 0.01 degree grid", 80) +
-                  "\n");
+              "track: Sample shelf, slope and seamount: depths in metres on a 0.01 degree grid\n");
 
     nctest::ncgen("netcdf a { dimensions: t = 2 ; variables: float t(t) ; }", work.path() / "none.nc");
     const std::string refused = "cd '" + work.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" TRACK_BINARY
@@ -410,7 +409,7 @@ TEST(NcBathyCommandLine, MapFromANetcdfGrid) {
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 1);
     EXPECT_EQ(qpltest::read_file(work.path() / "log2.txt"),
-              " No usable grid in none.nc: no 2-D variable over longitude and latitude coordinates\n");
+              "track: No usable grid in none.nc: no 2-D variable over longitude and latitude coordinates\n");
     EXPECT_FALSE(fs::exists(work.path() / "map2.eps"));
 }
 

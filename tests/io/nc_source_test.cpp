@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "miscli/error.h"
 #include "qpl_support.h"
 #include "track/io/netcdf/nc_file.h"
 
@@ -72,6 +74,24 @@ TEST(OpenedFile, AClassicFileIsReadThroughTheDescriptorItWasOpenedWith) {
     f.read_all(lat, values, "lat");
     EXPECT_LT(values.front(), values.back());
     EXPECT_TRUE(f.read_by_program());
+}
+
+// The library opens by name: a pipe that reaches it (one made after the
+// name was looked at) is refused at once, not waited on for a writer.
+TEST(OpenedFile, APipeIsNoFileForTheLibrary) {
+    qpltest::ScratchDir dir;
+    ASSERT_EQ(::mkfifo("grid.nc", 0600), 0);
+    ::alarm(20);  // a guard only: an open that waits fails the test instead of stalling it
+    for (const auto open : {+[] { return track::nc::File::open("grid.nc"); },
+                            +[] { return track::nc::File::open_not_classic("grid.nc"); }}) {
+        try {
+            open();
+            ADD_FAILURE() << "opened";
+        } catch (const miscli::Error& e) {
+            EXPECT_EQ(e.line(), " Cannot read grid.nc: the netCDF library cannot read a pipe");
+        }
+    }
+    ::alarm(0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -76,6 +77,13 @@ Send takes_longer(const std::string& request, Notes& notes) {
     ::usleep(800'000);
     return echo(request, notes);
 }
+// Asks for more elapsed time than the request was given, then waits for
+// ever: stopped when the time it asked for is spent.
+constexpr double kAskedSeconds = 1.5;
+Send extends_then_waits(const std::string& request, Notes& notes) {
+    track::isolate::child_budget({5.0, kAskedSeconds});
+    return waits(request, notes);
+}
 
 // What the request names: a crash, a wait for ever, or an echo.
 Send by_request(const std::string& request, Notes& notes) {
@@ -131,6 +139,26 @@ TEST(Reader, ServesRequestAfterRequestInOneProcess) {
     EXPECT_EQ(ask(takes_longer, {5.0, 0.3}, "slow").notes, said("slow"));
 }
 
+// Ends this test program, failed, when a request is not over in its
+// time: a reader whose deadline never comes would hang the run instead.
+class Watchdog {
+public:
+    explicit Watchdog(double seconds) {
+        std::signal(SIGALRM, on_alarm);
+        ::alarm(static_cast<unsigned>(std::ceil(seconds)));
+    }
+    ~Watchdog() { ::alarm(0); }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static void on_alarm(int) {
+        static constexpr char kSaid[] = "FAIL: a request went on long after its time; its reader was never stopped\n";
+        static_cast<void>(::write(STDERR_FILENO, kSaid, sizeof kSaid - 1));
+        ::_exit(1);
+    }
+};
+
 // Each failure: one typed error, in time, and a new reader for the next
 // request; the descriptors are those of before.
 TEST(Reader, EveryFailureIsOneTypedErrorAndTheReaderIsReplaced) {
@@ -141,9 +169,13 @@ TEST(Reader, EveryFailureIsOneTypedErrorAndTheReaderIsReplaced) {
         miscli::Failure failure;
         const char* line;  // its start: a stop names what does the work
         double within;     // seconds
+        double after = 0;  // seconds: not stopped before
     } cases[] = {
         {"waits for ever", waits, {5.0, 0.5}, miscli::Failure::out_of_time,
          " Cannot read f.nc: the work did not finish reading this file in its time", 3.0},
+        {"asks for more time, then waits for ever", extends_then_waits, {5.0, 0.3}, miscli::Failure::out_of_time,
+         " Cannot read f.nc: the work did not finish reading this file in its time", kAskedSeconds + 2.5,
+         kAskedSeconds},
         {"computes for ever", computes, {0.5, 60.0}, miscli::Failure::out_of_time,
          " Cannot read f.nc: the work did not finish reading this file in its time", 30.0},
         {"crashes", crashes, Budget::of_cpu(5.0), miscli::Failure::crashed,
@@ -159,11 +191,13 @@ TEST(Reader, EveryFailureIsOneTypedErrorAndTheReaderIsReplaced) {
         SCOPED_TRACE(c.what);
         const auto t0 = std::chrono::steady_clock::now();
         try {
+            const Watchdog bound(c.within + 10.0);
             ask(c.job, c.budget);
             ADD_FAILURE() << "no error";
         } catch (const miscli::Error& e) {
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
             EXPECT_LT(took.count(), c.within);
+            EXPECT_GE(took.count(), c.after);
             EXPECT_EQ(e.failure(), c.failure);
             EXPECT_EQ(e.line().rfind(c.line, 0), 0u) << e.line();
             EXPECT_EQ(e.subject(), "f.nc");

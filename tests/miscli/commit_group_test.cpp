@@ -74,4 +74,26 @@ TEST_F(Group, OneGroupAtATime) {
     EXPECT_THROW(miscli::CommitGroup second, miscli::Error);
 }
 
+// What would make a rename fail is looked for before the first rename:
+// a folder that appeared under a later name after its file was complete
+// leaves the earlier old files in place.
+TEST_F(Group, AFolderMadeUnderALaterNameReplacesNone) {
+    {
+        miscli::CommitGroup g;
+        write("a.txt", "new a");
+        write("b.txt", "new b");
+        write("d.txt", "new d");
+        fs::create_directory(at("d.txt"));
+        try {
+            g.publish();
+            ADD_FAILURE() << "published over a folder";
+        } catch (const miscli::Error& e) {
+            EXPECT_EQ(e.line(), " Cannot write " + at("d.txt") + ": Is a directory");
+        }
+    }
+    EXPECT_EQ(qpltest::read_file(at("a.txt")), "old");
+    EXPECT_EQ(qpltest::read_file(at("b.txt")), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "d.txt"}));
+}
+
 }  // namespace

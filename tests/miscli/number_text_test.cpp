@@ -1,10 +1,12 @@
 // Numbers as the files write them: the rounding of each form, the sign of
-// a zero, trailing zeros, very large and small values, values not finite.
+// a zero, trailing zeros, the shortest text that reads back, very large
+// and small values, values not finite.
 #include "miscli/number_text.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -82,6 +84,66 @@ TEST(ShortestText, ReadsBackAsTheSameFloat) {
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::shortest_text(c.value), c.text) << c.text;
     EXPECT_EQ(miscli::shortest_text(std::nanf("")), "nan");
+}
+
+TEST(NumberText, TheShortestTextThatReadsBackAsTheSameDouble) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        // A float of the table as its shortest decimal reads, and as the
+        // double it widens to: two values, each its own shortest text.
+        {43.525, "43.525"},
+        {static_cast<double>(43.525f), "43.525001525878906"},
+        {0.1, "0.1"},
+        {201.02777777777777, "201.02777777777777"},
+        {-70.5, "-70.5"},
+        {6.0, "6"},
+        {-0.0, "0"},  // a zero has no sign
+        {0.0, "0"},
+        {123456789.0, "123456789"},
+        {1e30, "1e+30"},
+        {-1.5e-7, "-1.5e-07"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {kNan, ""},
+        {kInf, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(miscli::number_text(c.value), c.text) << c.text;
+        if (std::isfinite(c.value) && c.value != 0.0) {
+            EXPECT_EQ(std::strtod(c.text, nullptr), c.value) << c.text;
+        }
+    }
+}
+
+TEST(Rounded, TheDoubleAColumnOfSoManyDecimalsHolds) {
+    const Case cases[] = {
+        {201.02777777777777, 5, "201.02778"},  // 00:40 on day 201
+        {2.0124999, 3, "2.012"},
+        {-0.004, 2, "0"},  // a zero has no sign
+        {1e30, 2, "1e+30"},
+        {kInf, 2, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::number_text(miscli::rounded(c.value, c.decimals)), c.text) << c.value;
+    EXPECT_FALSE(std::signbit(miscli::rounded(-0.0, 1)));
+}
+
+TEST(ColumnText, FixedDecimalsWhereTheDoubleResolvesThemElseTheShortestText) {
+    const Case cases[] = {
+        {201.02777777777777, 5, "201.02778"},
+        {2.01, 3, "2.010"},  // the column's decimals, honest to the last
+        {153.43494882292202, 1, "153.4"},
+        {-0.004, 2, "0.00"},
+        {-0.0, 2, "0.00"},
+        {99999999999.99998, 5, "99999999999.99998"},  // spacing 1.5e-5: still resolved
+        {1e15 + 0.25, 3, "1000000000000000.2"},         // spacing 0.125: shortest
+        {1e30, 2, "1e+30"},                             // not 31 digits, 14 of them noise
+        {-3.4028234663852886e38, 1, "-3.4028234663852886e+38"},
+        {kNan, 2, ""},
+        {-kInf, 2, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::column_text(c.value, c.decimals), c.text) << c.value;
 }
 
 TEST(AppendThousandths, WholeAndThousandthsWithoutTrailingZeros) {

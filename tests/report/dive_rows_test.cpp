@@ -19,6 +19,7 @@
 #include "qpl_support.h"
 #include "track/map/arrow.h"
 #include "track/map/overlay.h"
+#include "track/model/epoch_days.h"
 
 namespace {
 
@@ -252,10 +253,13 @@ TEST(DiveRows, TimesFromTheFileOrFromTheYearOfAScienceFile) {
             SCOPED_TRACE("dive " + std::to_string(i + 1));
             EXPECT_EQ(rows[i].start_time ? track::iso_utc(*rows[i].start_time) : "", c.start[i]);
             EXPECT_EQ(rows[i].end_time ? track::iso_utc(*rows[i].end_time) : "", c.end[i]);
-            // The days stay the table's.
-            expect_value(rows[i].start_day, dives[i].t1, 1e-4, "start day");
-            expect_value(rows[i].end_day, track::time_present(dives[i].t2) ? std::optional<double>(dives[i].t2) : kNone,
-                         1e-4, "end day");
+            // The days stay the table's where the file gave no time.
+            if (i < 3) {
+                expect_value(rows[i].start_day, dives[i].t1, 1e-4, "start day");
+                expect_value(rows[i].end_day,
+                             track::time_present(dives[i].t2) ? std::optional<double>(dives[i].t2) : kNone, 1e-4,
+                             "end day");
+            }
         }
         // The dive over New Year has a duration by its times; its days
         // alone say it ends before it starts.
@@ -265,6 +269,35 @@ TEST(DiveRows, TimesFromTheFileOrFromTheYearOfAScienceFile) {
                         *rows[1].distance_km * 1e5 / (c.new_year_dive_hours * 3600.0), 1e-3);
         }
     }
+}
+
+// The days of a file that gives full times are made from them, to 1e-5
+// day, not taken from the table's floats; a time outside the years 1 to
+// 9999 is no time (the table writes none), the file's own or one made from
+// a day and the year.
+TEST(DiveRows, DaysFromTheFilesTimesAndNoTimeOutsideTheCalendar) {
+    constexpr double k0040 = 1752972000.0;  // 2025-07-20T00:40:00Z, day 201
+    const float day0040 = track::day_of_year(k0040);
+    const std::vector<Dive> dives = {
+        {day0040, 10.1f, 43.1f, day0040, 10.2f, 43.2f, M, M, 0, k0040, k0040 + 907.4},
+        {day0040, 10.2f, 43.2f, kNoDay, 10.3f, 43.3f, M, M, 0, k0040, 1e20},
+        {1e30f, 10.3f, 43.3f, 201.5f, 10.4f, 43.4f, M, M},
+    };
+    const Fixture f(dives);
+    const std::vector<DiveRow> rows = f.rows(0, 2025);
+    // The float alone says 201.02777 (its shortest text): a second off.
+    EXPECT_EQ(rows[0].start_day, 201.02778);
+    EXPECT_NE(static_cast<double>(day0040), 201.02778);
+    EXPECT_EQ(rows[0].end_day, 201.03828);  // 00:55:07.4
+    EXPECT_EQ(rows[0].start_time, k0040);
+    // The file's time beyond the year 9999: neither a time nor a day.
+    EXPECT_EQ(rows[1].end_time, kNone);
+    EXPECT_EQ(rows[1].end_day, kNone);
+    EXPECT_EQ(rows[1].speed_over_ground_cm_s, kNone);
+    // Day 1E30 of 2025 has no date; the table keeps its day.
+    EXPECT_EQ(rows[2].start_time, kNone);
+    EXPECT_EQ(rows[2].start_day, 1e30);
+    EXPECT_EQ(track::iso_utc(*rows[2].end_time), "2025-07-20T12:00:00Z");
 }
 
 TEST(DiveRows, IsoUtcToTheSecond) {
@@ -285,7 +318,14 @@ TEST(DiveRows, IsoUtcToTheSecond) {
         {253402300800.0, ""},
         {nan, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(track::iso_utc(c.seconds), c.iso) << c.seconds;
+    for (const auto& c : cases) {
+        EXPECT_EQ(track::iso_utc(c.seconds), c.iso) << c.seconds;
+        // The second the page writes is the one the table shows.
+        EXPECT_EQ(track::utc_second(c.seconds).has_value(), *c.iso != '\0') << c.seconds;
+    }
+    EXPECT_EQ(track::utc_second(0.5), 1);
+    EXPECT_EQ(track::utc_second(-0.5), 0);
+    EXPECT_EQ(track::utc_second(1e30), std::nullopt);
 }
 
 // ---------------------------------------------------------------- currents

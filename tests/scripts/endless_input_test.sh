@@ -35,7 +35,9 @@ expect() {
     shift 2
     timeout 20 "$@" >out 2>err </dev/null
     st=$?
-    if [ $st = 1 ] && grep -qF -- "$line" out && [ "$(grep -c 'Input error\|Failed to read' out)" = 1 ]; then
+    # The dialogue says it on its console, a command line on standard error.
+    cat out err >said
+    if [ $st = 1 ] && grep -qF -- "$line" said && [ "$(grep -c 'Input error\|Failed to read' said)" = 1 ]; then
         PASSES=$((PASSES + 1))
         echo "ok: $what"
     else
@@ -46,24 +48,24 @@ expect() {
 }
 
 long="a line longer than 1048576 characters while reading"
-expect "science file /dev/zero" " Failed to read first line of /dev/zero" \
+expect "science file /dev/zero" "Failed to read first line of /dev/zero" \
     "$TRACK" -o map.eps /dev/zero sample.bathy
-expect "bathymetry file /dev/zero" " Input error in /dev/zero: $long the title line" \
+expect "bathymetry file /dev/zero" "Input error in /dev/zero: $long the title line" \
     "$TRACK" -o map.eps sample.SCI /dev/zero
 feed sci.pipe ""
-expect "science file: a pipe without line ends" " Failed to read first line of sci.pipe" \
+expect "science file: a pipe without line ends" "Failed to read first line of sci.pipe" \
     "$TRACK" -o map.eps sci.pipe sample.bathy
 feed bathy.pipe ""
-expect "bathymetry file: a pipe without line ends" " Input error in bathy.pipe: $long the title line" \
+expect "bathymetry file: a pipe without line ends" "Input error in bathy.pipe: $long the title line" \
     "$TRACK" -o map.eps sample.SCI bathy.pipe
 feed row.pipe "A grid that never ends its longitudes\n2 2 0\n"
-expect "bathymetry file: a list that never ends its line" " Input error in row.pipe: $long the rest of a line" \
+expect "bathymetry file: a list that never ends its line" "Input error in row.pipe: $long the rest of a line" \
     "$TRACK" -o map.eps sample.SCI row.pipe
 feed console.pipe ""
-expect "console: an answer that never ends its line" " Input error: $long the science file name" \
+expect "console: an answer that never ends its line" "Input error: $long the science file name" \
     sh -c "exec '$TRACK' <console.pipe"
 feed answers.pipe "sample.SCI\nsample.bathy\n"
-expect "console: numbers that never end their line" " Input error: $long the rest of a line" \
+expect "console: numbers that never end their line" "Input error: $long the rest of a line" \
     sh -c "exec '$TRACK' <answers.pipe"
 if ls OUT*.EPS map.eps >/dev/null 2>&1; then
     FAILS=$((FAILS + 1))

@@ -3,14 +3,15 @@
 # pixels (read back by dwebp); PNG and WebP show the drawing, cropped to
 # it, and the drawing is the page picture's; names carry the last dive;
 # several outputs come from one read of the mission and replace their old
-# files together or not at all.
+# files together or not at all; a mission's name of any bytes is valid
+# UTF-8 in the files for other programs.
 # Usage: outputs_test.sh <track-binary> <source-dir>
 set -u
 
 TEST_NAME=outputs
 . "$(dirname "$0")/harness.sh"
 
-need_tools dwebp convert compare identify pdfinfo pdftoppm strace xmllint ogrinfo
+need_tools dwebp convert compare identify pdfinfo pdftoppm strace xmllint ogrinfo iconv
 
 cd "$WORK" || exit 1
 cp "$SRC/data/sample.SCI" S.SCI
@@ -113,12 +114,34 @@ check "kml: layers are '$layers'" [ "$layers" = "S.SCI Track Currents " ]
 rows=$(($(wc -l <a.csv) - 1))
 check "csv: $rows rows for the 150 dives" [ "$rows" = 150 ]
 
+# --- A mission's name may hold any byte (the science file's name here:
+# stray continuation bytes 80 BF, an overlong '<' C0 BC, a control
+# character). The files for other programs hold it as valid UTF-8, one
+# U+FFFD for each bad part, and their readers take them.
+odd=$(printf 'm\200\277\300\274\001.SCI')
+shown=$(printf 'm\357\277\275\357\277\275\357\277\275\357\277\275\357\277\275.SCI')
+cp S.SCI "$odd"
+run --year 2025 -o odd.kml -o odd.geojson -o odd.csv -o odd.html "$odd" B.bathy || fail "odd name: run failed: $(cat out)"
+check "odd name: xmllint refuses the KML" xmllint --noout odd.kml
+name=$(xmllint --xpath "string(/*/*[local-name()='Document']/*[local-name()='name'])" odd.kml)
+check "odd name: the KML's name is '$name'" [ "$name" = "$shown" ]
+layers=$(ogrinfo -ro -q odd.kml 2>/dev/null | sed 's/^[0-9]*: //' | tr '\n' ' ')
+check "odd name: the KML's layers are '$layers'" [ "$layers" = "$shown Track Currents " ]
+check "odd name: ogrinfo cannot read the GeoJSON" sh -c 'ogrinfo -ro -q odd.geojson | grep -q "Line String"'
+for f in odd.kml odd.geojson odd.csv odd.html; do
+    check "odd name: $f is not UTF-8" iconv -f UTF-8 -t UTF-8 -o /dev/null "$f"
+done
+# libxml2's HTML parser knows no HTML5 elements, but it checks the encoding.
+bad=$(xmllint --html --noout odd.html 2>&1 | grep -c "not proper UTF-8")
+check "odd name: xmllint finds the page not UTF-8 $bad times" [ "$bad" = 0 ]
+check "odd name: the page's title is not the name's" grep -q "<title>$shown: dives 1" odd.html
+
 # A failing output keeps every old file and leaves no temporary one.
 for o in a.png a.webp a.pdf; do echo old > "$o"; done
 run -o a.png -o a.webp -o nowhere/b.png -o a.pdf S.SCI B.bathy
 rc=$?
 check "all or nothing: status $rc for a failing output" [ "$rc" = 1 ]
-check "all or nothing: the line is $(cat out)" grep -q "^ Cannot create nowhere/b.png: " out
+check "all or nothing: the line is $(cat out)" grep -q "^track: Cannot create nowhere/b.png: " out
 for o in a.png a.webp a.pdf; do check "all or nothing: $o was replaced" [ "$(cat $o)" = old ]; done
 left=$(ls -A | grep '^\.' || true)
 check "all or nothing: temporary files left: $left" [ -z "$left" ]

@@ -25,8 +25,10 @@ pass() {
     PASSES=$((PASSES + 1))
 }
 
-need_tools Xvfb xdotool import convert gs timeout
-start_xvfb
+need_tools Xvfb xdotool xwininfo import convert gs timeout
+# The server repeats a key held down after 100 ms (not 660): a key left
+# down shows at once.
+start_xvfb -ardelay 100 -arinterval 40
 
 # The dialogue: file names once, then the range and the three numbers (again
 # after each restart).
@@ -310,6 +312,78 @@ run_synthetic_keys() {  # $1: how many S keys, one per new window
     fi
 }
 
+# One key, sent once, the way $1 names:
+#   window: `xdotool key --window` while the window has the focus, as
+#           scripts do: the press goes through the X test extension, and
+#           the release, once the focus is gone, straight to the window;
+#   sent:   `xdotool key --window` with the focus elsewhere: press and
+#           release are both sent straight to the window (XSendEvent);
+#   xtest:  `xdotool key` with the window focused: both through the server.
+# A key is one command however it comes: a press whose release never
+# reaches the server leaves the key down there, and the server then repeats
+# the press into every window that follows.
+send_key() {  # $1: way, $2: window, $3: key
+    case $1 in
+    sent) xdo windowfocus "$ROOT_WINDOW" ;;
+    *) xdo windowfocus --sync "$2" ;;
+    esac
+    case $1 in
+    xtest) xdotool key "$3" ;;
+    *) xdotool key --window "$2" "$3" ;;
+    esac 2>>"$WORK/keys.log"
+}
+
+# S one way, then q (one way or the other) to the window that follows;
+# each run ends with status 0, one redraw, and no X error, neither in the
+# program nor in the tool that sent the keys.
+run_key_ways() {
+    ROOT_WINDOW=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+    cycle=0
+    for ways in window:window window:xtest xtest:window xtest:xtest sent:sent sent:window window:sent xtest:sent; do
+        cycle=$((cycle + 1))
+        s_way=${ways%:*}
+        q_way=${ways#*:}
+        what="cycle $cycle: S by $s_way, q by $q_way"
+        : >"$WORK/keys.log"
+        make_input 1
+        start_track "$WORK"
+        if ! w1=$(wait_window); then
+            fail "$what: no window appeared"
+            show_logs
+            wait_exit
+            return
+        fi
+        send_key "$s_way" "$w1" s
+        if ! w2=$(wait_window "$w1"); then
+            fail "$what: no new window after S"
+            show_logs
+            wait_exit
+            return
+        fi
+        # Longer than the server's delay before it repeats a key held down.
+        sleep 0.3
+        if ! xwininfo -id "$w2" >/dev/null 2>&1; then
+            fail "$what: the new window closed by itself"
+            xdotool keyup s 2>/dev/null
+            show_logs
+            wait_exit
+            return
+        fi
+        send_key "$q_way" "$w2" q
+        wait_exit
+        if [ "$ST" = 0 ] && [ "$(count_prompts)" = 1 ] && ! grep -q 'X Error' "$WORK/err" "$WORK/keys.log"; then
+            pass "$what: one new window, then q ends with status 0"
+        else
+            fail "$what: exit $ST"
+            show_logs
+            cat "$WORK/keys.log"
+            # A key left down in the server would spoil the runs after.
+            xdotool keyup s q 2>/dev/null
+            return
+        fi
+    done
+}
+
 # From the command line without -o: the window opens and its keys work;
 # H writes the map the options describe, as -o writes it; -o opens no window.
 run_command_line() {
@@ -359,6 +433,7 @@ run_end x
 run_end click
 run_all_names_taken
 run_synthetic_keys 25
+run_key_ways
 if ls "$WORK"/OUT*.EPS >/dev/null 2>&1; then
     fail "a command other than H wrote a hard copy"
 fi

@@ -21,9 +21,9 @@ need_tools() {
     done
 }
 
-start_xvfb() {
+start_xvfb() {  # any arguments: more options of the server
     # -displayfd makes the server pick a free display number and tell us which.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XPID=$!
     i=0
     while [ ! -s "$WORK/display" ] && [ $i -lt 100 ]; do

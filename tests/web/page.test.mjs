@@ -69,6 +69,10 @@ const CASES = {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--smooth', '1'],
   },
+  // Dive 2 starts on day 1E30 of 2025, a time no date holds.
+  farDay: {
+    dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
+  },
 };
 
 function makePage(name) {
@@ -317,6 +321,24 @@ describe('which dive is this', () => {
     assert.match(text, new RegExp(`^Dive ${known.dive}\\b`));
     assert.ok(text.includes(`day ${known.t1.toFixed(3)}`), text);
     assert.ok(text.includes(`day ${known.t2.toFixed(3)}`), text);
+    await page.close();
+  });
+
+  test('a dive whose start has no date shows its day, as the table does, and the page goes on', async () => {
+    const { page, errors } = await open('farDay');
+    const at = await pointOn(page, 2);
+    await page.mouse.move(at.x, at.y);
+    const text = await boxText(page) ?? '';
+    assert.match(text, /^Dive 2\b/);
+    assert.match(text, /Start\s+day 1e\+30 /);
+    assert.match(text, /End\s+2025-07-20T09:18:43Z /);
+    // A time beyond any date in the page's data (as an older page may
+    // hold one) is no time to the script either: a dash, no exception.
+    await page.evaluate(() => { document.querySelector('#dives > g[data-dive="3"]').dataset.t0 = '8.64e34'; });
+    await page.focus('#map');
+    await page.keyboard.press('ArrowRight');
+    assert.match(await boxText(page) ?? '', /^Dive 3\b[^]*Start\s+\u2014 /);
+    assert.deepEqual(errors, []);
     await page.close();
   });
 

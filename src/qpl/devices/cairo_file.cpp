@@ -19,6 +19,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -77,10 +78,14 @@ public:
         page_ = PaperPage::of(target.orient);
         width_px_ = target.width_px;
         height_px_ = target.height_px;
+        // No height: the page's shape (a picture of the drawing takes its
+        // height from the drawing's box when it is played).
+        if (is_raster(format_) && height_px_ <= 0 && !target.fit_drawing) height_px_ = shaped_height(page_.w, page_.h);
         // Pixels per inch of a picture of the page; the thinnest line is
         // one of its pixels (in a picture of the drawing, larger).
-        const double page_scale =
-            is_raster(format_) ? std::fmin(width_px_ / page_.w, height_px_ / page_.h) : 72.0;
+        const double page_scale = !is_raster(format_) ? 72.0
+                                  : height_px_ > 0    ? std::fmin(width_px_ / page_.w, height_px_ / page_.h)
+                                                      : width_px_ / page_.w;
         pixel_ = 1.0 / page_scale;
         recording_ = target.fit_drawing;
         recorder_.start(page_.w, page_.h);
@@ -204,6 +209,12 @@ private:
         void picture(const CellImage& im) { file.cell_image(im); }
     };
 
+    // The height in pixels of a picture width_px_ wide of something w by h.
+    int shaped_height(double w, double h) const {
+        constexpr double kTallest = 32767.0;  // the tallest picture cairo makes
+        return static_cast<int>(std::clamp(std::round(width_px_ * h / w), 1.0, kTallest));
+    }
+
     // The output's surface, w x h points (a vector file) or the picture's
     // pixels (a raster one), painted white, with its context.
     void new_surface(double w, double h) {
@@ -258,6 +269,7 @@ private:
         const InkBox::Box box = recorder_.fitted();
         const double x0 = box.x0 * 72.0, y0 = (page_.h - box.y1) * 72.0;
         const double w = (box.x1 - box.x0) * 72.0, h = (box.y1 - box.y0) * 72.0;
+        if (is_raster(format_) && height_px_ <= 0) height_px_ = shaped_height(w, h);
         new_surface(w, h);
         if (is_raster(format_)) {
             const double scale = std::fmin(width_px_ / w, height_px_ / h);

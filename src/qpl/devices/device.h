@@ -29,7 +29,7 @@ struct PlotTarget {
     const Qplcolor* colours = nullptr;
     std::string path;      // a file device's output; "" for its own naming
     int width_px = 1058;   // picture devices: pixels of the whole picture
-    int height_px = 894;
+    int height_px = 894;   // 0: the height that keeps the shape of what the picture shows
     // Picture files: show the drawing rather than the page, the bounding
     // box of everything drawn plus a margin of 2 % of its larger side (a
     // raster picture scales it into its size, centred on white; a vector

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "miscli/error.h"
@@ -226,13 +228,23 @@ public:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
                     present();
                 break;
-            case SDL_TEXTINPUT:
-                return {kMsgKey, 0, first_char(e.text.text)};
-            case SDL_KEYDOWN: {
-                const int key = key_without_text(e.key.keysym);
-                if (key >= 0) return {kMsgKey, 0, key};
+            case SDL_KEYDOWN:
+                // A key held down repeats its press: only the first counts.
+                if (!e.key.repeat) press(e.key.keysym);
                 break;
-            }
+            case SDL_TEXTINPUT:
+                // The character of the key just pressed, kept for its
+                // release. Text that came with no key press of this window
+                // (an input method's) acts at once.
+                if (!held_) return {kMsgKey, 0, first_char(e.text.text)};
+                if (held_->key == kTextToCome) held_->key = first_char(e.text.text);
+                break;
+            case SDL_KEYUP:
+                if (held_ && held_->scancode == e.key.keysym.scancode) {
+                    const int key = std::exchange(held_, std::nullopt)->key;
+                    if (key != kTextToCome) return {kMsgKey, 0, key};
+                }
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 return {kMsgMouse, 0, 0};
             default:
@@ -252,6 +264,7 @@ public:
         free_surfaces();
         sdl().SDL_DestroyWindow(win_);
         win_ = nullptr;
+        held_.reset();
         // Keys typed at the old window do not carry over to the next one.
         sdl().SDL_PumpEvents();
         sdl().SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
@@ -270,9 +283,15 @@ private:
         return 0;
     }
 
+    // What a key press gives besides a key code: its character still to
+    // come as text input, or nothing at all (a modifier).
+    static constexpr int kTextToCome = -1;
+    static constexpr int kModifier = -2;
+
     // The key code of a key press that brings no text input event of its
-    // own: control characters, 0 for keys that produce no character; -1
-    // for presses whose character comes as text input, and for modifiers.
+    // own: control characters, 0 for keys that produce no character;
+    // kTextToCome for presses whose character comes as text input,
+    // kModifier for modifiers.
     static int key_without_text(const SDL_Keysym& k) {
         switch (k.sym) {
         case SDLK_RETURN:
@@ -298,7 +317,7 @@ private:
         case SDLK_NUMLOCKCLEAR:
         case SDLK_SCROLLLOCK:
         case SDLK_MODE:
-            return -1;
+            return kModifier;
         default:
             break;
         }
@@ -307,9 +326,23 @@ private:
             // Keypad keys give text when num lock is on.
             const bool keypad_text = (k.mod & KMOD_NUM) && k.scancode >= SDL_SCANCODE_KP_DIVIDE &&
                                      k.scancode <= SDL_SCANCODE_KP_PERIOD && k.scancode != SDL_SCANCODE_KP_ENTER;
-            return keypad_text ? -1 : 0;
+            return keypad_text ? kTextToCome : 0;
         }
-        return -1;
+        return kTextToCome;
+    }
+
+    // A command key acts when it is released, not when it is pressed: the
+    // command may close this window at once, and a release that then goes
+    // to a window already gone is lost. Lost on the way to the X server
+    // (automation tools send the press through it while the window has the
+    // focus, and the release straight to the window once it has lost it),
+    // the key stays down there, and the server repeats its press into the
+    // next window, and the next, for ever. Acting on the release, the
+    // window is still there to take it; a key held down repeats its press,
+    // and only its one release acts.
+    void press(const SDL_Keysym& k) {
+        const int key = key_without_text(k);
+        if (key != kModifier) held_ = Held{k.scancode, key};
     }
 
     void record(const Item& it) {
@@ -517,6 +550,14 @@ private:
                   .moves = PenPath::Moves::before_lines,
                   .go_on = PenPath::GoOn::from_pen}};
     bool path_pending_ = false;  // lines added to the path, not yet stroked
+
+    // The last key pressed in this window, until its release: its key code,
+    // or kTextToCome while its character has not arrived.
+    struct Held {
+        SDL_Scancode scancode;
+        int key;
+    };
+    std::optional<Held> held_;
 };
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <limits>
 
+#include "miscli/console.h"
 #include "miscli/freeform.h"
+#include "miscli/number_text.h"
 #include "track/app/output_name.h"
 #include "track/app/output_formats.h"
 
@@ -21,6 +25,9 @@ constexpr int kMaxSmooth = 10000;
 constexpr int kMaxPixels = 10000;
 constexpr std::size_t kMaxOutputs = 16;
 constexpr int kMinYear = 1, kMaxYear = 9999;
+// Inches per m/s: above this the arrows of ordinary currents take the
+// whole page, and the map that makes room for them shrinks to nothing.
+constexpr float kMaxScale = 100.0f;
 
 struct Usage {
     std::string line;
@@ -32,6 +39,20 @@ int int_of(const std::string& option, const std::string& text) {
     return v;
 }
 
+// An integer of any size, beyond the range of int taken as its end: a dive
+// number, a count of arrows, whose meaning does not change past the file's
+// dives ("1,99999999999" is every dive from the first).
+int count_of(const std::string& option, const std::string& text) {
+    int v = 0;
+    if (miscli::parse_int(text, v)) return v;
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        throw Usage{option + ": \"" + text + "\" is not an integer"};
+    return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -41,25 +62,24 @@ void take_dives(Request& r, const std::string& text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
         throw Usage{"--dives: \"" + text + "\" is not FIRST,LAST"};
-    r.first = int_of("--dives", text.substr(0, comma));
-    r.last = int_of("--dives", text.substr(comma + 1));
+    r.first = count_of("--dives", text.substr(0, comma));
+    r.last = count_of("--dives", text.substr(comma + 1));
     r.all_dives = false;
 }
 
+// WIDTHxHEIGHT, or WIDTH alone: the height then keeps the shape of what
+// the picture shows (height_px 0).
 void take_size(Request& r, const std::string& text) {
     const std::size_t x = lower(text).find('x');
-    if (x == std::string::npos) throw Usage{"--size: \"" + text + "\" is not WIDTHxHEIGHT"};
-    r.width_px = int_of("--size", text.substr(0, x));
-    r.height_px = int_of("--size", text.substr(x + 1));
-    if (r.width_px < 1 || r.width_px > kMaxPixels || r.height_px < 1 || r.height_px > kMaxPixels)
-        throw Usage{"--size: each side must be 1 to " + std::to_string(kMaxPixels) + " pixels"};
-}
-
-// A usage error is one line, whatever bytes the arguments it quotes hold.
-std::string one_line(std::string s) {
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    return s;
+    const auto side = [&](const std::string& t) {
+        int v = 0;
+        if (!miscli::parse_int(t, v)) throw Usage{"--size: \"" + text + "\" is not WIDTH or WIDTHxHEIGHT"};
+        if (v < 1 || v > kMaxPixels)
+            throw Usage{"--size: each side must be 1 to " + std::to_string(kMaxPixels) + " pixels"};
+        return v;
+    };
+    r.width_px = side(text.substr(0, x));
+    r.height_px = x == std::string::npos ? 0 : side(text.substr(x + 1));
 }
 
 std::string formats() { return output_extensions(", "); }
@@ -67,22 +87,29 @@ std::string formats() { return output_extensions(", "); }
 // The options' texts as given, before they are checked.
 struct OptionTexts {
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
-    std::string orientation = "auto", size = "1058x894", fit, year;
+    std::string orientation = "auto", size = "1058x894", fit, year, format;
     std::vector<std::string> outputs;
-    bool help = false, version = false;
+    bool help = false, version = false, quiet = false;
 };
 
 void declare_options(CLI::App& app, OptionTexts& o) {
     app.set_help_flag();
     app.add_flag("-h,--help", o.help, "Print this help and exit");
     app.add_flag("--version", o.version, "Print the version and exit");
+    app.add_flag("-q,--quiet", o.quiet,
+                 "Print no informative lines (a grid's title, the variable its depths are taken from); "
+                 "warnings and errors still go to standard error");
     app.add_option("SCIFILE", o.sci,
                    "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
         ->required();
     app.add_option("BATHYFILE", o.bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
-    app.add_option("--dives", o.dives, "First and last dive to plot (default: all dives of the file)")
+    app.add_option("--dives", o.dives,
+                   "First and last dive to plot; a last dive beyond the file's is its last (default: all dives "
+                   "of the file)")
         ->type_name("F,L");
-    app.add_option("--scale", o.scale, "Inches per m/s for the current arrows (default 2)")
+    app.add_option("--scale", o.scale,
+                   "Inches per m/s for the current arrows, above 0 and at most " + miscli::trimmed_text(kMaxScale, 0) +
+                       " (default 2)")
         ->type_name("INCHES_PER_M_S");
     app.add_option("--skip", o.skip, "Dives skipped between two current arrows (default 0)")->type_name("N");
     app.add_option("--label-every", o.per_label, "Current arrows per dive number; 0 or less: none (default 5)")
@@ -96,14 +123,22 @@ void declare_options(CLI::App& app, OptionTexts& o) {
         ->type_name("auto|portrait|landscape");
     app.add_option("-o,--output", o.outputs,
                    "Write FILE, in the format its extension names (any case; FORMATS below), and end; "
-                   "nothing is asked and no window opens. Give it up to " + std::to_string(kMaxOutputs) +
-                       " times for several files from one read of the mission and the grid: they replace "
+                   "nothing is asked and no window opens. Repeat it, up to " + std::to_string(kMaxOutputs) +
+                       " times, for several files from one read of the mission and the grid: they replace "
                        "their old files together, or none does. %d or %0Nd (N 1 to 9) in FILE stands for "
-                       "the last dive drawn, %% for a percent sign (default: show the map in the window)")
+                       "the last dive drawn, %% for a percent sign. - writes to standard output, in the "
+                       "format --format names (default: show the map in the window)")
         ->type_name("FILE")
         ->expected(1)
+        ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--size", o.size, "PNG and WebP picture size in pixels (default 1058x894)")->type_name("WxH");
+    app.add_option("--format", o.format,
+                   "The format of -o - (standard output), by the extension's name: " + output_format_names())
+        ->type_name("FORMAT");
+    app.add_option("--size", o.size,
+                   "PNG and WebP picture size in pixels; a width alone keeps the shape of what the picture "
+                   "shows (default 1058x894)")
+        ->type_name("W|WxH");
     app.add_option("--fit", o.fit,
                    "What a picture shows: map (the drawing with a small margin) or page (the whole page) "
                    "(default: map for PNG and WebP, page for PDF and SVG; EPS is always the page)")
@@ -138,7 +173,8 @@ CommandLine version_text() {
 CommandLine usage_error(const std::string& line) {
     CommandLine cl;
     cl.action = CommandLine::Action::usage_error;
-    cl.text = one_line(line);
+    // One line, whatever bytes the arguments it quotes hold.
+    cl.text = miscli::terminal_text(line);
     return cl;
 }
 
@@ -150,6 +186,34 @@ std::optional<qpl::Orientation> orient_of(const std::string& orientation) {
     throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
 }
 
+// The files to write: each a name of a known format, or "-" for standard
+// output in the format --format names; no file twice.
+void take_outputs(Request& r, const CLI::App& app, const OptionTexts& o) {
+    const bool to_stdout = std::find(o.outputs.begin(), o.outputs.end(), "-") != o.outputs.end();
+    if (app.count("--format")) {
+        if (!to_stdout) throw Usage{"--format: only for -o - (standard output)"};
+        const OutputFormat* f = find_output_format_named(o.format);
+        if (!f) throw Usage{"--format: \"" + o.format + "\" is not one of " + output_format_names()};
+        r.stdout_format = std::string(f->extension);
+    } else if (to_stdout) {
+        throw Usage{"--output: - (standard output) needs --format"};
+    }
+    std::vector<std::filesystem::path> seen;
+    for (const std::string& out : o.outputs) {
+        if (out != "-") {
+            if (!known_output(out)) throw Usage{"--output: \"" + out + "\" does not end in one of " + formats()};
+            if (const std::string fault = output_pattern_fault(out); !fault.empty())
+                throw Usage{"--output: \"" + out + "\": " + fault};
+        }
+        // The same file twice would be written twice and kept once.
+        const std::filesystem::path same = std::filesystem::path(out).lexically_normal();
+        if (std::find(seen.begin(), seen.end(), same) != seen.end())
+            throw Usage{"--output: \"" + out + "\" is named twice"};
+        seen.push_back(same);
+    }
+    r.outputs = o.outputs;
+}
+
 // The answers of checked option texts; throws Usage for the first that
 // is not what its option takes.
 Request request_of(const CLI::App& app, const OptionTexts& o) {
@@ -158,19 +222,16 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
     r.bathy_name = o.bathy;
     if (app.count("--dives")) take_dives(r, o.dives);
     if (!miscli::parse_real(o.scale, r.inches_per_ms)) throw Usage{"--scale: \"" + o.scale + "\" is not a number"};
-    r.skip = int_of("--skip", o.skip);
-    r.per_label = int_of("--label-every", o.per_label);
+    if (!(r.inches_per_ms > 0.0f && r.inches_per_ms <= kMaxScale))
+        throw Usage{"--scale: INCHES_PER_M_S must be above 0 and at most " + miscli::trimmed_text(kMaxScale, 0)};
+    r.skip = count_of("--skip", o.skip);
+    r.per_label = count_of("--label-every", o.per_label);
     r.smooth = int_of("--smooth", o.smooth);
     if (r.smooth < 0 || r.smooth > kMaxSmooth) throw Usage{"--smooth: N must be 0 to " + std::to_string(kMaxSmooth)};
     r.orient = orient_of(o.orientation);
     if (o.outputs.size() > kMaxOutputs)
         throw Usage{"--output: at most " + std::to_string(kMaxOutputs) + " files in one run"};
-    for (const std::string& out : o.outputs) {
-        if (!known_output(out)) throw Usage{"--output: \"" + out + "\" does not end in one of " + formats()};
-        if (const std::string fault = output_pattern_fault(out); !fault.empty())
-            throw Usage{"--output: \"" + out + "\": " + fault};
-    }
-    r.outputs = o.outputs;
+    take_outputs(r, app, o);
     take_size(r, o.size);
     if (app.count("--fit")) {
         const std::string f = lower(o.fit);
@@ -187,6 +248,7 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
             throw Usage{"--year: YYYY must be " + std::to_string(kMinYear) + " to " + std::to_string(kMaxYear)};
         r.year = y;
     }
+    r.quiet = o.quiet;
     return r;
 }
 
@@ -211,6 +273,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         // The help and version flags alone make any other fault moot.
         if (has(args, "--help") || has(args, "-h")) return help_of(app);
         if (has(args, "--version")) return version_text();
+        if (dynamic_cast<const CLI::ExtrasError*>(&e))
+            return usage_error(std::string(e.what()) + " (one SCIFILE, one BATHYFILE, and -o before each output)");
         return usage_error(e.what());
     }
     if (texts.help) return help_of(app);

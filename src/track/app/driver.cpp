@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cmath>
+
+#include <unistd.h>
 #include <span>
 #include <memory>
 #include <optional>
@@ -14,7 +16,9 @@
 #include "miscli/conout.h"
 #include "miscli/error.h"
 #include "miscli/freeform.h"
+#include "miscli/input_name.h"
 #include "miscli/note.h"
+#include "miscli/scratch_folder.h"
 #include "miscli/strutil.h"
 #include "qpl/frame/mapframe.h"
 #include "qpl/plot.h"
@@ -44,8 +48,9 @@ constexpr std::size_t kNameLen = 40;
 
 // Everything the program keeps for the whole run, set up once.
 struct Session {
-    std::string sci_name;    // 40-character name fields, blank padded (whole from the command line)
-    std::string bathy_name;
+    miscli::InputName sci{std::string_view{}};  // the dialogue's fields, or whole names
+    miscli::InputName bathy{std::string_view{}};
+    miscli::Console console;  // the dialogue's, or the command line's
     DiveTable dives;
     CurrentKinds kinds{};    // where each dive's current came from
     std::array<int, MXPR> day{};
@@ -62,11 +67,12 @@ struct Session {
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
 
-std::string read_name(std::string_view what) {
-    return miscli::fixlen(miscli::console_in().read_line(what), kNameLen);
+// The answer, in its field of 40 columns.
+miscli::InputName read_name(std::string_view what) {
+    return miscli::InputName(miscli::fixlen(miscli::console_in().read_line(what), kNameLen));
 }
 
-std::string ask_name(std::string_view question, std::string_view what) {
+miscli::InputName ask_name(std::string_view question, std::string_view what) {
     prompt(question);
     return read_name(what);
 }
@@ -94,14 +100,14 @@ std::optional<miscli::Error> check_range(Session& s) {
 // Runs a read given the notes to add to; they reach the console in their
 // order, whether the read ends well or fails.
 template <class Read>
-auto with_notes(const Read& read) {
+auto with_notes(const miscli::Console& console, const Read& read) {
     miscli::Notes notes;
     try {
         auto result = read(notes);
-        miscli::put_notes(notes);
+        console.notes(notes);
         return result;
     } catch (...) {
-        miscli::put_notes(notes);
+        console.notes(notes);
         throw;
     }
 }
@@ -121,13 +127,13 @@ void ask_range(Session& s) {
     auto& in = miscli::console_in();
     for (;;) {
         (miscli::ConLine() << "Of" << s.dives.ndive << " give first,last dive to plot from "
-                           << s.sci_name).put();
+                           << s.sci.shown).put();
         s.first = in.read_int("the first dive (an integer)");
         s.last = in.read_int("the last dive (an integer)");
         in.end_read();
         const auto refusal = check_range(s);
         if (!refusal) return;
-        miscli::put_line(refusal->line());
+        miscli::put_line(refusal->line());  // answered at the console: asked again there
     }
 }
 
@@ -158,9 +164,10 @@ void smooth_currents(Session& s) {
 // three plotting numbers are asked, or taken from a request; then the gaps
 // in the currents are closed.
 void read_dives(Session& s, const Request* given = nullptr) {
-    const auto report = with_notes([&](miscli::Notes& notes) { return read_science(s.sci_name, s.dives, notes); });
-    if (report) miscli::put_line(report->line());
-    const std::string name(miscli::trim_right(s.sci_name));
+    const auto report =
+        with_notes(s.console, [&](miscli::Notes& notes) { return read_science(s.sci, s.dives, notes); });
+    if (report) s.console.failure(*report);
+    const std::string& name = s.sci.path;
     if (report && report->failure() == miscli::Failure::no_file) {
         // Asking for a range of a file that cannot be read could never
         // succeed: end here, after the reader's own line.
@@ -211,7 +218,7 @@ void prepare(Session& s) {
     s.map.limits = placed.limits;
     s.map.frame = placed.frame;
     s.map.window =
-        with_notes([&](miscli::Notes& notes) { return read_bathy(s.bathy_name, placed.limits, s.grid, notes); });
+        with_notes(s.console, [&](miscli::Notes& notes) { return read_bathy(s.bathy, placed.limits, s.grid, notes); });
 }
 
 // The caption: the shading levels right-aligned in 5 columns each.
@@ -291,7 +298,7 @@ bool show(Session& s) {
 
 // The mission's name in the files made for other programs and in a web
 // page's title: the science file's or folder's last name.
-std::string mission_name(const Session& s) { return miscli::last_name(s.sci_name); }
+std::string mission_name(const Session& s) { return miscli::last_name(s.sci.path); }
 
 // The per-dive numbers of the drawn dives: made on the first call into
 // rows, and kept there for the next.
@@ -305,17 +312,55 @@ std::span<const DiveRow> drawn_rows(const Session& s, const Request& r, std::opt
 
 // Every output of the request from the one reading of the mission and the
 // grid, each by the writer of its format: each file is complete before any
-// replaces its old one.
+// replaces its old one. The output for standard output is written whole to
+// a scratch file first and sent after the others are in place, so that a
+// failure sends nothing.
 void write_outputs(Session& s, const Request& r) {
     miscli::CommitGroup together;
+    std::optional<miscli::ScratchFolder> scratch;
+    std::string to_stdout;
     std::optional<std::vector<DiveRow>> rows;
     const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
                            [&s, &r, &rows] { return drawn_rows(s, r, rows); }};
     for (const std::string& pattern : r.outputs) {
+        if (pattern == "-") {
+            scratch.emplace();
+            to_stdout = scratch->path() + "/out" + r.stdout_format;
+            output_format(to_stdout).write(src, to_stdout);
+            continue;
+        }
         const std::string path = output_name(pattern, s.last);
         output_format(path).write(src, path);
     }
     together.publish();
+    if (!to_stdout.empty()) miscli::send_file(to_stdout, STDOUT_FILENO, "standard output");
+}
+
+// Options that none of the outputs uses, each said once.
+void note_unused_options(Session& s, const Request& r) {
+    miscli::Notes unused;
+    if (r.fit != Request::Fit::automatic) {
+        bool used = false;
+        for (const std::string& out : r.outputs) {
+            const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
+            used = used || (f && f->kind == OutputKind::picture && f->shows != PictureShows::page_only);
+        }
+        if (!used) unused.push_back(miscli::Note::fit_unused());
+    }
+    s.console.notes(unused);
+}
+
+// --year when the mission's files carry their own times.
+void note_unused_year(Session& s, const Request& r) {
+    if (!r.year) return;
+    const int n = stored_dives(s.dives);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (std::isfinite(s.dives.start_time[k]) || std::isfinite(s.dives.end_time[k])) {
+            s.console.notes({miscli::Note::year_unused(mission_name(s))});
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -330,8 +375,8 @@ void run() {
     // The window's set-up (display, fonts) is done while the operator types,
     // so that the first picture follows the last answer quickly.
     s->plot.plprepare();
-    s->sci_name = read_name("the science file name");
-    s->bathy_name = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
+    s->sci = read_name("the science file name");
+    s->bathy = ask_name("Name bathymetry file in \\norla\\archive\\bathym ",
                              "the bathymetry file name");
     for (;;) {  // restart re-enters here
         read_dives(*s);
@@ -342,8 +387,9 @@ void run() {
 
 void run(const Request& r) {
     auto s = std::make_unique<Session>();
-    s->sci_name = r.sci_name;
-    s->bathy_name = r.bathy_name;
+    s->sci = miscli::InputName::whole(r.sci_name);
+    s->bathy = miscli::InputName::whole(r.bathy_name);
+    s->console = miscli::Console::command(r.quiet);
     if (r.outputs.empty()) {
         isolate::start_readers();  // before the window kit's threads, as in the dialogue
         s->plot.plprepare();
@@ -352,7 +398,9 @@ void run(const Request& r) {
     // are started by the first netCDF-4 file, if any, and a run that reads
     // none forks nothing.
     s->orient = r.orient;
+    note_unused_options(*s, r);
     read_dives(*s, &r);
+    note_unused_year(*s, r);
     prepare(*s);
     for (int i = 0; i < r.smooth; ++i) smooth_currents(*s);
     if (!r.outputs.empty()) {

@@ -24,16 +24,20 @@ struct Request {
     int smooth = 0;          // smoothing passes before the first picture
     std::optional<qpl::Orientation> orient;  // none: by the map's shape
     // The files to write (output_name.h: "%d" patterns for the last
-    // dive); none shows the map in the window.
+    // dive; "-" standard output, in stdout_format); none shows the map in
+    // the window.
     std::vector<std::string> outputs;
+    std::string stdout_format;  // the extension of the format of "-" (".png")
     int width_px = 1058;     // picture size of a PNG or WebP output
-    int height_px = 894;
+    int height_px = 894;     // 0: the height that keeps the shape of what the picture shows
     // What a picture file shows: automatic is the drawing for PNG and
     // WebP, the page for PDF and SVG; the EPS hard copy is always the page.
     enum class Fit { automatic, page, map };
     Fit fit = Fit::automatic;
     // The year of a science file's first dive, for the times of the table.
     std::optional<int> year;
+    // The readers' informative lines (a grid's title) are not printed.
+    bool quiet = false;
 };
 
 // Runs the whole program through the dialogue; returns normally on a

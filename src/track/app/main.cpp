@@ -1,6 +1,7 @@
 // Program entry: the dialogue without arguments, else the command line. A
-// fatal condition prints its console line and ends with status 1; a usage
-// error one line on standard error and status 2.
+// fatal condition ends with status 1 after its line: on the console as the
+// dialogue prints it, or from the command line on standard error, "track: "
+// first; a usage error is one such line and status 2.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "miscli/conout.h"
+#include "miscli/console.h"
 #include "miscli/error.h"
 #include "track/app/cli.h"
 #include "track/app/driver.h"
@@ -18,13 +19,16 @@ int main(int argc, char** argv) {
     // a file is left) instead of the program being killed.
     std::signal(SIGXFSZ, SIG_IGN);
     const track::CommandLine cl = track::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const miscli::Console console = cl.action == track::CommandLine::Action::dialogue
+                                        ? miscli::Console()
+                                        : miscli::Console::command(cl.request.quiet);
     switch (cl.action) {
     case track::CommandLine::Action::help:
     case track::CommandLine::Action::version:
         std::fputs(cl.text.c_str(), stdout);
         return 0;
     case track::CommandLine::Action::usage_error:
-        std::fprintf(stderr, "track: %s; try --help\n", cl.text.c_str());
+        console.failure_line(cl.text + "; try --help");
         return 2;
     default:
         break;
@@ -35,14 +39,13 @@ int main(int argc, char** argv) {
         else
             track::run();
     } catch (const miscli::Error& f) {
-        miscli::put_line(f.line());
+        console.failure(f);
         return 1;
     } catch (const std::bad_alloc&) {
-        miscli::put_line(miscli::Error(miscli::Failure::system, {}, "out of memory", "go on").line());
+        console.failure(miscli::Error(miscli::Failure::system, {}, "out of memory", "go on"));
         return 1;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::printf(" Internal error: %s\n", e.what());
+        console.failure_line(std::string(" Internal error: ") + e.what());
         return 1;
     }
     std::fflush(stdout);

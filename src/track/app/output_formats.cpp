@@ -1,5 +1,7 @@
 #include "track/app/output_formats.h"
 
+#include <algorithm>
+
 #include "miscli/error.h"
 #include "miscli/strutil.h"
 #include "qpl/plot.h"
@@ -79,6 +81,26 @@ const OutputFormat* find_output_format(std::string_view path) {
 const OutputFormat& output_format(std::string_view path) {
     if (const OutputFormat* f = find_output_format(path)) return *f;
     throw miscli::Error(miscli::Failure::no_output_format, std::string(path), output_extensions(" "));
+}
+
+const OutputFormat* find_output_format_named(std::string_view name) {
+    if (!name.empty() && name.front() == '.') name.remove_prefix(1);
+    for (const OutputFormat& f : kFormats) {
+        const std::string_view bare = f.extension.substr(1);
+        if (bare.size() == name.size() &&
+            std::equal(bare.begin(), bare.end(), name.begin(), [](char a, char b) { return miscli::ucase(a) == miscli::ucase(b); }))
+            return &f;
+    }
+    return nullptr;
+}
+
+std::string output_format_names() {
+    std::string s;
+    for (const OutputFormat& f : kFormats) {
+        if (!s.empty()) s += ", ";
+        s += f.extension.substr(1);
+    }
+    return s;
 }
 
 bool known_output(std::string_view path) { return find_output_format(path) != nullptr; }

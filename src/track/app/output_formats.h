@@ -74,6 +74,12 @@ std::span<const OutputFormat> output_formats();
 const OutputFormat* find_output_format(std::string_view path);
 // The format of path; a name without one throws miscli::Error.
 const OutputFormat& output_format(std::string_view path);
+// The format whose extension is name, with or without its dot, any case
+// ("png", ".PNG"); nullptr for none.
+const OutputFormat* find_output_format_named(std::string_view name);
+// Every format's name (its extension without the dot), in table order:
+// "eps, pdf, ...".
+std::string output_format_names();
 // True when path names a file a run can write.
 bool known_output(std::string_view path);
 // Every extension in table order, separator between two: ".eps, .pdf,

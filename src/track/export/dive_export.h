@@ -19,8 +19,9 @@ void write_dive_csv(const std::string& path, std::span<const DiveRow> rows);
 
 // An RFC 7946 FeatureCollection: one LineString feature per dive whose
 // segment the map drew, from its start fix to its end fix (longitude
-// first, 6 decimals), with the table's columns as its properties (numbers
-// as numbers, times as ISO strings, missing values null).
+// first), with the table's columns as its properties (numbers as numbers,
+// times as ISO strings, missing values null). Each number is the shortest
+// text of the value its cell holds (cells.h).
 void write_geojson(const std::string& path, std::span<const DiveRow> rows);
 
 // A KML 2.2 document named mission_name: folder "Track" (one line per

@@ -5,14 +5,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "miscli/atomic_file.h"
 #include "miscli/error.h"
 #include "miscli/number_text.h"
 #include "miscli/strutil.h"
+#include "miscli/utf8_text.h"
 #include "qpl/colour.h"
 #include "qpl/devices/page.h"
+#include "track/export/cells.h"
 #include "track/map/overlay.h"
 
 // The page's script and style, made from html_page.js and html_page.css
@@ -31,10 +34,11 @@ constexpr double kPointsPerInch = 72.0;
 // The ring that marks where the newest dive ended, SVG units at rest.
 constexpr double kNewestRing = 3.5;
 
-// Text for an HTML attribute or element: markup characters as references,
-// control characters (which a page may not hold) as blanks.
+// Text for an HTML attribute or element: valid UTF-8 without the
+// characters XML refuses (miscli::xml_text: a name may hold any byte),
+// markup characters as references, and line ends as blanks.
 void put_escaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
+    for (const char c : miscli::xml_text(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -42,13 +46,14 @@ void put_escaped(std::string& out, std::string_view text) {
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
         default:
-            out += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? ' ' : c;
+            out += c == '\n' || c == '\r' ? ' ' : c;
         }
     }
 }
 
-// v with at most `decimals` decimals, trailing zeros dropped ("12.3",
-// "-4", "0"): the page's numbers are many, and short ones keep it small.
+// A coordinate of the drawing (SVG units) with at most `decimals`
+// decimals, trailing zeros dropped ("12.3", "-4", "0"): the drawing's
+// numbers are many, and short ones keep it small.
 std::string num(double v, int decimals) { return miscli::trimmed_text(v, decimals); }
 
 void put_attr(std::string& out, std::string_view name, std::string_view value) {
@@ -59,8 +64,17 @@ void put_attr(std::string& out, std::string_view name, std::string_view value) {
     out += '"';
 }
 
-void put_value(std::string& out, std::string_view name, const std::optional<double>& v, int decimals) {
-    if (v) put_attr(out, name, num(*v, decimals));
+// A real cell as a data- attribute: the number the table holds, in its
+// shortest text (track::number_text); nothing when missing.
+void put_cell(std::string& out, std::string_view name, const CellValue& v) {
+    if (const Real* x = std::get_if<Real>(&v)) put_attr(out, name, number_text(*x));
+}
+
+// A time as a data- attribute: the second the table shows it at, since
+// 1970 UTC; nothing where the table has no time.
+void put_time(std::string& out, std::string_view name, const std::optional<double>& seconds) {
+    if (const std::optional<long long> s = seconds ? utc_second(*seconds) : std::nullopt)
+        put_attr(out, name, std::to_string(*s));
 }
 
 // A line from a to b as a path ("M x y L x y"), the shortest way to write
@@ -81,26 +95,29 @@ void put_line(std::string& out, std::string_view cls, SvgPoint a, SvgPoint b, st
 }
 
 // One dive of the layer over the map: its values as data- attributes (the
-// script words them; html_page.h names them) and its segment and arrow
-// as paths in SVG units, which take the pointer. A day of the year goes
-// only where the time in UTC is not known.
+// script words them; html_page.h names them), the table's numbers as the
+// table holds them, and its segment and arrow as paths in SVG units,
+// which take the pointer. A day of the year goes only where the time in
+// UTC is not known.
 void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
+    const RowCells cells = row_cells(r);
+    const auto cell = [&](std::string_view name, std::size_t c) { put_cell(out, name, cells[c]); };
     out += "<g";
     put_attr(out, "data-dive", std::to_string(r.dive));
-    put_value(out, "data-t0", r.start_time, 0);
-    put_value(out, "data-t1", r.end_time, 0);
-    if (!r.start_time) put_value(out, "data-day0", r.start_day, 4);
-    if (!r.end_time) put_value(out, "data-day1", r.end_day, 4);
-    put_value(out, "data-lat0", r.start_lat, 5);
-    put_value(out, "data-lon0", r.start_lon, 5);
-    put_value(out, "data-lat1", r.end_lat, 5);
-    put_value(out, "data-lon1", r.end_lon, 5);
-    put_value(out, "data-km", r.distance_km, 3);
-    put_value(out, "data-sog", r.speed_over_ground_cm_s, 1);
-    put_value(out, "data-east", r.current_east_cm_s, 1);
-    put_value(out, "data-north", r.current_north_cm_s, 1);
-    put_value(out, "data-speed", r.current_speed_cm_s, 1);
-    put_value(out, "data-towards", r.current_towards_deg, 0);
+    put_time(out, "data-t0", r.start_time);
+    put_time(out, "data-t1", r.end_time);
+    if (!r.start_time || !utc_second(*r.start_time)) cell("data-day0", column("start_day"));
+    if (!r.end_time || !utc_second(*r.end_time)) cell("data-day1", column("end_day"));
+    cell("data-lat0", column("start_lat"));
+    cell("data-lon0", column("start_lon"));
+    cell("data-lat1", column("end_lat"));
+    cell("data-lon1", column("end_lon"));
+    cell("data-km", column("distance_km"));
+    cell("data-sog", column("speed_over_ground_cm_s"));
+    cell("data-east", column("current_east_cm_s"));
+    cell("data-north", column("current_north_cm_s"));
+    cell("data-speed", column("current_speed_cm_s"));
+    cell("data-towards", column("current_towards_deg"));
     if (const std::string_view k = current_kind_name(r.current); !k.empty()) put_attr(out, "data-current", k);
     out += '>';
     if (r.segment_drawn) put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end));

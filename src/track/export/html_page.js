@@ -89,11 +89,12 @@
 
   function pad2(n) { return String(n).padStart(2, '0'); }
 
-  // A time: ISO 8601 UTC to the second where the time is known, else the
-  // day of the year the table holds.
+  // A time: ISO 8601 UTC to the second where the time is known (and a
+  // date can hold it), else the day of the year the table holds.
   function when(time, day) {
-    if (time !== undefined) return new Date(Math.round(Number(time)) * 1000).toISOString().replace(/\.\d+Z$/, 'Z');
-    if (day !== undefined) return `day ${Number(day).toFixed(3)}`;
+    const date = time === undefined ? null : new Date(Math.round(Number(time)) * 1000);
+    if (date && Number.isFinite(date.getTime())) return date.toISOString().replace(/\.\d+Z$/, 'Z');
+    if (day !== undefined && Number.isFinite(Number(day))) return `day ${Number(day).toFixed(3)}`;
     return '\u2014';
   }
 

@@ -1,15 +1,13 @@
-#include <libxml/chvalid.h>
 #include <libxml/globals.h>
-#include <libxml/xmlstring.h>
 #include <libxml/xmlwriter.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "miscli/atomic_file.h"
 #include "miscli/number_text.h"
 #include "miscli/strutil.h"
+#include "miscli/utf8_text.h"
 #include "qpl/colour.h"
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
@@ -38,26 +36,6 @@ extern "C" int sink_write(void* context, const char* buffer, int len) {
 }
 
 extern "C" int sink_close(void*) { return 0; }
-
-// A string as XML text may hold it: valid UTF-8 without the control
-// characters XML 1.0 forbids; anything else becomes U+FFFD. A file name
-// may hold any byte.
-std::string xml_text(std::string_view s) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        int len = static_cast<int>(std::min<std::size_t>(s.size() - i, 4));
-        const int c = xmlGetUTF8Char(reinterpret_cast<const xmlChar*>(s.data() + i), &len);
-        if (c >= 0 && xmlIsCharQ(c)) {
-            out.append(s.substr(i, static_cast<std::size_t>(len)));
-            i += static_cast<std::size_t>(len);
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 // While this lives, libxml2 says nothing on the console: a failure is the
 // writer's to report, as one typed error.
@@ -105,11 +83,14 @@ public:
     }
     void start(const char* name) { check(xmlTextWriterStartElement(w_, x(name))); }
     void end() { check(xmlTextWriterEndElement(w_)); }
-    void attribute(const char* name, const std::string& value) {
-        check(xmlTextWriterWriteAttribute(w_, x(name), x(value.c_str())));
+    // Texts go in as XML may hold them (miscli::xml_text): a name may hold
+    // any byte, and the writer copies bytes as they are. It escapes the
+    // markup characters.
+    void attribute(const char* name, std::string_view value) {
+        check(xmlTextWriterWriteAttribute(w_, x(name), x(miscli::xml_text(value).c_str())));
     }
-    void element(const char* name, const std::string& text) {
-        check(xmlTextWriterWriteElement(w_, x(name), x(xml_text(text).c_str())));
+    void element(const char* name, std::string_view text) {
+        check(xmlTextWriterWriteElement(w_, x(name), x(miscli::xml_text(text).c_str())));
     }
 
 private:
@@ -138,8 +119,15 @@ void line_style(Writer& w, const std::string& id, const qpl::PaperColour& colour
     w.end();
 }
 
-std::string coordinate(double lon, double lat) {
-    return miscli::fixed_text(lon, kDegreeDecimals) + "," + miscli::fixed_text(lat, kDegreeDecimals);
+// "lon,lat" of a fix of the table: its own values, whole.
+std::string fix_coordinate(double lon, double lat) {
+    return real_text(Real{lon, std::nullopt}) + "," + real_text(Real{lat, std::nullopt});
+}
+
+// "lon,lat" of a point the program computes (an arrow's ends), to a tenth
+// of a metre.
+std::string computed_coordinate(double lon, double lat) {
+    return real_text(Real{lon, kDegreeDecimals}) + "," + real_text(Real{lat, kDegreeDecimals});
 }
 
 void line(Writer& w, const std::string& coordinates) {
@@ -182,24 +170,27 @@ void track_placemark(Writer& w, const DiveRow& r) {
     w.element("description", description(r));
     time_span(w, r);
     w.element("styleUrl", "#" + track_style(r.segment_colour));
-    line(w, coordinate(*r.start_lon, *r.start_lat) + " " + coordinate(*r.end_lon, *r.end_lat));
+    line(w, fix_coordinate(*r.start_lon, *r.start_lat) + " " + fix_coordinate(*r.end_lon, *r.end_lat));
     w.end();
 }
 
 void current_placemark(Writer& w, const DiveRow& r) {
     w.start("Placemark");
     w.element("name", dive_name(r));
+    // The current's speed and direction as the table gives them.
+    const RowCells cells = row_cells(r);
     std::string text;
-    if (r.current_speed_cm_s) text = miscli::fixed_text(*r.current_speed_cm_s, 2) + " cm/s";
-    if (r.current_towards_deg)
-        text += " towards " + miscli::fixed_text(*r.current_towards_deg, 1) + " degrees true";
+    if (const std::string speed = cell_text(cells[column("current_speed_cm_s")]); !speed.empty())
+        text = speed + " cm/s";
+    if (const std::string towards = cell_text(cells[column("current_towards_deg")]); !towards.empty())
+        text += " towards " + towards + " degrees true";
     const std::string_view kind = current_kind_name(r.current);
     if (!kind.empty()) text.append(" (").append(kind).append(")");
     w.element("description", text);
     time_span(w, r);
     w.element("styleUrl", "#current");
-    line(w, coordinate(*r.arrow_base_lon, *r.arrow_base_lat) + " " +
-                coordinate(*r.arrow_tip_lon, *r.arrow_tip_lat));
+    line(w, computed_coordinate(*r.arrow_base_lon, *r.arrow_base_lat) + " " +
+                computed_coordinate(*r.arrow_tip_lon, *r.arrow_tip_lat));
     w.end();
 }
 
@@ -214,7 +205,7 @@ void last_position(Writer& w, const DiveRow& r) {
     w.element("description", text);
     w.element("styleUrl", "#last-position");
     w.start("Point");
-    w.element("coordinates", coordinate(*r.end_lon, *r.end_lat));
+    w.element("coordinates", fix_coordinate(*r.end_lon, *r.end_lat));
     w.end();
     w.end();
 }

@@ -29,14 +29,19 @@ constexpr double kLast = 253402300799.0;   // 9999-12-31 23:59:59
 
 }  // namespace
 
-float day_of_year(double unix_seconds) {
-    if (!(unix_seconds >= kFirst && unix_seconds <= kLast)) return kMissingTime;
+std::optional<double> decimal_day_of_year(double unix_seconds) {
+    if (!(unix_seconds >= kFirst && unix_seconds <= kLast)) return std::nullopt;
     const auto day = static_cast<std::int64_t>(std::floor(unix_seconds / 86400.0));
     const std::int64_t new_year = days_to_new_year(year_of(day));
-    // One division and one rounding: the seconds into the year are exact
-    // for any time given to a tenth of a second.
+    // One division: the seconds into the year are exact for any time
+    // given to a tenth of a second.
     const double into_year = unix_seconds - static_cast<double>(new_year) * 86400.0;
-    return static_cast<float>(1.0 + into_year / 86400.0);
+    return 1.0 + into_year / 86400.0;
+}
+
+float day_of_year(double unix_seconds) {
+    const std::optional<double> day = decimal_day_of_year(unix_seconds);
+    return day ? static_cast<float>(*day) : kMissingTime;
 }
 
 }  // namespace track

@@ -11,6 +11,7 @@
 #include <numbers>
 
 #include "miscli/number_text.h"
+#include "track/model/epoch_days.h"
 #include "track/model/geo.h"
 
 namespace track {
@@ -60,16 +61,34 @@ std::optional<DayClock> day_clock(const DiveTable& t, std::optional<int> year) {
     return std::nullopt;
 }
 
+// A time the table can write (within the years 1 to 9999), or none.
+std::optional<double> dated(double seconds) {
+    return utc_second(seconds) ? std::optional<double>(seconds) : std::nullopt;
+}
+
 // The fix's time: the file's own, else the one the day stands for.
 std::optional<double> fix_time(double full, float day, const std::optional<DayClock>& clock) {
-    if (std::isfinite(full)) return full;
-    if (clock && time_present(day)) return (*clock)(day);
+    if (std::isfinite(full)) return dated(full);
+    if (clock && time_present(day)) return dated((*clock)(day));
     return std::nullopt;
 }
 
+// Decimals of a day made from a time: under a second.
+constexpr int kDayDecimals = 5;
+
+// The fix's day: from the file's own time where it gave one (the float
+// of the table is that day rounded to a float: 201.02777 for 00:40),
+// else the table's.
+std::optional<double> fix_day(double full, float day) {
+    if (std::isfinite(full)) {
+        if (const std::optional<double> d = decimal_day_of_year(full)) return miscli::rounded(*d, kDayDecimals);
+    }
+    return present(time_present(day), day);
+}
+
 void fill_times(DiveRow& r, const DiveTable& t, std::size_t i, const std::optional<DayClock>& clock) {
-    r.start_day = present(time_present(t.t1[i]), t.t1[i]);
-    r.end_day = present(time_present(t.t2[i]), t.t2[i]);
+    r.start_day = fix_day(t.start_time[i], t.t1[i]);
+    r.end_day = fix_day(t.end_time[i], t.t2[i]);
     r.start_time = fix_time(t.start_time[i], t.t1[i], clock);
     r.end_time = fix_time(t.end_time[i], t.t2[i], clock);
 }
@@ -172,11 +191,17 @@ std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
     return rows;
 }
 
+std::optional<long long> utc_second(double unix_seconds) {
+    // Years 1 to 9999, as the readers take them; anything else has no date.
+    if (!(unix_seconds >= -62135596800.0 && unix_seconds < 253402300799.5)) return std::nullopt;
+    return static_cast<long long>(std::floor(unix_seconds + 0.5));
+}
+
 std::string iso_utc(double unix_seconds) {
     using namespace std::chrono;
-    // Years 1 to 9999, as the readers take them; anything else has no date.
-    if (!(unix_seconds >= -62135596800.0 && unix_seconds < 253402300799.5)) return "";
-    const sys_seconds t{seconds{static_cast<long long>(std::floor(unix_seconds + 0.5))}};
+    const std::optional<long long> second = utc_second(unix_seconds);
+    if (!second) return "";
+    const sys_seconds t{seconds{*second}};
     const sys_days date = floor<days>(t);
     const year_month_day ymd{date};
     const hh_mm_ss hms{t - date};

@@ -23,9 +23,14 @@ namespace track {
 // back as those floats (what the file wrote: 43.1, not 43.09999847).
 struct DiveRow {
     int dive = 0;                          // 1-based, as in the file
-    std::optional<double> start_time;      // seconds since 1970-01-01 UTC, where known
+    // Seconds since 1970-01-01 UTC, where known and within the years 1 to
+    // 9999 (a time the table can write, iso_utc).
+    std::optional<double> start_time;
     std::optional<double> end_time;
-    std::optional<double> start_day;       // decimal day of the year, as the table holds it
+    // Decimal day of the year: from the file's own time where it gave one,
+    // to 0.00001 day (under a second: 00:40 on day 201 is 201.02778);
+    // else the table's day.
+    std::optional<double> start_day;
     std::optional<double> end_day;
     std::optional<double> start_lat, start_lon, end_lat, end_lon;  // degrees, -180..180
     std::optional<double> distance_km;     // geodesic on WGS 84, start fix to end fix
@@ -59,7 +64,12 @@ std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
                                const qpl::MapFrame& frame, const MapLimits& limits,
                                std::optional<int> year);
 
-// ISO 8601 UTC to the second ("2026-03-05T14:22:07Z").
+// The second of a time as the table writes it (to the nearest, half a
+// second up), since 1970-01-01 UTC; none outside the years 1 to 9999.
+std::optional<long long> utc_second(double unix_seconds);
+
+// ISO 8601 UTC to the second ("2026-03-05T14:22:07Z"); "" outside the
+// years 1 to 9999.
 std::string iso_utc(double unix_seconds);
 
 }  // namespace track

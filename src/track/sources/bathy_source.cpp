@@ -12,14 +12,13 @@
 
 namespace track {
 
-BathyWindow read_bathy(std::string_view fname, const MapLimits& limits, BathyGrid& grid, miscli::Notes& notes) {
-    // The dialogue has cut its answer to the name field already; a name
-    // from the command line is used whole.
-    const std::string name(miscli::trim_right(fname));
+BathyWindow read_bathy(const miscli::InputName& given, const MapLimits& limits, BathyGrid& grid,
+                       miscli::Notes& notes) {
+    const std::string& name = given.path;
     nc::OpenedFile file = nc::OpenedFile::open(name);
     if (!file.netcdf()) {
         file = {};
-        rdxymap(fname, grid, notes);
+        rdxymap(given, grid, notes);
         return whole_grid_window(grid, limits);
     }
     // Only the block is read. A classic file is read here, through the

@@ -5,16 +5,17 @@
 
 #include <string_view>
 
+#include "miscli/input_name.h"
 #include "miscli/note.h"
 #include "track/model/grid.h"
 #include "track/model/map_limits.h"
 
 namespace track {
 
-// The window of the grid named fname (as answered: trailing blanks are not
-// part of it) that covers the map of limits, in grid's storage. What the
+// The window of the grid name.path (input_name.h) that covers the map of limits, in grid's storage. What the
 // reader has to say is added to notes: a text grid's title even when the
 // read then fails, a netCDF grid's notes only when its block is read.
-BathyWindow read_bathy(std::string_view fname, const MapLimits& limits, BathyGrid& grid, miscli::Notes& notes);
+BathyWindow read_bathy(const miscli::InputName& name, const MapLimits& limits, BathyGrid& grid,
+                       miscli::Notes& notes);
 
 }  // namespace track

@@ -11,8 +11,8 @@
 
 namespace track {
 
-std::optional<miscli::Error> read_science(std::string_view name_field, DiveTable& t, miscli::Notes& notes) {
-    const std::string name(miscli::trim_right(name_field));
+std::optional<miscli::Error> read_science(const miscli::InputName& given, DiveTable& t, miscli::Notes& notes) {
+    const std::string& name = given.path;
     // A NUL would cut the name short and reach some other file.
     if (!name.empty() && name.find('\0') == std::string::npos) {
         std::error_code ec;
@@ -25,7 +25,7 @@ std::optional<miscli::Error> read_science(std::string_view name_field, DiveTable
             return std::nullopt;
         }
     }
-    return rd_sci(name_field, t);
+    return rd_sci(given, t);
 }
 
 }  // namespace track

@@ -7,17 +7,17 @@
 #include <string_view>
 
 #include "miscli/error.h"
+#include "miscli/input_name.h"
 #include "miscli/note.h"
 #include "track/model/dives.h"
 
 namespace track {
 
-// name is a 40-character dialogue field (trailing blanks are not part of
-// the name) or a whole name of any length, shown in messages as given.
+// name: the path to open and the text lines show for it (input_name.h).
 // Returns what the science reader reports on a file it could not open
 // (Failure::no_file) or that ended early, nullopt otherwise; every other
 // failure throws miscli::Error. A folder's files left out are added to
 // notes as they are met, a failure after them included.
-std::optional<miscli::Error> read_science(std::string_view name, DiveTable& t, miscli::Notes& notes);
+std::optional<miscli::Error> read_science(const miscli::InputName& name, DiveTable& t, miscli::Notes& notes);
 
 }  // namespace track

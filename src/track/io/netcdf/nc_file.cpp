@@ -1,5 +1,7 @@
 #include "track/io/netcdf/nc_file.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "miscli/error.h"
@@ -95,6 +97,12 @@ int File::id() const {
         void* mem = const_cast<unsigned char*>(bytes_.data());
         st = lib().nc_open_mem(name_.c_str(), NC_NOWRITE, bytes_.size(), mem, &id);
     } else {
+        // The library opens the file by its name and reads it by position:
+        // its open of a named pipe would wait for a writer for ever, and
+        // what the writer sends could not be read then. Refused at once.
+        struct stat st_path {};
+        if (::stat(path_.c_str(), &st_path) == 0 && S_ISFIFO(st_path.st_mode))
+            throw miscli::Error(miscli::Failure::unreadable, name_, "the netCDF library cannot read a pipe");
         st = lib().nc_open(path_.c_str(), NC_NOWRITE, &id);
     }
     if (st != NC_NOERR) fail(name_, st, {});

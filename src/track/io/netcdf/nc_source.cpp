@@ -1,6 +1,5 @@
 #include "track/io/netcdf/nc_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "miscli/input_file.h"
 
 namespace track::nc {
 
@@ -49,7 +50,7 @@ OpenedFile OpenedFile::open(const std::string& path) {
     f.path = path;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return f;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = miscli::open_input(path);
     if (fd < 0) return f;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

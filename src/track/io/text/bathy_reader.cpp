@@ -84,9 +84,9 @@ std::string read_grid(miscli::FreeReader& r, BathyGrid& grid, miscli::Notes& not
 
 }  // namespace
 
-std::string rdxymap(std::string_view fname, BathyGrid& grid, miscli::Notes& notes) {
-    const auto in = miscli::FreeReader::open(trimmed_name(fname));
-    if (!in) throw miscli::Error(miscli::Failure::grid_file_unopened, std::string(fname));
+std::string rdxymap(const miscli::InputName& name, BathyGrid& grid, miscli::Notes& notes) {
+    const auto in = miscli::FreeReader::open(name.path);
+    if (!in) throw miscli::Error(miscli::Failure::grid_file_unopened, name.shown);
     return read_grid(*in, grid, notes);
 }
 

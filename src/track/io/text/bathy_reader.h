@@ -3,6 +3,7 @@
 // rows, into the run's grid storage with rows running northward.
 #pragma once
 
+#include "miscli/input_name.h"
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,15 +14,14 @@
 
 namespace track {
 
-// Reads the file named by fname (a 40-character field; trailing blanks are
-// not part of the name) into grid and its geometry, notes the title (as
+// Reads the file name.path (messages show name.shown) into grid and its geometry, notes the title (as
 // soon as it is read: a failure after it leaves the note) and returns it
 // (80 characters, blank padded).
 // Throws miscli::Error when the file cannot be opened, cannot be read as
 // the layout asks, or holds a grid the storage cannot take (nx or ny not in
 // 2..MXGRID, a spacing that is not a finite number above 0); no cell
 // outside the nx by ny corner of the storage is written.
-std::string rdxymap(std::string_view fname, BathyGrid& grid, miscli::Notes& notes);
+std::string rdxymap(const miscli::InputName& name, BathyGrid& grid, miscli::Notes& notes);
 
 // The same on a stream already open (left open); fname names it in messages.
 // capacity is the reader's buffer size: a value must fit in it, and tests

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "miscli/input_file.h"
 #include "miscli/strutil.h"
 #include "track/io/text/fixed_fields.h"
 
@@ -143,19 +144,19 @@ void pass_skipped_lines(fixed::LineSource& in, int d, int count, std::string_vie
 
 }  // namespace
 
-std::optional<miscli::Error> rd_sci(std::string_view fname, DiveTable& t) {
-    const std::string name(miscli::trim_right(fname));
+std::optional<miscli::Error> rd_sci(const miscli::InputName& given, DiveTable& t) {
+    const std::string& name = given.path;
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     // A NUL would cut the name short and open some other file.
     std::unique_ptr<std::FILE, Closer> f(
-        name.find('\0') == std::string::npos ? std::fopen(name.c_str(), "rb") : nullptr);
+        name.find('\0') == std::string::npos ? miscli::open_input_stream(name) : nullptr);
     if (!f) {
         reset_dives(t);
-        return miscli::Error(miscli::Failure::no_file, std::string(fname));
+        return miscli::Error(miscli::Failure::no_file, given.shown);
     }
-    return rd_sci(f.get(), fname, t);
+    return rd_sci(f.get(), given.shown, t);
 }
 
 std::optional<miscli::Error> rd_sci(std::FILE* f, std::string_view field, DiveTable& t) {

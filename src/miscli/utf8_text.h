@@ -1,0 +1,28 @@
+// Texts written for other programs (KML, GeoJSON, CSV, the web page) as
+// valid UTF-8, whatever bytes they came from: a mission's name is a file's
+// or folder's name, and a name may hold any byte. One rule for every
+// writer: each ill-formed sequence becomes one U+FFFD per maximal subpart,
+// as the Unicode standard's substitution practice counts them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace miscli {
+
+// text with every ill-formed UTF-8 sequence replaced by U+FFFD: a stray
+// continuation byte, a byte that never starts a character (C0, C1,
+// F5..FF), an overlong form, a surrogate (D800..DFFF), a value beyond
+// U+10FFFF, a sequence cut short. Each maximal subpart (the longest start
+// of a well-formed sequence, or else one byte) is one U+FFFD: "\xE2\x82"
+// followed by "A" gives U+FFFD A; "\xC0\xBC" gives two. Valid UTF-8 comes
+// back unchanged.
+std::string valid_utf8(std::string_view text);
+
+// valid_utf8, and each character XML 1.0 does not allow in a document
+// (a control character other than tab, line feed and carriage return;
+// U+FFFE and U+FFFF) also U+FFFD: text that an XML or HTML file can hold
+// as it is (its markup characters still to be escaped).
+std::string xml_text(std::string_view text);
+
+}  // namespace miscli
