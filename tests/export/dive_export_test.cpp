@@ -454,6 +454,55 @@ TEST_F(Export, NumbersAreTheShortestTextOfWhatTheTableHolds) {
     EXPECT_TRUE(std::regex_search(kml, arrow)) << kml;
 }
 
+// RFC 7946 across 180 degrees: a line whose short way crosses it is cut
+// there in two (the latitude at the cut in proportion), one that does not
+// stays whole, an end on 180 itself counts on the other end's side; the
+// KML keeps each line whole, for viewers draw the short way.
+TEST_F(Export, LinesAcross180AreCutInTheGeoJsonOnly) {
+    const struct {
+        const char* what;
+        double lon1, lat1, lon2, lat2;
+        const char* geometry;
+    } cases[] = {
+        {"eastward across", 179.9, -17.0, -179.9, -17.2,
+         R"({"type":"MultiLineString","coordinates":[[[179.9,-17.0],[180.0,-17.1]],[[-180.0,-17.1],[-179.9,-17.2]]]})"},
+        {"westward across", -179.5, 10.0, 179.5, 11.0,
+         R"({"type":"MultiLineString","coordinates":[[[-179.5,10.0],[-180.0,10.5]],[[180.0,10.5],[179.5,11.0]]]})"},
+        {"near but not across", 179.1, 1.0, 179.9, 2.0,
+         R"({"type":"LineString","coordinates":[[179.1,1.0],[179.9,2.0]]})"},
+        {"the long way is not the short way", -170.0, 0.0, 10.0, 1.0,
+         R"({"type":"LineString","coordinates":[[-170.0,0.0],[10.0,1.0]]})"},
+        {"ending on 180", -179.5, 5.0, 180.0, 5.5,
+         R"({"type":"LineString","coordinates":[[-179.5,5.0],[-180.0,5.5]]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiveRow r;
+        r.dive = 7;
+        r.segment_drawn = true;
+        r.start_lon = c.lon1;
+        r.start_lat = c.lat1;
+        r.end_lon = c.lon2;
+        r.end_lat = c.lat2;
+        // The current along the same line.
+        r.current_east_cm_s = 1.0;
+        r.current_north_cm_s = 1.0;
+        r.current_base = track::GeoPoint{c.lon1, c.lat1};
+        r.current_tip = track::GeoPoint{c.lon2, c.lat2};
+        const std::vector<DiveRow> one{r};
+        track::write_geojson("dives.geojson", one);
+        const std::string json = qpltest::read_file("dives.geojson");
+        EXPECT_EQ(qpltest::count(json, std::string(R"({"type":"Feature","geometry":)") + c.geometry), 2) << json;
+        EXPECT_EQ(run("ogrinfo -ro -q dives.geojson").status, 0);
+
+        track::write_kml("dives.kml", "m", one);
+        const std::string kml = qpltest::read_file("dives.kml");
+        const std::string whole = "<coordinates>" + miscli::number_text(c.lon1) + "," + miscli::number_text(c.lat1) +
+                                  " " + miscli::number_text(c.lon2) + "," + miscli::number_text(c.lat2) + "</coordinates>";
+        EXPECT_NE(kml.find(whole), std::string::npos) << kml;
+    }
+}
+
 // ---------------------------------------------------------------- failures
 
 using Writer = std::function<void(const std::string&, const std::vector<DiveRow>&)>;
