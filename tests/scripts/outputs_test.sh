@@ -183,6 +183,11 @@ print(sum(1 for f in doc["features"] for p in walk(f["geometry"]["coordinates"])
 check "180: $outside GeoJSON positions outside the globe's ranges" [ "$outside" = 0 ]
 check "180: xmllint refuses the KML" xmllint --noout l.kml
 check "180: the KML's dive 2 is not one line" grep -q '<coordinates>179.96,-17.01 -179.98,-17.02</coordinates>' l.kml
+# The newest position with its time; every placemark with its data.
+when=$(xmllint --xpath "string(//*[local-name()='Placemark'][*[local-name()='name']='Last position']/*[local-name()='TimeStamp']/*[local-name()='when'])" l.kml)
+check "180: the last position's time is '$when'" [ "$when" = 2025-05-31T03:21:36Z ]
+n=$(xmllint --xpath "count(//*[local-name()='Placemark'][*[local-name()='ExtendedData']/*[local-name()='SchemaData'][@schemaUrl='#dive']])" l.kml)
+check "180: $n placemarks with their data, not 5 + 5 + 1" [ "$n" = 11 ]
 
 # A failing output keeps every old file and leaves no temporary one.
 for o in a.png a.webp a.pdf; do echo old > "$o"; done
