@@ -234,6 +234,16 @@ TEST(DiveRows, CurrentLinesOfAMissionAcross180) {
     EXPECT_NEAR(rows[0].current_tip->lon, -180.0 + 10.0 * per_cms, 1e-4);
     EXPECT_NEAR(rows[1].current_base->lon, -179.8, 1e-5);
     EXPECT_NEAR(rows[1].current_tip->lat, 0.1 - 5.0 * per_cms, 1e-6);
+
+    // A map next to 180 degrees draws an arrow beyond it: its line comes
+    // back within -180..180 (the tip 0.5 degree east of 179.85).
+    const Fixture near({{1.0f, 179.8f, 0.0f, 1.1f, 179.9f, 0.0f, 100.0f, 0.0f}});
+    const track::MapLimits east_edge{179.0f, 180.5f, -1.0f, 1.0f};
+    const DiveRow r = track::dive_rows(*near.t, near.day, near.kinds, near.selection(0), kFrame, east_edge,
+                                       std::nullopt).front();
+    ASSERT_TRUE(r.arrow_drawn && r.current_tip);
+    EXPECT_NEAR(*r.arrow_tip_lon, 180.35, 1e-4);
+    EXPECT_NEAR(r.current_tip->lon, -179.65, 1e-4);
 }
 
 // ---------------------------------------------------------------- distance and speed

@@ -100,8 +100,7 @@ void put_member(std::string& out, std::string_view name, const CellValue& v) {
     put_cell(out, v);
 }
 
-// The table's columns in its order, then what the flags say (null where
-// they say nothing).
+// The table's columns in its order.
 void put_row_properties(std::string& out, const DiveRow& r) {
     const RowCells cells = row_cells(r);
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -110,6 +109,7 @@ void put_row_properties(std::string& out, const DiveRow& r) {
     }
 }
 
+// What the flags say (flag_wording.h), null where they say nothing.
 CellValue note(const DiveRow& r) {
     std::string text = flag_wording(r);
     if (text.empty()) return std::monostate{};

@@ -207,8 +207,13 @@ void fill_current_lines(std::vector<DiveRow>& rows, const Selection& sel, const 
         if (!r.start_lat || !r.start_lon || !r.end_lat || !r.end_lon) continue;
         if (!r.current_east_cm_s || !r.current_north_cm_s) continue;
         if (r.arrow_drawn && !map_round_180) {
-            r.current_base = GeoPoint{*r.arrow_base_lon, *r.arrow_base_lat};
-            r.current_tip = GeoPoint{*r.arrow_tip_lon, *r.arrow_tip_lat};
+            // Within the globe's ranges: a map next to 180 degrees or a
+            // pole may draw an arrow beyond them.
+            const auto on_globe = [](double lon, double lat) {
+                return GeoPoint{wrapped_lon(lon), std::clamp(lat, -90.0, 90.0)};
+            };
+            r.current_base = on_globe(*r.arrow_base_lon, *r.arrow_base_lat);
+            r.current_tip = on_globe(*r.arrow_tip_lon, *r.arrow_tip_lat);
         } else {
             geographic_current(r, scale);
         }
