@@ -4,6 +4,7 @@
 // each dive, checked against the map's own drawing.
 #include "orientation_support.h"
 #include "track/report/dive_rows.h"
+#include "track/report/flag_wording.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "track/map/arrow.h"
 #include "track/map/overlay.h"
 #include "track/model/epoch_days.h"
+#include "track/model/gapfill.h"
 
 namespace {
 
@@ -175,6 +177,73 @@ TEST(DiveRows, ArrowBackInDegrees) {
     expect_value(r.arrow_base_lat, 43.105, 1e-5, "base latitude");
     expect_value(r.arrow_tip_lon, 10.12, 1e-5, "tip longitude");
     expect_value(r.arrow_tip_lat, 43.115, 1e-5, "tip latitude");
+}
+
+// The current lines for the files that hold positions: the map's arrow
+// where it drew one; else (a bad current, an arrow outside the page's box)
+// from the midpoint of the fixes at the map's scale, 1/6 degree per inch
+// across and 1/8 up; only the dives of the map's stride.
+TEST(DiveRows, CurrentLinesAtTheMapsScale) {
+    const Fixture f(mission());
+    const double scale = kScale;
+    const double east = scale / 6.0, north = scale / 8.0;  // degrees per cm/s
+    const struct {
+        int skip, dive;
+        std::optional<double> base_lon, base_lat, tip_lon, tip_lat;
+    } cases[] = {
+        {0, 2, 10.13, 43.115, 10.13 + 3 * east, 43.115 + 3 * north},         // drawn: the map's arrow
+        {0, 5, kNone, kNone, kNone, kNone},                                 // no fixes
+        {0, 6, 10.21, 43.155, 10.21 + 300 * east, 43.155},                   // outside the box
+        {0, 7, 10.23, 43.165, 10.23 + east, 43.165 + north},                 // bad (flag 9)
+        {1, 2, kNone, kNone, kNone, kNone},                                 // skipped
+        {1, 7, 10.23, 43.165, 10.23 + east, 43.165 + north},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("skip " + std::to_string(c.skip) + " dive " + std::to_string(c.dive));
+        const DiveRow r = f.rows(c.skip)[static_cast<std::size_t>(c.dive - 1)];
+        ASSERT_EQ(r.current_base.has_value(), c.base_lon.has_value());
+        ASSERT_EQ(r.current_tip.has_value(), c.base_lon.has_value());
+        if (!c.base_lon) continue;
+        EXPECT_NEAR(r.current_base->lon, *c.base_lon, 1e-5);
+        EXPECT_NEAR(r.current_base->lat, *c.base_lat, 1e-5);
+        EXPECT_NEAR(r.current_tip->lon, *c.tip_lon, 1e-5);
+        EXPECT_NEAR(r.current_tip->lat, *c.tip_lat, 1e-5);
+        if (r.arrow_drawn) {
+            EXPECT_EQ(r.current_base->lon, *r.arrow_base_lon);
+            EXPECT_EQ(r.current_tip->lat, *r.arrow_tip_lat);
+        }
+    }
+}
+
+// A mission across 180 degrees, which the map spans the long way round:
+// the lines start at the midpoint of the fixes the short way, at the
+// scale of a square frame of the map's widest side holding the fixes
+// with a tenth's margin each side, and stay within -180..180.
+TEST(DiveRows, CurrentLinesOfAMissionAcross180) {
+    const Fixture f({
+        {1.0f, 179.9f, 0.0f, 1.1f, -179.9f, 0.1f, 10.0f, 0.0f},
+        {1.2f, -179.9f, 0.1f, 1.3f, -179.7f, 0.1f, 0.0f, -5.0f},
+    });
+    const track::MapLimits world{-180.0f, 180.0f, -1.0f, 1.0f};
+    const std::vector<DiveRow> rows = track::dive_rows(*f.t, f.day, f.kinds, f.selection(0), kFrame, world, std::nullopt);
+    // The fixes span 0.4 degree across: 0.48 over the 8 inch side.
+    const double per_cms = static_cast<double>(kScale) * 0.48 / 8.0;
+    ASSERT_TRUE(rows[0].current_base && rows[1].current_base);
+    EXPECT_NEAR(std::abs(rows[0].current_base->lon), 180.0, 1e-6);
+    EXPECT_NEAR(rows[0].current_base->lat, 0.05, 1e-6);
+    EXPECT_NEAR(rows[0].current_tip->lon, -180.0 + 10.0 * per_cms, 1e-4);
+    EXPECT_NEAR(rows[1].current_base->lon, -179.8, 1e-5);
+    EXPECT_NEAR(rows[1].current_tip->lat, 0.1 - 5.0 * per_cms, 1e-6);
+
+    // A map next to 180 degrees draws an arrow beyond it: its line comes
+    // back within -180..180 (the tip 0.5 degree east of 179.85).
+    const Fixture near({{1.0f, 179.8f, 0.0f, 1.1f, 179.9f, 0.0f, 100.0f, 0.0f}});
+    const track::MapLimits east_edge{179.0f, 180.5f, -1.0f, 1.0f};
+    const DiveRow r = track::dive_rows(*near.t, near.day, near.kinds, near.selection(0), kFrame, east_edge,
+                                       std::nullopt).front();
+    ASSERT_TRUE(r.arrow_drawn && r.current_tip);
+    EXPECT_NEAR(*r.arrow_tip_lon, 180.35, 1e-4);
+    EXPECT_NEAR(r.current_tip->lon, -179.65, 1e-4);
 }
 
 // ---------------------------------------------------------------- distance and speed
@@ -382,6 +451,46 @@ TEST(DiveRows, KindsFollowTheTableAfterFillingAndSmoothing) {
     EXPECT_EQ(track::current_kind_name(CurrentKind::filled), "filled");
     EXPECT_EQ(track::current_kind_name(CurrentKind::smoothed), "smoothed");
     EXPECT_EQ(track::current_kind_name(CurrentKind::none), "");
+}
+
+TEST(DiveRows, FlagWordingAfterTheRunsFilling) {
+    // Dive 2 is bad (flag 3, its values kept), dive 4 is a number the
+    // folder skipped (its entry reset), dive 5 has no current: the run
+    // fills dives 4 and 5 from their neighbours; dive 7 has a bad flag
+    // and no values (the trailing fill copies dive 6's, still unused).
+    Fixture f({
+        {1.0f, 10.1f, 43.1f, 1.1f, 10.2f, 43.2f, 4.0f, 2.0f},
+        {1.2f, 10.2f, 43.2f, 1.3f, 10.3f, 43.3f, 2.0f, 1.0f, 3},
+        {1.4f, 10.3f, 43.3f, 1.5f, 10.4f, 43.4f, 8.0f, 6.0f},
+        {kNoDay, kNoLon, kNoLat, kNoDay, kNoLon, kNoLat, M, M, track::kFlagMissing},
+        {1.8f, 10.5f, 43.5f, 1.9f, 10.6f, 43.6f, M, M},
+        {2.0f, 10.6f, 43.6f, 2.1f, 10.7f, 43.7f, 1.0f, 1.0f},
+        {2.2f, 10.7f, 43.7f, 2.3f, 10.8f, 43.8f, M, M, 7},
+    });
+    track::fill(f.t->u, f.t->v, f.t->flag, f.t->ndive);
+    track::mark_filled(*f.t, f.kinds);
+    std::vector<DiveRow> rows = f.rows();
+    const char* const want[] = {
+        "",
+        "bad (flag 3), not used",
+        "",
+        "dive absent from the folder; filled: no value for this dive",
+        "filled: no value for this dive",
+        "",
+        "bad (flag 7), not used",
+    };
+    ASSERT_EQ(rows.size(), std::size(want));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("dive " + std::to_string(i + 1));
+        EXPECT_EQ(track::flag_wording(rows[i]), want[i]);
+    }
+    EXPECT_TRUE(track::current_bad(rows[1]));
+    EXPECT_FALSE(track::current_bad(rows[3]));
+    EXPECT_TRUE(track::dive_absent(rows[3]));
+    EXPECT_FALSE(track::dive_absent(rows[4]));
+    // A smoothed current says so, also where it was filled first.
+    rows[4].current = CurrentKind::smoothed;
+    EXPECT_EQ(track::flag_phrases(rows[4]), std::vector<std::string>{"smoothed"});
 }
 
 }  // namespace
