@@ -167,7 +167,7 @@ TEST_F(Export, TableAndGeoJsonAsPythonReadsThem) {
               "dive 4: empty end_lat,distance_km,speed_over_ground_cm_s\n"
               "dive 5: empty current; distance agrees; speed agrees\n"
               "dive 6: empty start_time,end_time; distance agrees; speed agrees\n"
-              "FeatureCollection of 5 features, members type,features\n"
+              "FeatureCollection of 11 features, members type,features\n"
               "feature of dive 1: LineString of 2 positions; longitude first; properties as the table; "
               "null -; text start_time,end_time,current\n"
               "feature of dive 2: LineString of 2 positions; longitude first; properties as the table; "
@@ -177,7 +177,14 @@ TEST_F(Export, TableAndGeoJsonAsPythonReadsThem) {
               "feature of dive 5: LineString of 2 positions; longitude first; properties as the table; "
               "null current; text start_time,end_time\n"
               "feature of dive 6: LineString of 2 positions; longitude first; properties as the table; "
-              "null start_time,end_time; text current\n");
+              "null start_time,end_time; text current\n"
+              "current of dive 1: LineString of 2 positions; values as the table; note None\n"
+              "current of dive 2: LineString of 2 positions; values as the table; "
+              "note filled: no value for this dive\n"
+              "current of dive 3: LineString of 2 positions; values as the table; note None\n"
+              "current of dive 5: LineString of 2 positions; values as the table; note bad (flag 9), not used\n"
+              "current of dive 6: LineString of 2 positions; values as the table; note None\n"
+              "position of dive 6: Point; at the end fix; properties as the table\n");
 }
 
 // ogrinfo's lines of a layer, and its feature counts.
@@ -195,6 +202,35 @@ void expect_lines(const std::vector<std::vector<double>>& got, const std::vector
     }
 }
 
+// The shafts of the KML's current arrows: the first line of each
+// MULTILINESTRING ogrinfo lists.
+std::vector<std::vector<double>> shafts(const std::string& ogrinfo) {
+    std::vector<std::vector<double>> out;
+    for (const std::string multi : {"\n  MULTILINESTRING \\(\\(", "\n  GEOMETRYCOLLECTION \\(LINESTRING \\("}) {
+        const std::regex line(multi + R"(([^)]*)\))");
+        for (std::sregex_iterator it(ogrinfo.begin(), ogrinfo.end(), line), end; it != end; ++it) {
+            std::string numbers = (*it)[1];
+            for (char& c : numbers)
+                if (c == ',') c = ' ';
+            std::istringstream in(numbers);
+            std::vector<double> xs;
+            for (double x; in >> x;) xs.push_back(x);
+            out.push_back(xs);
+        }
+    }
+    return out;
+}
+
+// The values ogrinfo -al lists for the feature whose dive field is dive:
+// "name (Type) = value" lines, from that field to the geometry.
+std::string feature_fields(const std::string& ogrinfo, int dive) {
+    const std::string from = "  dive (Integer) = " + std::to_string(dive) + "\n";
+    const std::size_t at = ogrinfo.find(from);
+    if (at == std::string::npos) return "";
+    const std::size_t end = ogrinfo.find("\n  Style", at);
+    return ogrinfo.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+}
+
 TEST_F(Export, GeoJsonAndKmlAsGdalReadsThem) {
     track::write_geojson("dives.geojson", rows);
     track::write_kml("dives.kml", "sg664 mission", rows);
@@ -205,17 +241,26 @@ TEST_F(Export, GeoJsonAndKmlAsGdalReadsThem) {
             track.push_back({*r.start_lon, *r.start_lat, *r.end_lon, *r.end_lat});
             last = &r;
         }
-        if (r.arrow_drawn) currents.push_back({*r.arrow_base_lon, *r.arrow_base_lat, *r.arrow_tip_lon, *r.arrow_tip_lat});
+        if (r.current_base) currents.push_back({r.current_base->lon, r.current_base->lat, r.current_tip->lon, r.current_tip->lat});
     }
+    // The map's 4 arrows and dive 5's bad current, which it leaves out.
     ASSERT_EQ(track.size(), 5u);
-    ASSERT_EQ(currents.size(), 4u);
+    ASSERT_EQ(currents.size(), 5u);
 
+    // GeoJSON: the track's lines, the currents' lines, the newest position.
     const Output summary = ogrinfo("-al -so", "dives.geojson");
     ASSERT_EQ(summary.status, 0) << summary.out;
-    EXPECT_EQ(feature_counts(summary.out), (std::map<std::string, int>{{"dives", 5}}));
-    EXPECT_NE(summary.out.find("Geometry: Line String"), std::string::npos) << summary.out;
+    EXPECT_EQ(feature_counts(summary.out), (std::map<std::string, int>{{"dives", 11}}));
     EXPECT_NE(summary.out.find("ID[\"EPSG\",4326]"), std::string::npos) << summary.out;
-    expect_lines(geometries(ogrinfo("-al", "dives.geojson").out, "LINESTRING"), track, "GeoJSON");
+    const std::string features = ogrinfo("-al", "dives.geojson").out;
+    std::vector<std::vector<double>> lines = track;
+    lines.insert(lines.end(), currents.begin(), currents.end());
+    expect_lines(geometries(features, "LINESTRING"), lines, "GeoJSON");
+    expect_lines(geometries(features, "POINT"), {{*last->end_lon, *last->end_lat}}, "GeoJSON position");
+    for (const auto& [kind, count] : {std::pair{"current", 5}, std::pair{"position", 1}})
+        EXPECT_EQ(qpltest::count(features, std::string("  kind (String) = ") + kind + "\n"), count) << kind;
+    EXPECT_NE(features.find("  note (String) = bad (flag 9), not used\n"), std::string::npos) << features;
+    EXPECT_NE(features.find("  note (String) = filled: no value for this dive\n"), std::string::npos) << features;
 
     // Both of GDAL's KML readers: libkml's, and its own.
     for (const std::string driver : {"", "--config OGR_SKIP LIBKML"}) {
@@ -223,13 +268,55 @@ TEST_F(Export, GeoJsonAndKmlAsGdalReadsThem) {
         const Output kml = ogrinfo(driver + " -al -so", "dives.kml");
         ASSERT_EQ(kml.status, 0) << kml.out;
         EXPECT_EQ(feature_counts(kml.out),
-                  (std::map<std::string, int>{{"Track", 5}, {"Currents", 4}, {"sg664 mission", 1}}));
+                  (std::map<std::string, int>{{"Track", 5}, {"Currents", 5}, {"sg664 mission", 1}}));
         expect_lines(geometries(ogrinfo(driver + " -al", "dives.kml", "Track").out, "LINESTRING"), track, "Track");
-        expect_lines(geometries(ogrinfo(driver + " -al", "dives.kml", "Currents").out, "LINESTRING"), currents, "Currents");
+        expect_lines(shafts(ogrinfo(driver + " -al", "dives.kml", "Currents").out), currents, "Currents");
         const Output point = ogrinfo(driver + " -al", "dives.kml", "sg664 mission");
         EXPECT_NE(point.out.find("Last position"), std::string::npos) << point.out;
         expect_lines(geometries(point.out, "POINT"), {{*last->end_lon, *last->end_lat}}, "Last position");
     }
+}
+
+// libkml's reader takes the KML's schema: every column a typed field, and
+// a dive's values as the table holds them, its flags' wording too.
+TEST_F(Export, KmlFieldsAreTypedWithTheTablesValues) {
+    track::write_kml("dives.kml", "sg664 mission", rows);
+    const Output summary = ogrinfo("-so", "dives.kml", "Track");
+    ASSERT_EQ(summary.status, 0) << summary.out;
+    for (const char* field :
+         {"dive: Integer", "start_time: String", "end_time: String", "start_day: Real", "end_day: Real",
+          "start_lat: Real", "start_lon: Real", "end_lat: Real", "end_lon: Real", "distance_km: Real",
+          "speed_over_ground_cm_s: Real", "current_east_cm_s: Real", "current_north_cm_s: Real",
+          "current_speed_cm_s: Real", "current_towards_deg: Real", "flag: Integer", "current: String",
+          "note: String"})
+        EXPECT_NE(summary.out.find(std::string("\n") + field + " (0.0)\n"), std::string::npos) << field;
+
+    const std::string track = ogrinfo("-al", "dives.kml", "Track").out;
+    EXPECT_EQ(feature_fields(track, 1),
+              "  dive (Integer) = 1\n"
+              "  start_time (String) = 2025-07-19T22:00:00Z\n"
+              "  end_time (String) = 2025-07-20T01:00:00Z\n"
+              "  start_day (Real) = 200.91667\n"
+              "  end_day (Real) = 201.04167\n"
+              "  start_lat (Real) = 41.2\n"
+              "  start_lon (Real) = -70.5\n"
+              "  end_lat (Real) = 41.21\n"
+              "  end_lon (Real) = -70.48\n"
+              "  distance_km (Real) = 2.012\n"
+              "  speed_over_ground_cm_s (Real) = 18.63\n"
+              "  current_east_cm_s (Real) = 5\n"
+              "  current_north_cm_s (Real) = -10\n"
+              "  current_speed_cm_s (Real) = 11.18\n"
+              "  current_towards_deg (Real) = 153.4\n"
+              "  flag (Integer) = 0\n"
+              "  current (String) = measured\n");
+    const std::string currents = ogrinfo("-al", "dives.kml", "Currents").out;
+    const std::string bad = feature_fields(currents, 5);
+    EXPECT_NE(bad.find("  flag (Integer) = 9\n  note (String) = bad (flag 9), not used\n"),
+              std::string::npos)
+        << bad;
+    EXPECT_NE(feature_fields(currents, 2).find("  note (String) = filled: no value for this dive\n"), std::string::npos)
+        << currents;
 }
 
 // An XPath 1.0 expression over the KML file, as xmllint prints it (a
@@ -284,7 +371,7 @@ TEST_F(Export, KmlIsValidXmlWithTheMapsColoursAndTimes) {
     // Times where the dive has them: all but dive 6, in both folders.
     EXPECT_EQ(xpath(track + element("Placemark/TimeSpan/begin") + "/text()"),
               "2025-07-19T22:00:00Z\n2025-07-20T01:10:00Z\n2025-07-20T04:20:00Z\n2025-07-20T10:40:00Z");
-    EXPECT_EQ(xpath("count(//*[local-name()='TimeSpan'])"), "7");
+    EXPECT_EQ(xpath("count(//*[local-name()='TimeSpan'])"), "8");
     const std::string currents = element("kml/Document/Folder") + "[*[local-name()='name']='Currents']";
     EXPECT_EQ(xpath("string(" + currents + element("Placemark/description") + ")"),
               "11.18 cm/s towards 153.4 degrees true (measured)");
@@ -365,6 +452,55 @@ TEST_F(Export, NumbersAreTheShortestTextOfWhatTheTableHolds) {
         EXPECT_NE(kml.find(part), std::string::npos) << part << "\n" << kml;
     const std::regex arrow(R"(<coordinates>-?\d+\.\d{6},-?\d+\.\d{6} -?\d+\.\d{6},-?\d+\.\d{6}</coordinates>)");
     EXPECT_TRUE(std::regex_search(kml, arrow)) << kml;
+}
+
+// RFC 7946 across 180 degrees: a line whose short way crosses it is cut
+// there in two (the latitude at the cut in proportion), one that does not
+// stays whole, an end on 180 itself counts on the other end's side; the
+// KML keeps each line whole, for viewers draw the short way.
+TEST_F(Export, LinesAcross180AreCutInTheGeoJsonOnly) {
+    const struct {
+        const char* what;
+        double lon1, lat1, lon2, lat2;
+        const char* geometry;
+    } cases[] = {
+        {"eastward across", 179.9, -17.0, -179.9, -17.2,
+         R"({"type":"MultiLineString","coordinates":[[[179.9,-17.0],[180.0,-17.1]],[[-180.0,-17.1],[-179.9,-17.2]]]})"},
+        {"westward across", -179.5, 10.0, 179.5, 11.0,
+         R"({"type":"MultiLineString","coordinates":[[[-179.5,10.0],[-180.0,10.5]],[[180.0,10.5],[179.5,11.0]]]})"},
+        {"near but not across", 179.1, 1.0, 179.9, 2.0,
+         R"({"type":"LineString","coordinates":[[179.1,1.0],[179.9,2.0]]})"},
+        {"the long way is not the short way", -170.0, 0.0, 10.0, 1.0,
+         R"({"type":"LineString","coordinates":[[-170.0,0.0],[10.0,1.0]]})"},
+        {"ending on 180", -179.5, 5.0, 180.0, 5.5,
+         R"({"type":"LineString","coordinates":[[-179.5,5.0],[-180.0,5.5]]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiveRow r;
+        r.dive = 7;
+        r.segment_drawn = true;
+        r.start_lon = c.lon1;
+        r.start_lat = c.lat1;
+        r.end_lon = c.lon2;
+        r.end_lat = c.lat2;
+        // The current along the same line.
+        r.current_east_cm_s = 1.0;
+        r.current_north_cm_s = 1.0;
+        r.current_base = track::GeoPoint{c.lon1, c.lat1};
+        r.current_tip = track::GeoPoint{c.lon2, c.lat2};
+        const std::vector<DiveRow> one{r};
+        track::write_geojson("dives.geojson", one);
+        const std::string json = qpltest::read_file("dives.geojson");
+        EXPECT_EQ(qpltest::count(json, std::string(R"({"type":"Feature","geometry":)") + c.geometry), 2) << json;
+        EXPECT_EQ(run("ogrinfo -ro -q dives.geojson").status, 0);
+
+        track::write_kml("dives.kml", "m", one);
+        const std::string kml = qpltest::read_file("dives.kml");
+        const std::string whole = "<coordinates>" + miscli::number_text(c.lon1) + "," + miscli::number_text(c.lat1) +
+                                  " " + miscli::number_text(c.lon2) + "," + miscli::number_text(c.lat2) + "</coordinates>";
+        EXPECT_NE(kml.find(whole), std::string::npos) << kml;
+    }
 }
 
 // ---------------------------------------------------------------- failures

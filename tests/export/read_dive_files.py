@@ -60,7 +60,44 @@ def same_value(cell, value):
     return value == cell
 
 
+CURRENT_COLUMNS = ["dive", "current_east_cm_s", "current_north_cm_s", "current_speed_cm_s",
+                   "current_towards_deg", "flag", "current"]
+
+
+def check_current(f, table):
+    """A current's line: two positions, its values as the table's."""
+    p = f["properties"]
+    g = f["geometry"]
+    row = table[str(p["dive"])]
+    facts = [g["type"] + " of %d positions" % len(g["coordinates"])]
+    differ = [k for k in CURRENT_COLUMNS if not same_value(row[k], p.get(k, "absent"))]
+    names = ["kind"] + CURRENT_COLUMNS + ["note"]
+    facts.append("values as the table" if not differ and list(p) == names
+                 else "values differ: " + ",".join(differ) + " members " + ",".join(p))
+    facts.append("note %s" % p["note"])
+    return "current of dive %s: %s" % (p["dive"], "; ".join(facts))
+
+
+def check_position(f, table):
+    """The newest position: a point at the dive's end fix, all its values."""
+    p = f["properties"]
+    g = f["geometry"]
+    row = table[str(p["dive"])]
+    facts = [g["type"]]
+    facts.append("at the end fix" if g["coordinates"] == [p["end_lon"], p["end_lat"]]
+                 else "at %s" % g["coordinates"])
+    differ = [k for k in row if not same_value(row[k], p.get(k, "absent"))]
+    facts.append("properties as the table" if not differ and list(p) == ["kind"] + list(row) + ["note"]
+                 else "properties differ: " + ",".join(differ))
+    return "position of dive %s: %s" % (p["dive"], "; ".join(facts))
+
+
 def check_feature(f, table):
+    kind = f["properties"].get("kind")
+    if kind == "current":
+        return check_current(f, table)
+    if kind == "position":
+        return check_position(f, table)
     p = f["properties"]
     g = f["geometry"]
     row = table[str(p["dive"])]

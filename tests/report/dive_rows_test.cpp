@@ -179,6 +179,73 @@ TEST(DiveRows, ArrowBackInDegrees) {
     expect_value(r.arrow_tip_lat, 43.115, 1e-5, "tip latitude");
 }
 
+// The current lines for the files that hold positions: the map's arrow
+// where it drew one; else (a bad current, an arrow outside the page's box)
+// from the midpoint of the fixes at the map's scale, 1/6 degree per inch
+// across and 1/8 up; only the dives of the map's stride.
+TEST(DiveRows, CurrentLinesAtTheMapsScale) {
+    const Fixture f(mission());
+    const double scale = kScale;
+    const double east = scale / 6.0, north = scale / 8.0;  // degrees per cm/s
+    const struct {
+        int skip, dive;
+        std::optional<double> base_lon, base_lat, tip_lon, tip_lat;
+    } cases[] = {
+        {0, 2, 10.13, 43.115, 10.13 + 3 * east, 43.115 + 3 * north},         // drawn: the map's arrow
+        {0, 5, kNone, kNone, kNone, kNone},                                 // no fixes
+        {0, 6, 10.21, 43.155, 10.21 + 300 * east, 43.155},                   // outside the box
+        {0, 7, 10.23, 43.165, 10.23 + east, 43.165 + north},                 // bad (flag 9)
+        {1, 2, kNone, kNone, kNone, kNone},                                 // skipped
+        {1, 7, 10.23, 43.165, 10.23 + east, 43.165 + north},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("skip " + std::to_string(c.skip) + " dive " + std::to_string(c.dive));
+        const DiveRow r = f.rows(c.skip)[static_cast<std::size_t>(c.dive - 1)];
+        ASSERT_EQ(r.current_base.has_value(), c.base_lon.has_value());
+        ASSERT_EQ(r.current_tip.has_value(), c.base_lon.has_value());
+        if (!c.base_lon) continue;
+        EXPECT_NEAR(r.current_base->lon, *c.base_lon, 1e-5);
+        EXPECT_NEAR(r.current_base->lat, *c.base_lat, 1e-5);
+        EXPECT_NEAR(r.current_tip->lon, *c.tip_lon, 1e-5);
+        EXPECT_NEAR(r.current_tip->lat, *c.tip_lat, 1e-5);
+        if (r.arrow_drawn) {
+            EXPECT_EQ(r.current_base->lon, *r.arrow_base_lon);
+            EXPECT_EQ(r.current_tip->lat, *r.arrow_tip_lat);
+        }
+    }
+}
+
+// A mission across 180 degrees, which the map spans the long way round:
+// the lines start at the midpoint of the fixes the short way, at the
+// scale of a square frame of the map's widest side holding the fixes
+// with a tenth's margin each side, and stay within -180..180.
+TEST(DiveRows, CurrentLinesOfAMissionAcross180) {
+    const Fixture f({
+        {1.0f, 179.9f, 0.0f, 1.1f, -179.9f, 0.1f, 10.0f, 0.0f},
+        {1.2f, -179.9f, 0.1f, 1.3f, -179.7f, 0.1f, 0.0f, -5.0f},
+    });
+    const track::MapLimits world{-180.0f, 180.0f, -1.0f, 1.0f};
+    const std::vector<DiveRow> rows = track::dive_rows(*f.t, f.day, f.kinds, f.selection(0), kFrame, world, std::nullopt);
+    // The fixes span 0.4 degree across: 0.48 over the 8 inch side.
+    const double per_cms = static_cast<double>(kScale) * 0.48 / 8.0;
+    ASSERT_TRUE(rows[0].current_base && rows[1].current_base);
+    EXPECT_NEAR(std::abs(rows[0].current_base->lon), 180.0, 1e-6);
+    EXPECT_NEAR(rows[0].current_base->lat, 0.05, 1e-6);
+    EXPECT_NEAR(rows[0].current_tip->lon, -180.0 + 10.0 * per_cms, 1e-4);
+    EXPECT_NEAR(rows[1].current_base->lon, -179.8, 1e-5);
+    EXPECT_NEAR(rows[1].current_tip->lat, 0.1 - 5.0 * per_cms, 1e-6);
+
+    // A map next to 180 degrees draws an arrow beyond it: its line comes
+    // back within -180..180 (the tip 0.5 degree east of 179.85).
+    const Fixture near({{1.0f, 179.8f, 0.0f, 1.1f, 179.9f, 0.0f, 100.0f, 0.0f}});
+    const track::MapLimits east_edge{179.0f, 180.5f, -1.0f, 1.0f};
+    const DiveRow r = track::dive_rows(*near.t, near.day, near.kinds, near.selection(0), kFrame, east_edge,
+                                       std::nullopt).front();
+    ASSERT_TRUE(r.arrow_drawn && r.current_tip);
+    EXPECT_NEAR(*r.arrow_tip_lon, 180.35, 1e-4);
+    EXPECT_NEAR(r.current_tip->lon, -179.65, 1e-4);
+}
+
 // ---------------------------------------------------------------- distance and speed
 
 TEST(DiveRows, GeodesicDistanceAndSpeedOverGround) {

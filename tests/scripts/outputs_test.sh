@@ -127,7 +127,7 @@ name=$(xmllint --xpath "string(/*/*[local-name()='Document']/*[local-name()='nam
 check "odd name: the KML's name is '$name'" [ "$name" = "$shown" ]
 layers=$(ogrinfo -ro -q odd.kml 2>/dev/null | sed 's/^[0-9]*: //' | tr '\n' ' ')
 check "odd name: the KML's layers are '$layers'" [ "$layers" = "$shown Track Currents " ]
-check "odd name: ogrinfo cannot read the GeoJSON" sh -c 'ogrinfo -ro -q odd.geojson | grep -q "Line String"'
+check "odd name: ogrinfo cannot read the GeoJSON" sh -c 'ogrinfo -ro -al -q odd.geojson | grep -q "^  LINESTRING ("'
 for f in odd.kml odd.geojson odd.csv odd.html; do
     check "odd name: $f is not UTF-8" iconv -f UTF-8 -t UTF-8 -o /dev/null "$f"
 done
@@ -135,6 +135,59 @@ done
 bad=$(xmllint --html --noout odd.html 2>&1 | grep -c "not proper UTF-8")
 check "odd name: xmllint finds the page not UTF-8 $bad times" [ "$bad" = 0 ]
 check "odd name: the page's title is not the name's" grep -q "<title>$shown: dives 1" odd.html
+
+# --- KML and GeoJSON as data. GDAL reads the KML's typed fields with the
+# table's values (dive 100: a bad current the map leaves out); the GeoJSON
+# holds the track's lines, the currents' lines and the newest position.
+run -o d.kml -o d.geojson -o d.csv S.SCI B.bathy || fail "data: run failed: $(cat out)"
+fields=$(ogrinfo -ro -so d.kml Track | sed -n '/^dive: /,$p' | sed 's/ (.*//' | tr '\n' ' ')
+check "data: the KML's typed fields are '$fields'" [ "$fields" = "dive: Integer start_time: String end_time: String start_day: Real end_day: Real start_lat: Real start_lon: Real end_lat: Real \
+end_lon: Real distance_km: Real speed_over_ground_cm_s: Real current_east_cm_s: Real current_north_cm_s: Real \
+current_speed_cm_s: Real current_towards_deg: Real flag: Integer current: String note: String " ]
+dive100=$(ogrinfo -ro -al d.kml Currents | sed -n '/^  dive (Integer) = 100$/,/^  Style/p' | tr '\n' '|')
+want='  dive (Integer) = 100|  start_day (Real) = 209.661|  end_day (Real) = 209.715|  start_lat (Real) = 42.96557|'
+want=$want'  start_lon (Real) = 10.71129|  end_lat (Real) = 42.96018|  end_lon (Real) = 10.71545|  distance_km (Real) = 0.688|'
+want=$want'  speed_over_ground_cm_s (Real) = 14.75|  current_east_cm_s (Real) = -2.9|  current_north_cm_s (Real) = -13.7|'
+want=$want'  current_speed_cm_s (Real) = 14|  current_towards_deg (Real) = 192|  flag (Integer) = 9|'
+want=$want'  note (String) = bad (flag 9), not used|  Style = @current-bad|'
+check "data: the KML's dive 100 reads '$dive100'" [ "$dive100" = "$want" ]
+check "data: the CSV's dive 100 is not the KML's" grep -q '^100,,,209.661,209.715,42.96557,10.71129,42.96018,10.71545,0.688,14.75,-2.9,-13.7,14.00,192.0,9,$' d.csv
+kinds=$(ogrinfo -ro -al -q d.geojson | sed -n 's/^  kind (String) = //p' | sort | uniq -c | tr -s ' ' | tr '\n' '|')
+check "data: the GeoJSON's kinds are '$kinds'" [ "$kinds" = " 148 current| 1 position|" ]
+count=$(ogrinfo -ro -al -so d.geojson | sed -n 's/^Feature Count: //p')
+check "data: the GeoJSON holds $count features, not 149 + 148 + 1" [ "$count" = 298 ]
+check "data: the GeoJSON's newest position is not dive 150's end" \
+    sh -c 'ogrinfo -ro -al -q -where "kind = '"'position'"'" d.geojson | grep -q "POINT (11.29691 42.94965)"'
+
+# --- A mission across 180 degrees: the GeoJSON cuts the segment and the
+# current line that cross it (RFC 7946) and keeps every longitude within
+# -180..180; the KML keeps each line whole, the short way for its viewers.
+cp "$SRC/tests/fixtures/sci/dateline_v4.SCI" L.SCI
+run --year 2025 -o l.geojson -o l.kml L.SCI B.bathy || fail "180: run failed: $(cat out)"
+geometries=$(ogrinfo -ro -al -q l.geojson | grep -E '^  [A-Z]+ ' | sed 's/ (.*//' | tr -d ' ' | tr '\n' ' ')
+check "180: the GeoJSON's geometries are '$geometries'" [ "$geometries" = "LINESTRING MULTILINESTRING LINESTRING \
+LINESTRING LINESTRING LINESTRING MULTILINESTRING LINESTRING LINESTRING LINESTRING POINT " ]
+check "180: the track's cut is not at 180" sh -c 'ogrinfo -ro -al -q l.geojson |
+    grep -q "MULTILINESTRING ((179.96 -17.01,180.0 -17.016667),(-180 -17.016667,-179.98 -17.02))"'
+outside=$(python3 -c '
+import json, sys
+def walk(c):
+    if isinstance(c[0], (int, float)):
+        yield c
+    else:
+        for x in c:
+            yield from walk(x)
+doc = json.load(open(sys.argv[1]))
+print(sum(1 for f in doc["features"] for p in walk(f["geometry"]["coordinates"])
+          if not (-180 <= p[0] <= 180 and -90 <= p[1] <= 90)))' l.geojson)
+check "180: $outside GeoJSON positions outside the globe's ranges" [ "$outside" = 0 ]
+check "180: xmllint refuses the KML" xmllint --noout l.kml
+check "180: the KML's dive 2 is not one line" grep -q '<coordinates>179.96,-17.01 -179.98,-17.02</coordinates>' l.kml
+# The newest position with its time; every placemark with its data.
+when=$(xmllint --xpath "string(//*[local-name()='Placemark'][*[local-name()='name']='Last position']/*[local-name()='TimeStamp']/*[local-name()='when'])" l.kml)
+check "180: the last position's time is '$when'" [ "$when" = 2025-05-31T03:21:36Z ]
+n=$(xmllint --xpath "count(//*[local-name()='Placemark'][*[local-name()='ExtendedData']/*[local-name()='SchemaData'][@schemaUrl='#dive']])" l.kml)
+check "180: $n placemarks with their data, not 5 + 5 + 1" [ "$n" = 11 ]
 
 # A failing output keeps every old file and leaves no temporary one.
 for o in a.png a.webp a.pdf; do echo old > "$o"; done

@@ -1,7 +1,7 @@
 // The sample mission written again as glider netCDF folders by
-// tools/make_glider_sample.py: the per-dive table must hold the very floats
-// the science file gives, and the hard copy must match the science file's
-// kept hard copy line by line. Also the program's own lines and exit status
+// tools/make_glider_sample.py (once for all these tests): the per-dive
+// table must hold the very floats the science file gives, and the hard
+// copy must match the science file's kept hard copy line by line. Also the program's own lines and exit status
 // for folders it cannot draw.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -23,15 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kSource = TRACK_SOURCE_DIR;
 
+// The folders tests/support/glider_sample_folders.sh writes.
 struct Folder {
     const char* name;
-    const char* args;  // for the generator
 };
-const Folder kFolders[] = {
-    {"seaglider", "--kind seaglider"},
-    {"seaglider_nc4", "--kind seaglider --format netcdf4"},
-    {"ngdac", "--kind ngdac"},
-};
+const Folder kFolders[] = {{"seaglider"}, {"seaglider_nc4"}, {"ngdac"}};
 
 class GliderSample : public ::testing::Test {
 protected:
@@ -47,12 +43,17 @@ protected:
         delete work_;
     }
 
-    // The sample mission written as the folder f, on first use.
+    // The sample mission written as the folder f, in the work folder: a
+    // link to the folders made once for every test (the ctest fixture
+    // glider_sample; made here when a test runs on its own).
     static void generate(const Folder& f) {
         if (fs::exists(*work_ / f.name)) return;
-        const std::string cmd = "python3 '" + (kSource / "tools/make_glider_sample.py").string() +
-                                "' " + f.args + " '" + (*work_ / f.name).string() + "'";
+        const fs::path shared = TRACK_GLIDER_SAMPLE_DIR;
+        const std::string cmd = "sh '" + (kSource / "tests/support/glider_sample_folders.sh").string() +
+                                "' '" + shared.string() + "' '" + kSource.string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_TRUE(fs::is_directory(shared / f.name)) << shared / f.name;
+        fs::create_directory_symlink(shared / f.name, *work_ / f.name);
     }
 
     // Runs the program in the work folder on the given answers, no display

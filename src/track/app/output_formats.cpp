@@ -61,7 +61,7 @@ constexpr OutputFormat kFormats[] = {
     {".png", picture, "PNG picture", write_picture, qpl::make_png_device, map_by_default},
     {".webp", picture, "WebP picture (lossless)", write_picture, qpl::make_webp_device, map_by_default},
     {".kml", mission, "KML 2.2: the track, the currents and the last position, for Google Earth", write_kml_file},
-    {".geojson", mission, "GeoJSON (RFC 7946): one line per drawn dive with the table's values", write_geojson_file},
+    {".geojson", mission, "GeoJSON (RFC 7946): the track's lines with the table's values, the currents, the newest position", write_geojson_file},
     {".csv", mission, "the per-dive table: times, positions, speed over ground, current", write_csv_file},
     {".html", mission, "a web page: the map with the numbers of the dive under the pointer", write_web_page,
      nullptr, map_by_default},

@@ -1,6 +1,8 @@
 #include <libxml/globals.h>
 #include <libxml/xmlwriter.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
+#include "track/report/flag_wording.h"
 
 namespace track {
 
@@ -86,9 +89,10 @@ public:
     // Texts go in as XML may hold them (miscli::xml_text): a name may hold
     // any byte, and the writer copies bytes as they are. It escapes the
     // markup characters.
-    void attribute(const char* name, std::string_view value) {
-        check(xmlTextWriterWriteAttribute(w_, x(name), x(miscli::xml_text(value).c_str())));
+    void attribute(std::string_view name, std::string_view value) {
+        check(xmlTextWriterWriteAttribute(w_, x(std::string(name).c_str()), x(miscli::xml_text(value).c_str())));
     }
+    void text(std::string_view text) { check(xmlTextWriterWriteString(w_, x(miscli::xml_text(text).c_str()))); }
     void element(const char* name, std::string_view text) {
         check(xmlTextWriterWriteElement(w_, x(name), x(miscli::xml_text(text).c_str())));
     }
@@ -101,19 +105,20 @@ private:
 };
 
 // KML's colour: alpha, blue, green, red, two hex digits each.
-std::string kml_colour(const qpl::PaperColour& c) {
+std::string kml_colour(float r, float g, float b) {
     std::string out = "ff";
-    for (const float v : {c.b, c.g, c.r}) miscli::append_hex_byte(out, miscli::unit_byte(v));
+    for (const float v : {b, g, r}) miscli::append_hex_byte(out, miscli::unit_byte(v));
     return out;
 }
+std::string kml_colour(const qpl::PaperColour& c) { return kml_colour(c.r, c.g, c.b); }
 
 std::string track_style(int colour) { return "track-colour-" + std::to_string(colour); }
 
-void line_style(Writer& w, const std::string& id, const qpl::PaperColour& colour, const char* width) {
+void line_style(Writer& w, const std::string& id, const std::string& colour, const char* width) {
     w.start("Style");
     w.attribute("id", id);
     w.start("LineStyle");
-    w.element("color", kml_colour(colour));
+    w.element("color", colour);
     w.element("width", width);
     w.end();
     w.end();
@@ -137,6 +142,33 @@ void line(Writer& w, const std::string& coordinates) {
     w.end();
 }
 
+double wrapped_lon(double lon) {
+    const double r = std::remainder(lon, 360.0);
+    return r < -180.0 ? r + 360.0 : r;
+}
+
+// The arrowhead of a current line as a pair of barbs back from the tip, a
+// quarter of the line long and 25 degrees off it each side, drawn in the
+// plane east and north of the tip: "left,tip,right", or "" for a line of
+// no length.
+std::string arrowhead(GeoPoint base, GeoPoint tip) {
+    constexpr double kRadian = std::numbers::pi / 180.0;
+    constexpr double kBarbShare = 0.25;
+    constexpr double kBarbAngle = 25.0 * kRadian;
+    const double east_scale = std::cos(tip.lat * kRadian);
+    const double dx = wrapped_lon(tip.lon - base.lon) * east_scale;
+    const double dy = tip.lat - base.lat;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0) || !(east_scale > 0.0)) return "";
+    const double back = std::atan2(-dy, -dx);
+    const auto barb = [&](double angle) {
+        const double bx = kBarbShare * length * std::cos(back + angle);
+        const double by = kBarbShare * length * std::sin(back + angle);
+        return computed_coordinate(wrapped_lon(tip.lon + bx / east_scale), tip.lat + by);
+    };
+    return barb(-kBarbAngle) + " " + computed_coordinate(tip.lon, tip.lat) + " " + barb(kBarbAngle);
+}
+
 // The times of a dive, where it has them.
 void time_span(Writer& w, const DiveRow& r) {
     if (!r.start_time && !r.end_time) return;
@@ -149,7 +181,11 @@ void time_span(Writer& w, const DiveRow& r) {
     w.end();
 }
 
-// The dive's table values, one "column: value" line each, the missing left out.
+// The field the flag wording goes in, after the table's columns.
+constexpr const char* kNoteField = "note";
+
+// The dive's table values, one "column: value" line each, the missing left
+// out, and what its flags say (flag_wording.h) where they say anything.
 std::string description(const DiveRow& r) {
     std::string text;
     const auto cells = row_cells(r);
@@ -159,7 +195,55 @@ std::string description(const DiveRow& r) {
         if (!text.empty()) text += '\n';
         text.append(kColumns[c]).append(": ").append(value);
     }
+    if (const std::string note = flag_wording(r); !note.empty())
+        text.append("\n").append(kNoteField).append(": ").append(note);
     return text;
+}
+
+// KML's type of a column's field: whole numbers int, real ones double,
+// times and names string.
+const char* field_type(std::size_t c) {
+    if (c == column("dive") || c == column("flag")) return "int";
+    if (c == column("start_time") || c == column("end_time") || c == column("current")) return "string";
+    return "double";
+}
+
+constexpr const char* kSchemaId = "dive";
+
+// The typed fields every placemark's ExtendedData fills: the table's
+// columns in its order, then the flag wording.
+void schema(Writer& w) {
+    w.start("Schema");
+    w.attribute("name", kSchemaId);
+    w.attribute("id", kSchemaId);
+    const auto field = [&](std::string_view name, const char* type) {
+        w.start("SimpleField");
+        w.attribute("name", name);
+        w.attribute("type", type);
+        w.end();
+    };
+    for (std::size_t c = 0; c < kColumns.size(); ++c) field(kColumns[c], field_type(c));
+    field(kNoteField, "string");
+    w.end();
+}
+
+// The dive's values as data of the schema, the missing left out.
+void extended_data(Writer& w, const DiveRow& r) {
+    w.start("ExtendedData");
+    w.start("SchemaData");
+    w.attribute("schemaUrl", std::string("#") + kSchemaId);
+    const auto data = [&](std::string_view name, const std::string& value) {
+        if (value.empty()) return;
+        w.start("SimpleData");
+        w.attribute("name", name);
+        w.text(value);
+        w.end();
+    };
+    const RowCells cells = row_cells(r);
+    for (std::size_t c = 0; c < cells.size(); ++c) data(kColumns[c], cell_text(cells[c]));
+    data(kNoteField, flag_wording(r));
+    w.end();
+    w.end();
 }
 
 std::string dive_name(const DiveRow& r) { return "Dive " + std::to_string(r.dive); }
@@ -170,8 +254,17 @@ void track_placemark(Writer& w, const DiveRow& r) {
     w.element("description", description(r));
     time_span(w, r);
     w.element("styleUrl", "#" + track_style(r.segment_colour));
+    extended_data(w, r);
     line(w, fix_coordinate(*r.start_lon, *r.start_lat) + " " + fix_coordinate(*r.end_lon, *r.end_lat));
     w.end();
+}
+
+// A used current in the map's red; a filled one paler (no value of its
+// own); a bad one, which the map leaves out, grey and thin.
+const char* current_style(const DiveRow& r) {
+    if (current_bad(r)) return "current-bad";
+    if (r.current == CurrentKind::filled) return "current-filled";
+    return "current";
 }
 
 void current_placemark(Writer& w, const DiveRow& r) {
@@ -186,11 +279,20 @@ void current_placemark(Writer& w, const DiveRow& r) {
         text += " towards " + towards + " degrees true";
     const std::string_view kind = current_kind_name(r.current);
     if (!kind.empty()) text.append(" (").append(kind).append(")");
+    if (const std::string note = flag_wording(r); !note.empty()) text.append("\n").append(note);
     w.element("description", text);
     time_span(w, r);
-    w.element("styleUrl", "#current");
-    line(w, computed_coordinate(*r.arrow_base_lon, *r.arrow_base_lat) + " " +
-                computed_coordinate(*r.arrow_tip_lon, *r.arrow_tip_lat));
+    w.element("styleUrl", std::string("#") + current_style(r));
+    extended_data(w, r);
+    // The shaft, and the head as a pair of barbs: lines every viewer
+    // draws, whatever its icons.
+    const GeoPoint base = *r.current_base, tip = *r.current_tip;
+    const std::string shaft = computed_coordinate(base.lon, base.lat) + " " + computed_coordinate(tip.lon, tip.lat);
+    const std::string head = arrowhead(base, tip);
+    w.start("MultiGeometry");
+    line(w, shaft);
+    if (!head.empty()) line(w, head);
+    w.end();
     w.end();
 }
 
@@ -203,7 +305,15 @@ void last_position(Writer& w, const DiveRow& r) {
         if (!when.empty()) text += ", " + when;
     }
     w.element("description", text);
+    if (r.end_time) {
+        if (const std::string when = iso_utc(*r.end_time); !when.empty()) {
+            w.start("TimeStamp");
+            w.element("when", when);
+            w.end();
+        }
+    }
     w.element("styleUrl", "#last-position");
+    extended_data(w, r);
     w.start("Point");
     w.element("coordinates", fix_coordinate(*r.end_lon, *r.end_lat));
     w.end();
@@ -218,14 +328,19 @@ void document(Writer& w, std::string_view mission_name, std::span<const DiveRow>
     w.element("name", std::string(mission_name));
     // The map's colours: the track's two of the table, the arrows' red.
     for (const int colour : {1, 3})
-        line_style(w, track_style(colour), qpl::table_colour(kMapColours, colour), "3");
-    line_style(w, "current", qpl::table_colour(kMapColours, kVectorColour), "2");
+        line_style(w, track_style(colour), kml_colour(qpl::table_colour(kMapColours, colour)), "3");
+    // The map's red for the currents it uses, a pale red for the filled
+    // ones, grey for the bad ones it leaves out.
+    line_style(w, "current", kml_colour(qpl::table_colour(kMapColours, kVectorColour)), "2");
+    line_style(w, "current-filled", kml_colour(1.0f, 0.6f, 0.6f), "2");
+    line_style(w, "current-bad", kml_colour(0.5f, 0.5f, 0.5f), "1");
     w.start("Style");
     w.attribute("id", "last-position");
     w.start("IconStyle");
     w.element("scale", "1.2");
     w.end();
     w.end();
+    schema(w);
 
     w.start("Folder");
     w.element("name", "Track");
@@ -240,7 +355,7 @@ void document(Writer& w, std::string_view mission_name, std::span<const DiveRow>
     w.start("Folder");
     w.element("name", "Currents");
     for (const DiveRow& r : rows)
-        if (r.arrow_drawn) current_placemark(w, r);
+        if (r.current_base) current_placemark(w, r);
     w.end();
 
     if (last) last_position(w, *last);

@@ -130,6 +130,96 @@ void fill_current(DiveRow& r, const DiveTable& t, std::size_t i) {
     }
 }
 
+// A longitude brought into -180..180.
+double wrapped_lon(double lon) {
+    const double r = std::remainder(lon, 360.0);
+    return r < -180.0 ? r + 360.0 : r;
+}
+
+// The current's line of a dive drawn from the midpoint of its fixes (the
+// short way across 180 degrees) along the current, degrees_per_cms per cm/s.
+void geographic_current(DiveRow& r, GeoPoint degrees_per_cms) {
+    double end_lon = *r.end_lon;
+    if (end_lon - *r.start_lon > 180.0) end_lon -= 360.0;
+    if (end_lon - *r.start_lon < -180.0) end_lon += 360.0;
+    const GeoPoint base{(*r.start_lon + end_lon) / 2.0, (*r.start_lat + *r.end_lat) / 2.0};
+    r.current_base = GeoPoint{wrapped_lon(base.lon), base.lat};
+    r.current_tip = GeoPoint{wrapped_lon(base.lon + *r.current_east_cm_s * degrees_per_cms.lon),
+                             std::clamp(base.lat + *r.current_north_cm_s * degrees_per_cms.lat, -90.0, 90.0)};
+}
+
+// The least span of longitudes holding every fix of the rows, degrees:
+// 360 less the widest gap between them round the globe.
+double fixes_lon_span(const std::vector<DiveRow>& rows) {
+    std::vector<double> lons;
+    for (const DiveRow& r : rows)
+        for (const auto& lon : {r.start_lon, r.end_lon})
+            if (lon) lons.push_back(*lon);
+    if (lons.size() < 2) return 0.0;
+    std::sort(lons.begin(), lons.end());
+    double widest = lons.front() + 360.0 - lons.back();
+    for (std::size_t k = 1; k < lons.size(); ++k) widest = std::max(widest, lons[k] - lons[k - 1]);
+    return 360.0 - widest;
+}
+
+// The least and greatest latitude of the rows' fixes.
+std::pair<double, double> fixes_lat_range(const std::vector<DiveRow>& rows) {
+    double low = 90.0, high = -90.0;
+    for (const DiveRow& r : rows)
+        for (const auto& lat : {r.start_lat, r.end_lat})
+            if (lat) {
+                low = std::min(low, *lat);
+                high = std::max(high, *lat);
+            }
+    return high < low ? std::pair{0.0, 0.0} : std::pair{low, high};
+}
+
+// Degrees of longitude and latitude per cm/s of a current at the map's
+// scale. Where the map's limits reach round more than half the globe (a
+// mission across 180 degrees, which the map spans the long way), its
+// degrees per inch say nothing of the water (its frame may be a sliver):
+// the scale is then that of a square frame as wide as the map's widest
+// side holding the fixes the short way, with data_limits' margins of a
+// tenth each side, a degree of longitude the cosine of the mean latitude
+// of a degree of latitude.
+GeoPoint degrees_per_cms(const std::vector<DiveRow>& rows, const Selection& sel, const qpl::MapFrame& frame,
+                         const MapLimits& limits, bool map_round_180) {
+    const auto d = [](float x) { return static_cast<double>(x); };
+    const double ipc = d(sel.inches_per_cms);
+    const double width = d(frame.x2in) - d(frame.x1in), height = d(frame.y2in) - d(frame.y1in);
+    if (!map_round_180)
+        return {ipc * (d(limits.lonmax) - d(limits.lonmin)) / width,
+                ipc * (d(limits.latmax) - d(limits.latmin)) / height};
+    const auto [low, high] = fixes_lat_range(rows);
+    const double east_scale = std::cos((low + high) / 2.0 * std::numbers::pi / 180.0);
+    const double extent = std::max({fixes_lon_span(rows) * east_scale, high - low, d(kMinMapExtent)});
+    const double lat_per_inch = 1.2 * extent / std::max(width, height);
+    return {ipc * lat_per_inch / east_scale, ipc * lat_per_inch};
+}
+
+void fill_current_lines(std::vector<DiveRow>& rows, const Selection& sel, const qpl::MapFrame& frame,
+                        const MapLimits& limits) {
+    const bool map_round_180 = static_cast<double>(limits.lonmax) - static_cast<double>(limits.lonmin) > 180.0;
+    const GeoPoint scale = degrees_per_cms(rows, sel, frame, limits, map_round_180);
+    const std::size_t stride = static_cast<std::size_t>(std::max(sel.skip, 0)) + 1;
+    for (std::size_t i = 0; i < rows.size(); i += stride) {
+        DiveRow& r = rows[i];
+        if (!r.start_lat || !r.start_lon || !r.end_lat || !r.end_lon) continue;
+        if (!r.current_east_cm_s || !r.current_north_cm_s) continue;
+        if (r.arrow_drawn && !map_round_180) {
+            // Within the globe's ranges: a map next to 180 degrees or a
+            // pole may draw an arrow beyond them.
+            const auto on_globe = [](double lon, double lat) {
+                return GeoPoint{wrapped_lon(lon), std::clamp(lat, -90.0, 90.0)};
+            };
+            r.current_base = on_globe(*r.arrow_base_lon, *r.arrow_base_lat);
+            r.current_tip = on_globe(*r.arrow_tip_lon, *r.arrow_tip_lat);
+        } else {
+            geographic_current(r, scale);
+        }
+    }
+}
+
 }  // namespace
 
 std::string_view current_kind_name(CurrentKind kind) {
@@ -188,6 +278,7 @@ std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
         r.arrow_tip_lat = tip.lat;
         r.arrow_tip_lon = tip.lon;
     }
+    fill_current_lines(rows, range, frame, limits);
     return rows;
 }
 

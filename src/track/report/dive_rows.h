@@ -49,6 +49,18 @@ struct DiveRow {
     PagePoint arrow_base{}, arrow_tip{};
     std::optional<double> arrow_tip_lat, arrow_tip_lon;  // the tip, back in degrees
     std::optional<double> arrow_base_lat, arrow_base_lon;
+
+    // The current as a line in degrees, for the files that hold positions:
+    // for each dive of the map's stride (every skip + 1-th from the first)
+    // with both fixes and a current, used or not. Where the map drew the
+    // dive's arrow, its base and tip as above; else from the midpoint of the
+    // fixes, taken the short way across 180 degrees, along the current at
+    // the map's scale. A map whose limits reach round more than 180 degrees
+    // of longitude (a mission across 180, drawn the long way) has no scale
+    // for the water: the lines then take the scale of a map holding the
+    // fixes the short way. Longitudes -180..180: the tip may lie across 180
+    // degrees from the base.
+    std::optional<GeoPoint> current_base, current_tip;
 };
 
 // The CSV column of a current kind: "measured", "filled", "smoothed" or "".
