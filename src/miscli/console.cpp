@@ -2,25 +2,19 @@
 
 #include <cstdio>
 
+#include "miscli/utf8_text.h"
+
 namespace miscli {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts text (1 for a byte that
-// starts none), and whether it is a C1 control (U+0080 to U+009F).
-struct Sequence {
-    std::size_t length;
-    bool c1_control;
-};
-
-Sequence sequence_at(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-    if (lead >= 0xF5 || length > text.size()) return {1, false};
-    for (std::size_t i = 1; i < length; ++i)
-        if ((byte(i) & 0xC0) != 0x80) return {1, false};
-    return {length, length == 2 && lead == 0xC2 && byte(1) < 0xA0};
+// Whether the sequence s (one character, or an ill-formed subpart) is one
+// a terminal obeys: a C0 control but the tab, DEL, a C1 control as UTF-8
+// (U+0080 to U+009F), or a raw C1 byte.
+bool terminal_control(std::string_view s, bool well_formed) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    if (s.size() == 1) return (lead < 0x20 && lead != '\t') || lead == 0x7F || (lead >= 0x80 && lead < 0xA0);
+    return well_formed && s.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(s[1]) < 0xA0;
 }
 
 std::string command_line(std::string_view line) {
@@ -44,13 +38,12 @@ std::string terminal_text(std::string_view line) {
     std::string out;
     out.reserve(line.size());
     while (!line.empty()) {
-        const auto c = static_cast<unsigned char>(line.front());
-        const Sequence s = sequence_at(line);
-        const bool control = c < 0x20 ? c != '\t' : c == 0x7F || (c >= 0x80 && c < 0xA0);
-        if (control || s.c1_control)
+        const Utf8Sequence s = next_utf8_sequence(line);
+        const std::string_view sequence = line.substr(0, s.length);
+        if (terminal_control(sequence, s.well_formed))
             out += '?';
         else
-            out += line.substr(0, s.length);
+            out += sequence;
         line.remove_prefix(s.length);
     }
     return out;

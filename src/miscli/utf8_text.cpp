@@ -8,15 +8,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// The sequence at the start of s (not empty): its length and whether it
-// is a well-formed character. An ill-formed one is its maximal subpart:
-// the bytes that begin a well-formed sequence, at least one.
-struct Sequence {
-    std::size_t length;
-    bool well_formed;
-};
+}  // namespace
 
-Sequence next_sequence(std::string_view s) {
+Utf8Sequence next_utf8_sequence(std::string_view s) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char lead = byte(0);
     if (lead < 0x80) return {1, true};
@@ -46,6 +40,8 @@ Sequence next_sequence(std::string_view s) {
     return {needs + 1, true};
 }
 
+namespace {
+
 // True for a well-formed character XML 1.0 does not allow.
 bool refused_by_xml(std::string_view character) {
     if (character.size() == 1) {
@@ -60,7 +56,7 @@ std::string replaced(std::string_view text, Refused refused) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const Sequence s = next_sequence(text);
+        const Utf8Sequence s = next_utf8_sequence(text);
         const std::string_view bytes = text.substr(0, s.length);
         if (s.well_formed && !refused(bytes))
             out += bytes;

@@ -5,10 +5,20 @@
 // as the Unicode standard's substitution practice counts them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace miscli {
+
+// The UTF-8 sequence at the start of s (not empty): its length and
+// whether it is a well-formed character. An ill-formed one is its maximal
+// subpart: the bytes that begin a well-formed sequence, at least one.
+struct Utf8Sequence {
+    std::size_t length;
+    bool well_formed;
+};
+Utf8Sequence next_utf8_sequence(std::string_view s);
 
 // text with every ill-formed UTF-8 sequence replaced by U+FFFD: a stray
 // continuation byte, a byte that never starts a character (C0, C1,
