@@ -86,22 +86,28 @@ void clear_pending(int slot) {
 // one group a thread, so that a thread's files wait for its own group only.
 thread_local std::vector<CommitGroup::Staged>* staging = nullptr;
 
-// The folder of path ("." for a bare name) and its last name.
+// What comes before path's last name ("" for a bare name, "out/"), and
+// that name.
 std::pair<std::string, std::string> split_path(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {".", path};
+    if (slash == std::string::npos) return {"", path};
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The folder path is in, as the system calls take it.
+std::string folder_of(const std::string& path) {
+    const std::string before = split_path(path).first;
+    return before.empty() ? "." : before;
 }
 
 // ".NAME.XXXXXX" next to path; a name too long to take the 8 more bytes is
 // cut for the temporary one (mkostemp makes it unique whatever is cut), so
 // that any name the folder accepts can be written.
 std::string temp_pattern(const std::string& path) {
-    const auto [dir, base] = split_path(path);
-    const long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    const auto [before, base] = split_path(path);
+    const long name_max = ::pathconf(folder_of(path).c_str(), _PC_NAME_MAX);
     const std::size_t room = (name_max > 8 ? static_cast<std::size_t>(name_max) : 255) - 8;
-    const std::string prefix = path.rfind('/') == std::string::npos ? "" : dir;
-    return prefix + "." + base.substr(0, room) + ".XXXXXX";
+    return before + "." + base.substr(0, room) + ".XXXXXX";
 }
 
 // Why the rename of temp onto path would fail, found before any file of a
@@ -116,7 +122,7 @@ int rename_fault(const std::string& temp, const std::string& path) {
     if (::stat(temp.c_str(), &made) != 0) return errno;
     if (made.st_dev != target.st_dev) return EXDEV;
     struct stat folder {};
-    if (::stat(split_path(path).first.c_str(), &folder) != 0) return errno;
+    if (::stat(folder_of(path).c_str(), &folder) != 0) return errno;
     const uid_t me = ::geteuid();
     if ((folder.st_mode & S_ISVTX) && me != 0 && target.st_uid != me && folder.st_uid != me) return EPERM;
     return 0;

@@ -107,12 +107,11 @@ Output run(const std::string& cmd) {
     return r;
 }
 
-// The geometries of a kind ("LINESTRING", "POINT") ogrinfo lists, in
-// feature order: their numbers, longitude first.
-std::vector<std::vector<double>> geometries(const std::string& ogrinfo, const std::string& kind) {
+// The numbers of each match of pattern's first group in ogrinfo's text
+// ("10.6 43.7,10.7 43.8"), in order.
+std::vector<std::vector<double>> number_lists(const std::string& ogrinfo, const std::regex& pattern) {
     std::vector<std::vector<double>> out;
-    const std::regex line("\n  " + kind + R"( \(([^)]*)\))");
-    for (std::sregex_iterator it(ogrinfo.begin(), ogrinfo.end(), line), end; it != end; ++it) {
+    for (std::sregex_iterator it(ogrinfo.begin(), ogrinfo.end(), pattern), end; it != end; ++it) {
         std::string numbers = (*it)[1];
         for (char& c : numbers)
             if (c == ',') c = ' ';
@@ -122,6 +121,12 @@ std::vector<std::vector<double>> geometries(const std::string& ogrinfo, const st
         out.push_back(xs);
     }
     return out;
+}
+
+// The geometries of a kind ("LINESTRING", "POINT") ogrinfo lists, in
+// feature order: their numbers, longitude first.
+std::vector<std::vector<double>> geometries(const std::string& ogrinfo, const std::string& kind) {
+    return number_lists(ogrinfo, std::regex("\n  " + kind + R"( \(([^)]*)\))"));
 }
 
 // "Feature Count: N" of each layer ogrinfo -so lists, by layer name.
@@ -207,16 +212,8 @@ void expect_lines(const std::vector<std::vector<double>>& got, const std::vector
 std::vector<std::vector<double>> shafts(const std::string& ogrinfo) {
     std::vector<std::vector<double>> out;
     for (const std::string multi : {"\n  MULTILINESTRING \\(\\(", "\n  GEOMETRYCOLLECTION \\(LINESTRING \\("}) {
-        const std::regex line(multi + R"(([^)]*)\))");
-        for (std::sregex_iterator it(ogrinfo.begin(), ogrinfo.end(), line), end; it != end; ++it) {
-            std::string numbers = (*it)[1];
-            for (char& c : numbers)
-                if (c == ',') c = ' ';
-            std::istringstream in(numbers);
-            std::vector<double> xs;
-            for (double x; in >> x;) xs.push_back(x);
-            out.push_back(xs);
-        }
+        const std::vector<std::vector<double>> found = number_lists(ogrinfo, std::regex(multi + R"(([^)]*)\))"));
+        out.insert(out.end(), found.begin(), found.end());
     }
     return out;
 }

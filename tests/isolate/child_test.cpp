@@ -5,7 +5,6 @@
 // itself, sends a damaged reply, or a receive that throws) ending in one
 // typed error, the reader replaced, and no descriptor or process left over.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 
 #include "miscli/error.h"
 #include "miscli/note.h"
+#include "open_fds.h"
 #include "qpl_support.h"
 #include "track/isolate/child.h"
 #include "track/isolate/spawner.h"
@@ -38,14 +38,7 @@ Notes said(const std::string& request) {
             Note::map_outside(request, true)};
 }
 
-int open_fds() {
-    DIR* d = ::opendir("/proc/self/fd");
-    int n = 0;
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-    return n;
-}
+using testsupport::open_fds;
 
 // Sends back the reader's process id after noting the request.
 Send echo(const std::string& request, Notes& notes) {

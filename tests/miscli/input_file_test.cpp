@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "miscli/error.h"
+#include "open_fds.h"
 #include "qpl_support.h"
 
 namespace {
@@ -27,14 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kWait = 500ms;
 
-int open_fds() {
-    DIR* d = ::opendir("/proc/self/fd");
-    int n = 0;
-    while (const dirent* e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-    return n;
-}
+using testsupport::open_fds;
 
 // Everything fd reads until its end.
 std::string read_all(int fd) {

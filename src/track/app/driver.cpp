@@ -344,11 +344,7 @@ void note_unused_options(Session& s, const Request& r) {
         bool used = false;
         for (const std::string& out : r.outputs) {
             const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
-            // A picture other than the hard copy, or the web page (it opens
-            // on the map or the whole page).
-            const bool fits = f && (f->kind == OutputKind::picture ? f->shows != PictureShows::page_only
-                                                                    : f->shows == PictureShows::map_by_default);
-            used = used || fits;
+            used = used || (f && f->takes_fit());
         }
         if (!used) unused.push_back(miscli::Note::fit_unused());
     }

@@ -75,6 +75,10 @@ bool OutputFormat::fits_drawing(Request::Fit fit) const {
     return fit == Request::Fit::map;
 }
 
+bool OutputFormat::takes_fit() const {
+    return kind == picture ? shows != page_only : shows == map_by_default;
+}
+
 std::span<const OutputFormat> output_formats() { return kFormats; }
 
 const OutputFormat* find_output_format(std::string_view path) {

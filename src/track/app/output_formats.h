@@ -68,6 +68,9 @@ struct OutputFormat {
     // Whether a picture of this format shows the drawing rather than the
     // page under fit.
     bool fits_drawing(Request::Fit fit) const;
+    // Whether --fit changes what this format shows: a picture other than
+    // the hard copy, or the web page (it opens on the map or the page).
+    bool takes_fit() const;
 };
 
 // The whole table, pictures first, in the order of the help text.

@@ -14,6 +14,7 @@
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
+#include "track/model/geo.h"
 #include "track/report/flag_wording.h"
 
 namespace track {
@@ -140,11 +141,6 @@ void line(Writer& w, const std::string& coordinates) {
     w.element("tessellate", "1");
     w.element("coordinates", coordinates);
     w.end();
-}
-
-double wrapped_lon(double lon) {
-    const double r = std::remainder(lon, 360.0);
-    return r < -180.0 ? r + 360.0 : r;
 }
 
 // The arrowhead of a current line as a pair of barbs back from the tip, a

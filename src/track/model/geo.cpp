@@ -18,6 +18,11 @@ float normalize_lon(float lon) {
     return r;
 }
 
+double wrapped_lon(double lon) {
+    const double r = std::remainder(lon, 360.0);
+    return r < -180.0 ? r + 360.0 : r;
+}
+
 void normalize_longitudes(DiveTable& dives) {
     const int n = stored_dives(dives);
     for (int k = 0; k < n; ++k) {

@@ -13,6 +13,10 @@ int trunc_index(float q);
 // Brings a longitude into -180..180 (both ends kept as they are).
 float normalize_lon(float lon);
 
+// The same for a longitude the program computes in double precision (the
+// ends of a current's line, an arrowhead's barbs): -180..180.
+double wrapped_lon(double lon);
+
 // Normalises lon1 and lon2 of the table's dives where present.
 void normalize_longitudes(DiveTable& dives);
 

@@ -130,11 +130,6 @@ void fill_current(DiveRow& r, const DiveTable& t, std::size_t i) {
     }
 }
 
-// A longitude brought into -180..180.
-double wrapped_lon(double lon) {
-    const double r = std::remainder(lon, 360.0);
-    return r < -180.0 ? r + 360.0 : r;
-}
 
 // The current's line of a dive drawn from the midpoint of its fixes (the
 // short way across 180 degrees) along the current, degrees_per_cms per cm/s.
