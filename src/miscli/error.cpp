@@ -62,6 +62,8 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
         return " No position in dives " + subject + " to " + reason + "; give another range";
     case Failure::dives_without_position:
         return " No position in dives " + subject + " to " + reason;
+    case Failure::dives_refused:
+        return " The files of the dives above were not written: nothing to draw";
     case Failure::no_output_format:
         return " No output format for " + subject + ": give a name ending in " + reason;
     case Failure::shade_points:
@@ -115,6 +117,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::range_first_after_last:
     case Failure::range_without_position:
     case Failure::dives_without_position:
+    case Failure::dives_refused:
     case Failure::no_output_format:
     case Failure::shade_points:
     case Failure::grey_levels:

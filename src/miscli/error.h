@@ -46,6 +46,9 @@ enum class Failure {
     range_without_position,
     // No position in dives subject to reason, where one was expected.
     dives_without_position,
+    // Dives of a run of every dive's files whose ranges had nothing to
+    // draw (each said when met): their files were not written.
+    dives_refused,
     // The text grid file `subject` (as given) cannot be opened.
     grid_file_unopened,
     // A text grid's count `subject` ("nx") is reason, above its limit

@@ -1,8 +1,10 @@
 #include "miscli/note.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-
 
 namespace miscli {
 
@@ -98,6 +100,38 @@ std::string note_line(const Note& n) {
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
     }
     return {};
+}
+
+namespace {
+
+// Seconds as "12 s", "3 min 05 s", "2 h 04 min".
+std::string duration_text(double seconds) {
+    const long s = std::lround(std::max(seconds, 0.0));
+    char text[48];
+    if (s < 60)
+        std::snprintf(text, sizeof text, "%ld s", s);
+    else if (s < 3600)
+        std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld h %02ld min", s / 3600, s / 60 % 60);
+    return text;
+}
+
+}  // namespace
+
+std::string progress_line(int done, int total, double per_second, double seconds_left) {
+    char rate[48];
+    std::snprintf(rate, sizeof rate, "%.1f dives/s", per_second);
+    std::string line = " " + std::to_string(done) + " of " + std::to_string(total) + " dives, " + rate;
+    if (seconds_left >= 0.0) line += ", " + duration_text(seconds_left) + " left";
+    return line;
+}
+
+std::string files_written_line(long files, int dives, double seconds) {
+    char time[48];
+    std::snprintf(time, sizeof time, "%.1f s", seconds);
+    return " " + std::to_string(files) + (files == 1 ? " file" : " files") + " written for " + std::to_string(dives) +
+           (dives == 1 ? " dive" : " dives") + " in " + time;
 }
 
 bool informative(const Note& note) {

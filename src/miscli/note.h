@@ -64,6 +64,12 @@ std::string note_line(const Note& note);
 // opposed to warning of something the user may not expect.
 bool informative(const Note& note);
 
+// The line of a run that writes every dive's files, while it works: done
+// dives of total, the rate, the time left (seconds_left < 0: not known yet);
+// and at its end: files written for dives, in seconds.
+std::string progress_line(int done, int total, double per_second, double seconds_left);
+std::string files_written_line(long files, int dives, double seconds);
+
 // Notes as bytes, to cross a pipe, and back: nullopt for bytes that are
 // not notes so written.
 std::string encode_notes(const Notes& notes);

@@ -104,6 +104,7 @@ public:
         check();
         if (is_raster(format_)) write_pixels();
         else finish_vector_page();
+        if (format_ == Format::svg) number_svg_ids(out_);
         drain();
         release();
         text_ = nullptr;
@@ -370,7 +371,8 @@ private:
     static cairo_status_t put(void* closure, const unsigned char* data, unsigned int length) {
         auto* self = static_cast<CairoFile*>(closure);
         self->out_.append(reinterpret_cast<const char*>(data), length);
-        if (self->out_.size() >= kChunk) self->drain_quietly();
+        // An SVG document is kept whole until its names are numbered.
+        if (self->out_.size() >= kChunk && self->format_ != Format::svg) self->drain_quietly();
         return self->write_err_ == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
     }
 

@@ -25,6 +25,7 @@ constexpr int kMaxSmooth = 10000;
 constexpr int kMaxPixels = 10000;
 constexpr std::size_t kMaxOutputs = 16;
 constexpr int kMinYear = 1, kMaxYear = 9999;
+constexpr int kMaxJobs = 256;
 // Inches per m/s: above this the arrows of ordinary currents take the
 // whole page, and the map that makes room for them shrinks to nothing.
 constexpr float kMaxScale = 100.0f;
@@ -90,7 +91,46 @@ struct OptionTexts {
     std::string orientation = "auto", size = "1058x894", fit, year, format;
     std::vector<std::string> outputs;
     bool help = false, version = false, quiet = false;
+    bool each_dive = false;
+    std::string extent = "dives", jobs;
 };
+
+// The options of a run that writes every dive's files.
+void declare_archive_options(CLI::App& app, OptionTexts& o) {
+    app.add_flag("--each-dive", o.each_dive,
+                 "For every dive D of the range F..L, write the -o files of the range F..D, each named by "
+                 "its dive (%d or %0Nd in every FILE): the same files as one run of --dives F,D for each D, "
+                 "from one read of the mission and the grid");
+    app.add_option("--extent", o.extent,
+                   "The map's extent and page: dives (each picture sized for the dives it draws) or mission "
+                   "(every picture sized for the whole range of --each-dive, or for every dive of the file "
+                   "without it, so that the pictures line up) (default dives)")
+        ->type_name("dives|mission");
+    app.add_option("--jobs", o.jobs,
+                   "Pictures --each-dive draws at once, 1 to " + std::to_string(kMaxJobs) +
+                       " (default: the number of processors)")
+        ->type_name("N");
+}
+
+// --each-dive, --extent and --jobs, checked against the outputs.
+void take_archive_options(Request& r, const CLI::App& app, const OptionTexts& o) {
+    const std::string extent = lower(o.extent);
+    if (extent != "dives" && extent != "mission")
+        throw Usage{"--extent: \"" + o.extent + "\" is not dives or mission"};
+    r.mission_extent = extent == "mission";
+    if (app.count("--jobs")) {
+        if (!o.each_dive) throw Usage{"--jobs: only with --each-dive"};
+        r.jobs = int_of("--jobs", o.jobs);
+        if (r.jobs < 1 || r.jobs > kMaxJobs) throw Usage{"--jobs: N must be 1 to " + std::to_string(kMaxJobs)};
+    }
+    r.each_dive = o.each_dive;
+    if (!r.each_dive) return;
+    if (r.outputs.empty()) throw Usage{"--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"};
+    for (const std::string& out : r.outputs) {
+        if (out == "-") throw Usage{"--each-dive: - (standard output) cannot take a file for each dive"};
+        if (!names_dive(out)) throw Usage{"--each-dive: \"" + out + "\" does not name its dive (%d or %0Nd)"};
+    }
+}
 
 void declare_options(CLI::App& app, OptionTexts& o) {
     app.set_help_flag();
@@ -147,6 +187,7 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "
                    "(default: none; netCDF missions carry their times)")
         ->type_name("YYYY");
+    declare_archive_options(app, o);
     app.footer("FORMATS:\n" + output_format_lines());
 
     // An option given twice: the last one counts, as scripts that add to a
@@ -249,6 +290,7 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
         r.year = y;
     }
     r.quiet = o.quiet;
+    take_archive_options(r, app, o);
     return r;
 }
 

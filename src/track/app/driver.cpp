@@ -5,9 +5,16 @@
 #include <cstdio>
 #include <cmath>
 
+#include <pthread.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
+#include <ctime>
+#include <exception>
+#include <mutex>
 #include <span>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +32,8 @@
 #include "qpl/font/text.h"
 #include "track/app/output_name.h"
 #include "track/app/output_formats.h"
+#include "track/app/progress.h"
+#include "track/export/dive_export.h"
 #include "track/isolate/child.h"
 #include "track/model/current_kind.h"
 #include "track/report/dive_rows.h"
@@ -63,6 +72,12 @@ struct Session {
     std::optional<qpl::Orientation> orient;  // no choice until the first map is sized
     qpl::DeviceKind device = qpl::DeviceKind::screen;
     qpl::Plot plot;          // every drawing of the run
+    // The range the map is sized for when it is not first..last (0, 0):
+    // the whole mission's, so that the pictures of its dives line up.
+    int extent_first = 0, extent_last = 0;
+    // The grid the map is shaded from when it is not this session's own
+    // (a grid shared by the plot contexts of several threads).
+    const BathyGrid* shading_grid = nullptr;
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -196,9 +211,15 @@ void read_dives(Session& s, const Request* given = nullptr) {
     fill_gaps(s);
 }
 
-// Brings the longitudes into -180..180, takes each dive's day for the track
-// colour, and sizes the map over its bathymetry.
-void prepare(Session& s) {
+// The range the map is sized for.
+std::pair<int, int> extent_of(const Session& s) {
+    if (s.extent_first > 0) return {s.extent_first, s.extent_last};
+    return {s.first, s.last};
+}
+
+// Brings the longitudes into -180..180 and takes each dive's day for the
+// track colour: what every map of the mission shares.
+void prepare_dives(Session& s) {
     normalize_longitudes(s.dives);
     const int n = stored_dives(s.dives);
     for (int i = 0; i < n; ++i) {
@@ -207,14 +228,26 @@ void prepare(Session& s) {
         const float t = std::clamp(s.dives.t1[static_cast<std::size_t>(i)], -1.0e9f, 1.0e9f);
         s.day[static_cast<std::size_t>(i)] = static_cast<int>(t);
     }
-    const auto limits = data_limits(s.dives, s.first, s.last);
+}
+
+// The map of the range sized on the page (the orientation chosen if none
+// is yet), without its grid.
+MapPlacement place(Session& s) {
+    const auto [first, last] = extent_of(s);
+    const auto limits = data_limits(s.dives, first, last);
     if (!limits) {  // ask_range accepts only ranges with a position
-        throw miscli::Error(miscli::Failure::dives_without_position, std::to_string(s.first),
-                            std::to_string(s.last));
+        throw miscli::Error(miscli::Failure::dives_without_position, std::to_string(first), std::to_string(last));
     }
+    return place_map(s.dives, first, last, s.inches_per_cms, *limits, s.orient);
+}
+
+// Brings the longitudes into -180..180, takes each dive's day for the track
+// colour, and sizes the map over its bathymetry.
+void prepare(Session& s) {
+    prepare_dives(s);
     // The map is sized first (it does not depend on the grid); then only
     // the grid's cells under it are kept.
-    const MapPlacement placed = place_map(s.dives, s.first, s.last, s.inches_per_cms, *limits, s.orient);
+    const MapPlacement placed = place(s);
     s.map.limits = placed.limits;
     s.map.frame = placed.frame;
     s.map.window =
@@ -241,7 +274,7 @@ void draw_map(Session& s) {
     const auto& m = s.map.limits;
     plot.defcol(kMapColours);
     plot.linwid(15);
-    pix_cnt(plot, s.grid, s.map.window, kLevels, f, m);
+    pix_cnt(plot, s.shading_grid ? *s.shading_grid : s.grid, s.map.window, kLevels, f, m);
     plot.color(0);
     qpl::map_axes(plot, m.lonmin, m.lonmax, m.latmin, m.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
     qpl::letter(plot, f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
@@ -364,6 +397,212 @@ void note_unused_year(Session& s, const Request& r) {
     }
 }
 
+
+// ---- Every dive's files from one read (--each-dive) ----
+
+// What the workers of an archive run share: read-only once they start,
+// but for the counters and the first failure.
+struct Archive {
+    Archive(const Session& b, const Request& r, const ManyMapsBathy& g, Progress& p)
+        : base(b), request(r), bathy(g), progress(p) {}
+
+    const Session& base;      // the mission as read, prepared and smoothed
+    const Request& request;
+    const ManyMapsBathy& bathy;
+    int first = 0, last = 0;  // the dives whose files are written
+    // --extent mission: every map is the whole range's, on base's grid.
+    bool one_map = false;
+    Progress& progress;
+
+    std::atomic<int> next{0};     // the next dive to take
+    std::atomic<int> done{0};     // dives ended, written or refused
+    std::atomic<long> files{0};   // files written
+    std::atomic<int> working{0};  // workers not yet ended
+    std::atomic<bool> stop{false};
+    std::atomic<bool> refused{false};  // a dive's range had nothing to draw
+
+    std::mutex said_mutex;
+    miscli::Notes said;  // the readers' notes already said
+    std::mutex failure_mutex;
+    std::exception_ptr failure;  // the first dive that failed
+};
+
+// The notes of a worker's grid read that were not said before.
+void say_new(Archive& a, const miscli::Notes& notes) {
+    miscli::Notes fresh;
+    {
+        const std::lock_guard<std::mutex> lock(a.said_mutex);
+        for (const miscli::Note& n : notes) {
+            if (std::find(a.said.begin(), a.said.end(), n) != a.said.end()) continue;
+            a.said.push_back(n);
+            fresh.push_back(n);
+        }
+    }
+    if (!fresh.empty()) a.progress.aside([&] { a.base.console.notes(fresh); });
+}
+
+// A worker's own session: the shared mission copied, its own plot and
+// grid storage.
+std::unique_ptr<Session> worker_session(const Archive& a) {
+    auto w = std::make_unique<Session>();
+    const Session& b = a.base;
+    w->sci = b.sci;
+    w->bathy = b.bathy;
+    w->console = b.console;
+    w->dives = b.dives;
+    w->kinds = b.kinds;
+    w->day = b.day;
+    w->inches_per_cms = b.inches_per_cms;
+    w->skip = b.skip;
+    w->per_label = b.per_label;
+    w->device = b.device;
+    if (a.one_map) {
+        w->map = b.map;
+        w->orient = b.orient;
+        w->shading_grid = &b.grid;
+    }
+    return w;
+}
+
+// The files of dive d: those of the range first..d, as its own run writes
+// them; false when the range has nothing to draw (said, as its run says
+// it, and nothing written).
+bool write_dive(Archive& a, Session& w, int d) {
+    w.first = a.first;
+    w.last = d;
+    if (const auto refusal = check_range(w)) {
+        a.progress.aside([&] { w.console.failure(*refusal); });
+        return false;
+    }
+    if (!a.one_map) {
+        w.orient = a.request.orient;
+        const MapPlacement placed = place(w);
+        w.map.limits = placed.limits;
+        w.map.frame = placed.frame;
+        miscli::Notes notes;
+        w.map.window = a.bathy.window(placed.limits, w.grid, notes);
+        say_new(a, notes);
+    }
+    write_outputs(w, a.request);
+    return true;
+}
+
+// One worker: takes the next dive until none is left, the run is
+// interrupted or a dive fails (the first failure is kept for the run).
+void draw_dives(Archive& a) {
+    try {
+        const auto w = worker_session(a);
+        while (!a.stop.load()) {
+            const int d = a.next.fetch_add(1);
+            if (d > a.last) break;
+            if (write_dive(a, *w, d))
+                a.files.fetch_add(static_cast<long>(a.request.outputs.size()));
+            else
+                a.refused.store(true);
+            a.done.fetch_add(1);
+        }
+    } catch (...) {
+        a.stop.store(true);
+        const std::lock_guard<std::mutex> lock(a.failure_mutex);
+        if (!a.failure) a.failure = std::current_exception();
+    }
+    a.working.fetch_sub(1);
+}
+
+// The number of workers: --jobs, else one per processor; never more than
+// the dives.
+int worker_count(const Request& r, int dives) {
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return std::clamp(r.jobs > 0 ? r.jobs : cores, 1, std::max(1, dives));
+}
+
+// The interrupts a run answers by finishing the dives being written.
+sigset_t interrupts() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    return set;
+}
+
+// Runs the workers and watches them from this thread: the progress line,
+// and an interrupt, which lets every dive being written be finished and no
+// other begun. Returns the interrupt, 0 for none.
+int run_workers(Archive& a, int workers) {
+    const sigset_t set = interrupts();
+    sigset_t before;
+    // Blocked here, hence in every worker started after: only the wait
+    // below takes them.
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+    std::vector<std::thread> threads;
+    a.working.store(workers);
+    try {
+        for (int i = 0; i < workers; ++i) threads.emplace_back(draw_dives, std::ref(a));
+    } catch (...) {
+        a.stop.store(true);
+        a.working.fetch_sub(workers - static_cast<int>(threads.size()));
+        for (std::thread& t : threads) t.join();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        throw;
+    }
+    int caught = 0;
+    const timespec tick{0, 100'000'000};
+    while (a.working.load() > 0) {
+        const int sig = sigtimedwait(&set, nullptr, &tick);
+        if (sig > 0 && caught == 0) {
+            caught = sig;
+            a.stop.store(true);
+        }
+        a.progress.update(a.done.load());
+    }
+    for (std::thread& t : threads) t.join();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return caught;
+}
+
+// Every dive's outputs from the one reading of the mission and the grid,
+// on as many plot contexts as there are workers; each dive's files
+// replace their old ones together. An interrupt ends the run as the
+// interrupt would, once the dives being written are in place.
+void write_each_dive(Session& s, const Request& r) {
+    prepare_dives(s);
+    for (int i = 0; i < r.smooth; ++i) smooth_currents(s);
+    const auto grid = with_notes(
+        s.console, [&](miscli::Notes& notes) { return std::make_unique<const ManyMapsBathy>(s.bathy, notes); });
+    const ManyMapsBathy& bathy = *grid;
+    // A netCDF-4 grid is read by a reader process, forked while this
+    // process runs one thread.
+    if (bathy.read_each_time()) isolate::start_readers();
+    prepare_kml_writers();
+    Progress progress(s.last - s.first + 1, !r.quiet && Progress::on_terminal());
+    Archive a(s, r, bathy, progress);
+    a.first = s.first;
+    a.last = s.last;
+    a.one_map = r.mission_extent;
+    if (a.one_map) {
+        s.extent_first = s.first;
+        s.extent_last = s.last;
+        const MapPlacement placed = place(s);
+        s.map.limits = placed.limits;
+        s.map.frame = placed.frame;
+        miscli::Notes notes;
+        s.map.window = bathy.window(placed.limits, s.grid, notes);
+        say_new(a, notes);
+    }
+    a.next.store(a.first);
+    const int caught = run_workers(a, worker_count(r, a.last - a.first + 1));
+    if (caught != 0) {
+        progress.clear();
+        std::signal(caught, SIG_DFL);
+        std::raise(caught);
+    }
+    if (a.failure) {
+        progress.clear();
+        std::rethrow_exception(a.failure);
+    }
+    progress.finish(a.done.load(), a.files.load());
+    if (a.refused.load()) throw miscli::Error(miscli::Failure::dives_refused, {});
+}
+
 }  // namespace
 
 void run() {
@@ -402,6 +641,14 @@ void run(const Request& r) {
     note_unused_options(*s, r);
     read_dives(*s, &r);
     note_unused_year(*s, r);
+    if (r.each_dive) {
+        write_each_dive(*s, r);
+        return;
+    }
+    if (r.mission_extent) {  // the map of every dive of the file
+        s->extent_first = 1;
+        s->extent_last = s->dives.ndive;
+    }
     prepare(*s);
     for (int i = 0; i < r.smooth; ++i) smooth_currents(*s);
     if (!r.outputs.empty()) {

@@ -38,6 +38,16 @@ struct Request {
     std::optional<int> year;
     // The readers' informative lines (a grid's title) are not printed.
     bool quiet = false;
+    // A run of every dive's files: for each dive D of first..last, the
+    // outputs (patterns naming the dive) of the range first..D, each as a
+    // run of that range alone would write them.
+    bool each_dive = false;
+    // The map's extent and page: each picture its own range's (false), or
+    // those of the whole range (--each-dive) or of every dive of the file
+    // (a single picture), so that the pictures of a mission line up.
+    bool mission_extent = false;
+    // Pictures drawn at once by --each-dive; 0: one per processor.
+    int jobs = 0;
 };
 
 // Runs the whole program through the dialogue; returns normally on a

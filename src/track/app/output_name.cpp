@@ -34,6 +34,16 @@ std::string output_pattern_fault(std::string_view pattern) {
     return "";
 }
 
+bool names_dive(std::string_view pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') continue;
+        const Directive d = directive_at(pattern, i);
+        if (d.width >= 0 && d.length > 0) return true;
+        if (d.length > 0) i += d.length - 1;
+    }
+    return false;
+}
+
 std::string output_name(std::string_view pattern, int dive) {
     std::string name;
     name.reserve(pattern.size() + 8);

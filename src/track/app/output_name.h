@@ -15,6 +15,11 @@ namespace track {
 // is one), else the fault, for a usage line.
 std::string output_pattern_fault(std::string_view pattern);
 
+// Whether the pattern holds a dive number ("%d" or "%0Nd"), so that each
+// dive's file has a name of its own. pattern must be one that
+// output_pattern_fault accepts.
+bool names_dive(std::string_view pattern);
+
 // The name with each "%d" / "%0Nd" replaced by dive and each "%%" by "%".
 // pattern must be one that output_pattern_fault accepts.
 std::string output_name(std::string_view pattern, int dive);

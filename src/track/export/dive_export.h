@@ -42,5 +42,8 @@ void write_geojson(const std::string& path, std::span<const DiveRow> rows);
 // placemark "Last position" at the last drawn dive's end fix, with its
 // time. Lines stay whole across 180 degrees: viewers draw the short way.
 void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows);
+// Sets up the XML library once for the process, while it runs one
+// thread: after this, KML files may be written on several threads.
+void prepare_kml_writers();
 
 }  // namespace track

@@ -1,4 +1,5 @@
 #include <libxml/globals.h>
+#include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 
 #include <cmath>
@@ -378,5 +379,7 @@ void write_kml(const std::string& path, std::string_view mission_name, std::span
     if (!written) file.fail("write", "out of memory");
     file.commit();
 }
+
+void prepare_kml_writers() { xmlInitParser(); }
 
 }  // namespace track

@@ -41,6 +41,11 @@ struct BathyWindow {
 // grid and compacts it in place.
 BathyWindow cut_window(BathyGrid& grid, const MapLimits& limits);
 
+// The same window copied out of a whole grid into the start of into's
+// storage, whole left as it is (many maps cut from one grid read once);
+// into's geometry is set to the window's.
+BathyWindow copy_window(const BathyGrid& whole, const MapLimits& limits, BathyGrid& into);
+
 // The window of a whole grid as read from a file: its first longitude is
 // brought into -180..180 first, then the window is cut.
 BathyWindow whole_grid_window(BathyGrid& grid, const MapLimits& limits);

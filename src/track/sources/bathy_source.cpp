@@ -9,6 +9,7 @@
 #include "track/io/ncgrid/nc_bathy.h"
 #include "track/io/ncgrid/nc_bathy_child.h"
 #include "track/io/text/bathy_reader.h"
+#include "track/model/geo.h"
 
 namespace track {
 
@@ -35,6 +36,22 @@ BathyWindow read_bathy(const miscli::InputName& given, const MapLimits& limits, 
     }
     file = {};
     return read_nc_isolated(name, limits, grid, notes);
+}
+
+ManyMapsBathy::ManyMapsBathy(miscli::InputName name, miscli::Notes& notes) : name_(std::move(name)) {
+    if (nc::OpenedFile::open(name_.path).netcdf()) return;
+    auto whole = std::make_unique<BathyGrid>();
+    rdxymap(name_, *whole, notes);
+    whole->lon0 = normalize_lon(whole->lon0);
+    whole_ = std::move(whole);
+}
+
+ManyMapsBathy::~ManyMapsBathy() = default;
+
+BathyWindow ManyMapsBathy::window(const MapLimits& limits, BathyGrid& into, miscli::Notes& notes) const {
+    if (whole_) return copy_window(*whole_, limits, into);
+    const std::lock_guard<std::mutex> one_read(reading_);
+    return read_bathy(name_, limits, into, notes);
 }
 
 }  // namespace track
