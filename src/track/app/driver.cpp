@@ -230,15 +230,15 @@ void prepare_dives(Session& s) {
     }
 }
 
-// The map of the range sized on the page (the orientation chosen if none
-// is yet), without its grid.
-MapPlacement place(Session& s) {
+// The map of the range sized on the page for the dives as they are in
+// `dives` (the orientation chosen if none is yet), without its grid.
+MapPlacement place(Session& s, const DiveTable& dives) {
     const auto [first, last] = extent_of(s);
-    const auto limits = data_limits(s.dives, first, last);
+    const auto limits = data_limits(dives, first, last);
     if (!limits) {  // ask_range accepts only ranges with a position
         throw miscli::Error(miscli::Failure::dives_without_position, std::to_string(first), std::to_string(last));
     }
-    return place_map(s.dives, first, last, s.inches_per_cms, *limits, s.orient);
+    return place_map(dives, first, last, s.inches_per_cms, *limits, s.orient);
 }
 
 // Brings the longitudes into -180..180, takes each dive's day for the track
@@ -247,7 +247,7 @@ void prepare(Session& s) {
     prepare_dives(s);
     // The map is sized first (it does not depend on the grid); then only
     // the grid's cells under it are kept.
-    const MapPlacement placed = place(s);
+    const MapPlacement placed = place(s, s.dives);
     s.map.limits = placed.limits;
     s.map.frame = placed.frame;
     s.map.window =
@@ -407,6 +407,9 @@ struct Archive {
         : base(b), request(r), bathy(g), progress(p) {}
 
     const Session& base;      // the mission as read, prepared and smoothed
+    // The dives the maps are sized for: as read, before smoothing (as a
+    // single run sizes its map before it smooths).
+    const DiveTable* placing = nullptr;
     const Request& request;
     const ManyMapsBathy& bathy;
     int first = 0, last = 0;  // the dives whose files are written
@@ -476,7 +479,7 @@ bool write_dive(Archive& a, Session& w, int d) {
     }
     if (!a.one_map) {
         w.orient = a.request.orient;
-        const MapPlacement placed = place(w);
+        const MapPlacement placed = place(w, *a.placing);
         w.map.limits = placed.limits;
         w.map.frame = placed.frame;
         miscli::Notes notes;
@@ -565,6 +568,8 @@ int run_workers(Archive& a, int workers) {
 // interrupt would, once the dives being written are in place.
 void write_each_dive(Session& s, const Request& r) {
     prepare_dives(s);
+    std::unique_ptr<const DiveTable> unsmoothed;
+    if (r.smooth > 0) unsmoothed = std::make_unique<const DiveTable>(s.dives);
     for (int i = 0; i < r.smooth; ++i) smooth_currents(s);
     const auto grid = with_notes(
         s.console, [&](miscli::Notes& notes) { return std::make_unique<const ManyMapsBathy>(s.bathy, notes); });
@@ -578,10 +583,11 @@ void write_each_dive(Session& s, const Request& r) {
     a.first = s.first;
     a.last = s.last;
     a.one_map = r.mission_extent;
+    a.placing = unsmoothed ? unsmoothed.get() : &s.dives;
     if (a.one_map) {
         s.extent_first = s.first;
         s.extent_last = s.last;
-        const MapPlacement placed = place(s);
+        const MapPlacement placed = place(s, *a.placing);
         s.map.limits = placed.limits;
         s.map.frame = placed.frame;
         miscli::Notes notes;
