@@ -27,6 +27,18 @@ TEST(OutputName, DirectivesBecomeTheDive) {
     }
 }
 
+// --each-dive needs a name of its own for every dive.
+TEST(OutputName, NamesTheDive) {
+    const struct {
+        const char* pattern;
+        bool names;
+    } cases[] = {
+        {"dv%04d.png", true}, {"%d", true}, {"a%%%d.csv", true}, {"100%%.png", false},
+        {"%%d.png", false},   {"map.png", false}, {"", false}, {"%%%%%01d", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(track::names_dive(c.pattern), c.names) << c.pattern;
+}
+
 TEST(OutputName, OtherPercentsAreRefused) {
     for (const char* p : {"%", "a%.png", "%s.png", "%4d.png", "%00d.png", "%010d.png", "%0d.png", "%x%d.png",
                           "%04i.png", "%%%.png", "map%"}) {

@@ -208,6 +208,8 @@ protected:
 };
 track::BathyGrid* Window::grid_ = nullptr;
 
+// The window cut in place, and the same window copied out of a grid kept
+// whole (the maps of every dive from one read).
 TEST_F(Window, IndicesClampedAndCellsCompacted) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case {
@@ -227,9 +229,22 @@ TEST_F(Window, IndicesClampedAndCellsCompacted) {
         {"huge limits", {-3e38f, 3e38f, -1e30f, 1e30f}, 1, 1, 10, 8},
         {"limits not a number", {-3e38f, 3e38f, kNaN, kNaN}, 1, 1, 0, 0},
     };
+    static track::BathyGrid copied;  // many maps from one grid: copy_window
     for (const Case& c : cases) {
         SetUp();
+        const track::BathyWindow cw = track::copy_window(g(), c.limits, copied);
+        // The whole grid stays as it was for the next map.
+        for (int j = 1; j <= 8; ++j)
+            for (int i = 1; i <= 10; ++i)
+                ASSERT_EQ(g().at(i, j), static_cast<float>(100 * i + j)) << c.what << " whole cell " << i << "," << j;
         const track::BathyWindow w = track::cut_window(g(), c.limits);
+        EXPECT_EQ(cw.ni, w.ni) << c.what;
+        EXPECT_EQ(cw.nj, w.nj) << c.what;
+        EXPECT_EQ(cw.lon0, w.lon0) << c.what;
+        EXPECT_EQ(cw.lat0, w.lat0) << c.what;
+        for (int k = 1; k <= w.nj; ++k)
+            for (int m = 1; m <= w.ni; ++m)
+                ASSERT_EQ(copied.at(m, k), g().at(m, k)) << c.what << " copied cell " << m << "," << k;
         EXPECT_EQ(w.ni, c.ni) << c.what;
         EXPECT_EQ(w.nj, c.nj) << c.what;
         EXPECT_EQ(w.dlon, 1.0f);

@@ -45,6 +45,7 @@ TEST(Error, EachKindHasItsLineAndOnlyFileFaultsMaySkip) {
         {Error(Failure::range_first_after_last, {}, "-4"), " First dive must not come after the last dive -4", false},
         {Error(Failure::range_without_position, "3", "5"), " No position in dives 3 to 5; give another range", false},
         {Error(Failure::dives_without_position, "3", "5"), " No position in dives 3 to 5", false},
+        {Error(Failure::dives_refused, {}), " The files of the dives above were not written: nothing to draw", false},
         {Error(Failure::grid_file_unopened, "G.DAT  "), " Could not open XYMAP file G.DAT  ", false},
         {Error(Failure::grid_count_above, "nx", "2001", "2000"), " XYMAP grid nx = 2001 is above the limit of 2000",
          false},

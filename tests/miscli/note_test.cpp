@@ -30,6 +30,23 @@ TEST(Note, EachKindHasItsLine) {
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
 
+// The lines of a run of every dive's files: the time left in seconds,
+// minutes or hours as it grows, none while not known; one file, one dive.
+TEST(Note, ProgressAndClosingLines) {
+    const struct {
+        std::string line, want;
+    } cases[] = {
+        {miscli::progress_line(3, 150, 2.54, -1.0), " 3 of 150 dives, 2.5 dives/s"},
+        {miscli::progress_line(37, 150, 12.3, 9.4), " 37 of 150 dives, 12.3 dives/s, 9 s left"},
+        {miscli::progress_line(1, 999, 0.5, 125.0), " 1 of 999 dives, 0.5 dives/s, 2 min 05 s left"},
+        {miscli::progress_line(1, 999, 0.1, 7440.0), " 1 of 999 dives, 0.1 dives/s, 2 h 04 min left"},
+        {miscli::progress_line(150, 150, 30.0, 0.0), " 150 of 150 dives, 30.0 dives/s, 0 s left"},
+        {miscli::files_written_line(300, 150, 5.04), " 300 files written for 150 dives in 5.0 s"},
+        {miscli::files_written_line(1, 1, 0.26), " 1 file written for 1 dive in 0.3 s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.line, c.want);
+}
+
 TEST(Note, BytesGiveBackTheSameNotesOrNone) {
     const std::string odd("a\0b\n", 4);  // any byte of a name survives
     const Notes notes = {
