@@ -79,6 +79,10 @@ track --orientation p|portrait
 track --fit ''|map page 
 track --fit = m|map 
 track --fit =|map page 
+track --extent ''|dives mission 
+track --extent = m|mission 
+track --jobs ''|
+track --e|--each-dive --extent 
 track --format g|geojson 
 track --format = w|webp 
 track --dives ''|
