@@ -9,6 +9,9 @@
 // process too. Prints one table of medians and the ratio to the floor.
 //
 // usage: glider_bench TRACK-BINARY FLOOR-BINARY BATHY-FILE WORK-FOLDER [ROUNDS]
+//        glider_bench --write FOLDER   (only the netCDF-4 folder, in
+//        FOLDER/netcdf4, and the science file FOLDER/mission.SCI, for
+//        bench/each_dive.sh)
 #include <fcntl.h>
 #include <netcdf.h>
 #include <spawn.h>
@@ -297,6 +300,22 @@ void print_table(const std::vector<Case>& cases, int rounds, const fs::path& wor
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write") {
+        const fs::path work = fs::absolute(argv[2]);
+        try {
+            fs::create_directories(work / "netcdf4");
+            for (int d = 1; d <= kDives; ++d) {
+                char name[16];
+                std::snprintf(name, sizeof name, "p%03d%04d.nc", kGlider, d);
+                write_dive_file(work / "netcdf4" / name, d, true);
+            }
+            write_sci(work / "mission.SCI");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "glider_bench: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 5) {
         std::fprintf(stderr, "usage: glider_bench TRACK-BINARY FLOOR-BINARY BATHY-FILE WORK-FOLDER [ROUNDS]\n");
         return 2;

@@ -663,6 +663,7 @@ void run(const Request& r) {
     }
     while (show(*s)) {
         read_dives(*s);
+        if (r.mission_extent) s->extent_last = s->dives.ndive;  // the file read again
         prepare(*s);
     }
 }
