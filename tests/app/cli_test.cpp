@@ -161,6 +161,19 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--year 26x -o a.csv S.SCI B.bathy", "--year: \"26x\" is not an integer"},
         {"--year 0 -o a.csv S.SCI B.bathy", "--year: YYYY must be 1 to 9999"},
         {"--year 10000 -o a.csv S.SCI B.bathy", "--year: YYYY must be 1 to 9999"},
+        // Every dive's files: each needs a name of its own, and a file.
+        {"--each-dive S.SCI B.bathy", "--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"},
+        {"--each-dive -o d%d.png -o same.csv S.SCI B.bathy",
+         "--each-dive: \"same.csv\" does not name its dive (%d or %0Nd)"},
+        {"--each-dive -o '100%%.png' S.SCI B.bathy",
+         "--each-dive: \"100%%.png\" does not name its dive (%d or %0Nd)"},
+        {"--each-dive -o d%d.png -o - --format png S.SCI B.bathy",
+         "--each-dive: - (standard output) cannot take a file for each dive"},
+        {"--each-dive --jobs 0 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
+        {"--each-dive --jobs 257 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
+        {"--each-dive --jobs two -o d%d.png S.SCI B.bathy", "--jobs: \"two\" is not an integer"},
+        {"--jobs 2 -o d%d.png S.SCI B.bathy", "--jobs: only with --each-dive"},
+        {"--extent all -o d%d.png S.SCI B.bathy", "--extent: \"all\" is not dives or mission"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args);

@@ -100,25 +100,6 @@ check "extent mission: the frame is not the whole range's" \
 "$TRACK" -q --extent mission --dives 1,30 -o again%d.png S.SCI B.bathy
 check "extent mission alone: not frame 30 of the archive" cmp -s again30.png fixed/w30.png
 
-# --- Usage: each dive needs its own name; no standard output; --jobs and
-# --extent take only their values.
-while IFS='|' read -r args line; do
-    [ -n "$args" ] || continue
-    # shellcheck disable=SC2086
-    "$TRACK" $args S.SCI B.bathy >out 2>&1
-    rc=$?
-    check "usage '$args': status $rc" [ "$rc" = 2 ]
-    check "usage '$args': $(cat out)" grep -qF "track: $line" out
-done <<'EOF'
---each-dive|--each-dive: needs -o FILE
---each-dive -o same.png|--each-dive: "same.png" does not name its dive
---each-dive -o d%d.png -o -  --format png|--each-dive: - (standard output)
---each-dive -o 100%%.png|--each-dive: "100%%.png" does not name its dive
---each-dive --jobs 0 -o d%d.png|--jobs: N must be 1 to 256
---jobs 2 -o d%d.png|--jobs: only with --each-dive
---extent all -o d%d.png|--extent: "all" is not dives or mission
-EOF
-
 # --- Progress: on a terminal one line redrawn in place that reaches the
 # total, and the closing line; nothing in a file, nothing when quiet.
 rm -rf p
