@@ -75,7 +75,11 @@ void Plot::defcol(int n) {
     }
 }
 
-void Plot::color(int ic) { current_device().select_colour(Palette::rgb, ic); }
+void Plot::color(int ic) {
+    palette_ = Palette::rgb;
+    colour_index_ = ic;
+    current_device().select_colour(Palette::rgb, ic);
+}
 
 void Plot::defgray(int n, float g1, float g2) {
     if (n > static_cast<int>(qplcolor.graylev.size())) {
@@ -95,7 +99,11 @@ void Plot::defgray(int n, float g1, float g2) {
     qplcolor.ngray = n;
 }
 
-void Plot::gray(int ig) { current_device().select_colour(Palette::gry, ig); }
+void Plot::gray(int ig) {
+    palette_ = Palette::gry;
+    colour_index_ = ig;
+    current_device().select_colour(Palette::gry, ig);
+}
 
 PaperColour named_colour(const Qplcolor& qplcolor, Palette palette, int name) {
     if (name == 0) return {0, 0.0f, 0.0f, 0.0f};
