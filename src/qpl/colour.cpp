@@ -81,17 +81,21 @@ void Plot::color(int ic) {
     current_device().select_colour(Palette::rgb, ic);
 }
 
+float grey_level(int n, float g1, float g2, int i) {
+    const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;
+    return (1.0f - g1) - static_cast<float>(i - 1) * step;
+}
+
 void Plot::defgray(int n, float g1, float g2) {
     if (n > static_cast<int>(qplcolor.graylev.size())) {
         plclosnow();
         throw miscli::Error(miscli::Failure::grey_levels, {}, std::to_string(n));
     }
     if (n < 0) n = 0;  // no levels, as for 0
-    const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;
     Device& dev = current_device();
     dev.define_colour(Palette::gry, 0, 0.0f, 0.0f, 0.0f);
     for (int i = 1; i <= n; ++i) {
-        const float v = (1.0f - g1) - static_cast<float>(i - 1) * step;
+        const float v = grey_level(n, g1, g2, i);
         qplcolor.graylev[static_cast<std::size_t>(i - 1)] = v;
         dev.define_colour(Palette::gry, i, v, v, v);
     }

@@ -18,6 +18,7 @@
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
+#include "track/map/shading.h"
 #include "track/report/flag_wording.h"
 
 // The page's script and style, made from html_page.js and html_page.css
@@ -339,18 +340,18 @@ void put_key_row(std::string& out, std::string_view swatches, std::string_view w
 }
 
 // The page's key, over the map's corner and apart from the drawing: the
-// depth classes in their greys (as the shading paints them: brightness
-// 0.5 for the shallowest class up to white for the deepest, black where
-// there is no water or no data), the track's two colours of the days, the
-// newest dive's mark, and the current arrow and the scale bar, which the
-// script draws at the screen's scale.
+// depth classes in their greys (as the shading paints them,
+// depth_class_grey; black where there is no water or no data), the
+// track's two colours of the days, the newest dive's mark, and the
+// current arrow and the scale bar, which the script draws at the
+// screen's scale.
 void put_key(std::string& out, std::span<const float> levels) {
     out += "<aside id=\"key\"><details open><summary>Key</summary><ul>";
     const auto swatch = [](const std::string& colour) { return "<i class=\"sw\" style=\"background:" + colour + "\"></i>"; };
     put_key_row(out, swatch("#000000"), "land, no data");
     const std::size_t n = levels.size();
     for (std::size_t k = 0; k < n; ++k) {
-        const float v = n > 1 ? 0.5f + 0.5f * static_cast<float>(k) / static_cast<float>(n - 1) : 0.5f;
+        const float v = depth_class_grey(static_cast<int>(n), static_cast<int>(k) + 1);
         const std::string from = std::to_string(std::lround(levels[k]));
         const std::string words = k + 1 < n ? from + "\xE2\x80\x93" + std::to_string(std::lround(levels[k + 1])) + " m"
                                             : "deeper than " + from + " m";
