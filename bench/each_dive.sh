@@ -38,15 +38,22 @@ timed() {
 # The median of column $2 of file $1.
 median() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 archive() { rm -rf a && mkdir a && timed "$@"; }
+# Ten runs of one output (its options after the file name $1): the time
+# of one, finer than the time of a single short run.
+batch() {
+    out=$1
+    shift
+    /usr/bin/time -f '%e %U %S %M' -o t.txt sh -c 'for i in 1 2 3 4 5 6 7 8 9 10; do "$@" || exit 1; done' \
+        - "$T" -q "$@" "$S" "$B" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    awk '{ printf "%.4f %.4f %d\n", $1 / 10, ($2 + $3) / 10, $4 }' t.txt >>"$out"
+}
 
 rm -f ./*.m
 for r in $(seq "$rounds"); do
     echo "round $r of $rounds..." >&2
-    for i in 1 2 3 4 5; do
-        timed read.m "$T" -q -o x.csv "$S" "$B"
-        timed png1.m "$T" -q -o x.png "$S" "$B"
-        timed webp1.m "$T" -q -o x.webp "$S" "$B"
-    done
+    batch read.m -o x.csv
+    batch png1.m -o x.png
+    batch webp1.m -o x.webp
     archive webp_j1.m "$T" -q --each-dive --jobs 1 -o 'a/dv%04d.webp' "$S" "$B"
     archive webp_j2.m "$T" -q --each-dive --jobs 2 -o 'a/dv%04d.webp' "$S" "$B"
     archive png_j1.m "$T" -q --each-dive --jobs 1 -o 'a/dv%04d.png' "$S" "$B"
