@@ -87,10 +87,20 @@ std::string formats() { return output_extensions(", "); }
 // The options' texts as given, before they are checked.
 struct OptionTexts {
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
-    std::string orientation = "auto", size = "1058x894", fit, year, format;
+    std::string orientation = "auto", size = "1058x894", fit, year, format, targets, target;
     std::vector<std::string> outputs;
     bool help = false, version = false, quiet = false;
 };
+
+void declare_target_options(CLI::App& app, OptionTexts& o) {
+    app.add_option("--targets", o.targets,
+                   "The pilot's waypoints: a Seaglider targets file, a Slocum waypoint list (goto_l*.ma) or a CSV "
+                   "name,lat,lon,radius_m[,goto]; adds the route, each dive's progress along it and the arrival "
+                   "time to the map and the files")
+        ->type_name("FILE");
+    app.add_option("--target", o.target, "The target the first dive steers for (default: the file's first)")
+        ->type_name("NAME");
+}
 
 void declare_options(CLI::App& app, OptionTexts& o) {
     app.set_help_flag();
@@ -147,6 +157,7 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "
                    "(default: none; netCDF missions carry their times)")
         ->type_name("YYYY");
+    declare_target_options(app, o);
     app.footer("FORMATS:\n" + output_format_lines());
 
     // An option given twice: the last one counts, as scripts that add to a
@@ -248,6 +259,9 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
             throw Usage{"--year: YYYY must be " + std::to_string(kMinYear) + " to " + std::to_string(kMaxYear)};
         r.year = y;
     }
+    if (app.count("--target") && !app.count("--targets")) throw Usage{"--target: only with --targets"};
+    r.targets = o.targets;
+    r.target = o.target;
     r.quiet = o.quiet;
     return r;
 }

@@ -37,6 +37,7 @@
 #include "track/model/map_limits.h"
 #include "track/map/overlay.h"
 #include "track/sources/science_source.h"
+#include "track/io/text/targets_reader.h"
 #include "track/map/shading.h"
 #include "track/model/smooth.h"
 
@@ -63,6 +64,7 @@ struct Session {
     std::optional<qpl::Orientation> orient;  // no choice until the first map is sized
     qpl::DeviceKind device = qpl::DeviceKind::screen;
     qpl::Plot plot;          // every drawing of the run
+    std::optional<Route> route;  // the pilot's targets (--targets)
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -306,6 +308,7 @@ std::span<const DiveRow> drawn_rows(const Session& s, const Request& r, std::opt
     if (!rows) {
         const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
         rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
+        if (s.route) add_progress(*rows, *s.route);
     }
     return *rows;
 }
@@ -364,6 +367,13 @@ void note_unused_year(Session& s, const Request& r) {
     }
 }
 
+// The pilot's targets of --targets, started at --target's.
+void read_route(Session& s, const Request& r) {
+    if (r.targets.empty()) return;
+    s.route = read_targets(r.targets);
+    if (!r.target.empty()) start_route_at(*s.route, r.targets, r.target);
+}
+
 }  // namespace
 
 void run() {
@@ -400,6 +410,7 @@ void run(const Request& r) {
     // none forks nothing.
     s->orient = r.orient;
     note_unused_options(*s, r);
+    read_route(*s, r);
     read_dives(*s, &r);
     note_unused_year(*s, r);
     prepare(*s);

@@ -36,6 +36,10 @@ struct Request {
     Fit fit = Fit::automatic;
     // The year of a science file's first dive, for the times of the table.
     std::optional<int> year;
+    // The pilot's targets file ("": none), and the target the first
+    // dive steers for ("": the file's first).
+    std::string targets;
+    std::string target;
     // The readers' informative lines (a grid's title) are not printed.
     bool quiet = false;
 };
