@@ -39,6 +39,7 @@
 #include "track/sources/science_source.h"
 #include "track/io/text/targets_reader.h"
 #include "track/map/shading.h"
+#include "track/map/targets_layer.h"
 #include "track/model/smooth.h"
 
 namespace track {
@@ -233,6 +234,16 @@ std::string caption_text(std::span<const float> levels) {
     return miscli::fixlen(text, 80);
 }
 
+// The pilot's route over the map, the target steered for after the last
+// drawn dive emphasised (the switching needs the fixes alone).
+void draw_route(Session& s, const Selection& sel) {
+    const std::vector<DiveRow> rows =
+        dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, std::nullopt);
+    const std::vector<TargetProgress> p = target_progress(*s.route, rows);
+    const std::size_t active = p.empty() ? s.route->first : p.back().target;
+    draw_targets(s.plot, *s.route, active, s.map.frame, s.map.limits);
+}
+
 constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 
 // The picture, on the device of the open plot: shading, frame, caption,
@@ -259,6 +270,7 @@ void draw_map(Session& s) {
     plot.color(0);
     plot.linwid(15);
     draw_labels(plot, s.dives, sel, f, m);
+    if (s.route) draw_route(s, sel);
 }
 
 // One drawing pass on the device in s.device. Returns false when no
