@@ -337,7 +337,7 @@ void write_outputs(Session& s, const Request& r) {
     std::optional<std::vector<DiveRow>> rows;
     const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
                            [&s, &r, &rows] { return drawn_rows(s, r, rows); },
-                           s.map.frame, kLevels};
+                           s.map.frame, kLevels, s.route ? &*s.route : nullptr};
     for (const std::string& pattern : r.outputs) {
         if (pattern == "-") {
             scratch.emplace();

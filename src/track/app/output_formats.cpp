@@ -21,11 +21,11 @@ void write_picture(const OutputFormat& format, const OutputSource& src, const st
 }
 
 void write_kml_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
-    write_kml(path, src.mission, src.rows());
+    write_kml(path, src.mission, src.rows(), src.route);
 }
 
 void write_geojson_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
-    write_geojson(path, src.rows());
+    write_geojson(path, src.rows(), src.route);
 }
 
 void write_csv_file(const OutputFormat&, const OutputSource& src, const std::string& path) {

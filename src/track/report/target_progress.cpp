@@ -129,6 +129,24 @@ void add_progress(std::vector<DiveRow>& rows, const Route& route) {
     }
 }
 
+std::size_t active_target(const Route& route, std::span<const DiveRow> rows) {
+    for (std::size_t i = rows.size(); i-- > 0;)
+        if (rows[i].progress) return rows[i].progress->target;
+    return route.first;
+}
+
+std::vector<GeoPoint> target_ring(const Target& t, int points) {
+    std::vector<GeoPoint> ring;
+    const auto& wgs = GeographicLib::Geodesic::WGS84();
+    for (int k = 0; k < points; ++k) {
+        double lat = 0.0, lon = 0.0;
+        wgs.Direct(t.lat, t.lon, 360.0 * k / points, t.radius_m, lat, lon);
+        ring.push_back({lon, lat});
+    }
+    if (!ring.empty()) ring.push_back(ring.front());
+    return ring;
+}
+
 std::string arrival_text(const Arrival& a) {
     switch (a.kind) {
     case Arrival::Kind::at_time:

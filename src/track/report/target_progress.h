@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "track/map/us2in.h"
 #include "track/model/targets.h"
 
 namespace track {
@@ -47,6 +48,15 @@ struct TargetProgress {
 // target's radius, the next dives steer for that target's goto. A dive
 // without an end fix keeps the target and has no numbers.
 std::vector<TargetProgress> target_progress(const Route& route, std::span<const DiveRow> rows);
+
+// The target the glider steers for after the last of rows that has
+// progress (route.first when none has).
+std::size_t active_target(const Route& route, std::span<const DiveRow> rows);
+
+// The circle of a target's radius on WGS 84: `points` geodesic ends of the
+// radius from north clockwise, and the first again to close it;
+// longitudes -180..180.
+std::vector<GeoPoint> target_ring(const Target& t, int points);
 
 // The arrival as the table writes it: an ISO UTC time ("2025-07-30T04:00:00Z"),
 // "in 3.2 days", "not closing", or "" when unknown.
