@@ -96,6 +96,24 @@ void put_line(std::string& out, std::string_view cls, SvgPoint a, SvgPoint b, st
     out += "\"/>";
 }
 
+// A dive's progress along the route, where the run has one: the target,
+// its distance and bearing, the speed made good, the route left and the
+// arrival as the header words it.
+void put_progress(std::string& out, const DiveRow& r) {
+    if (!r.progress) return;
+    const TargetCells cells = target_cells(r);
+    const auto cell = [&](std::string_view name, std::string_view column) {
+        for (std::size_t c = 0; c < kTargetColumns.size(); ++c)
+            if (kTargetColumns[c] == column) put_cell(out, name, cells[c]);
+    };
+    if (!r.target.empty()) put_attr(out, "data-target", r.target);
+    cell("data-target-km", "target_distance_km");
+    cell("data-target-bearing", "target_bearing_deg");
+    cell("data-made-good", "made_good_cm_s");
+    cell("data-route-left", "route_left_km");
+    if (const std::string eta = arrival_short(r.progress->arrival); !eta.empty()) put_attr(out, "data-eta", eta);
+}
+
 // One dive of the layer over the map: its values as data- attributes (the
 // script words them; html_page.h names them), the table's numbers as the
 // table holds them, and its segment and arrow as paths in SVG units,
@@ -122,6 +140,7 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     cell("data-towards", column("current_towards_deg"));
     if (const std::string_view k = current_kind_name(r.current); !k.empty()) put_attr(out, "data-current", k);
     if (const std::string flags = flag_wording(r); !flags.empty()) put_attr(out, "data-flags", flags);
+    put_progress(out, r);
     out += '>';
     if (r.segment_drawn) put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end));
     if (r.arrow_drawn) put_line(out, "a", to_svg(g, r.arrow_base), to_svg(g, r.arrow_tip));
@@ -186,6 +205,28 @@ void put_latest(std::string& out, const DiveRow& newest) {
     out += "<span id=\"age\"></span></p>\n";
 }
 
+// The header's line about the target the glider steers for after the
+// newest dive: "next: NAME, 12.4 km, arriving 2025-07-30 04:00 UTC".
+void put_next(std::string& out, const DiveRow& newest) {
+    if (!newest.progress || newest.target.empty()) return;
+    const TargetProgress& p = *newest.progress;
+    out += "<p id=\"next\">next: ";
+    put_escaped(out, newest.target);
+    if (p.distance_km) out += ", " + miscli::fixed_text(*p.distance_km, 1) + " km";
+    switch (p.arrival.kind) {
+    case Arrival::Kind::at_time:
+    case Arrival::Kind::in_days:
+        out += ", arriving " + arrival_short(p.arrival);
+        break;
+    case Arrival::Kind::not_closing:
+        out += ", not closing";
+        break;
+    case Arrival::Kind::unknown:
+        break;
+    }
+    out += "</p>\n";
+}
+
 // From the document's start to the opening of the map's area: the head
 // with the style, the title and the page's own controls.
 void put_head(std::string& out, const std::string& title, const DiveRow* newest, const HtmlPage& page) {
@@ -198,6 +239,7 @@ void put_head(std::string& out, const std::string& title, const DiveRow* newest,
     put_escaped(out, title);
     out += "</h1>\n";
     if (newest) put_latest(out, *newest);
+    if (newest) put_next(out, *newest);
     out += "<p id=\"figures\"></p>\n"
            "<span id=\"tools\"><button id=\"reset\" type=\"button\">Whole map</button> "
            "<button id=\"show-table\" type=\"button\" aria-expanded=\"false\" aria-controls=\"table\">Dives</button> "
