@@ -89,7 +89,7 @@ struct OptionTexts {
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
     std::string orientation = "auto", size = "1058x894", fit, year, format, targets, target;
     std::vector<std::string> outputs;
-    bool help = false, version = false, quiet = false;
+    bool help = false, version = false, quiet = false, annotate = false;
 };
 
 void declare_target_options(CLI::App& app, OptionTexts& o) {
@@ -100,6 +100,9 @@ void declare_target_options(CLI::App& app, OptionTexts& o) {
         ->type_name("FILE");
     app.add_option("--target", o.target, "The target the first dive steers for (default: the file's first)")
         ->type_name("NAME");
+    app.add_flag("--annotate", o.annotate,
+                 "Give a picture (and the window) a title line: the mission, its dives and when the newest dive "
+                 "ended; and a ring at the newest position (the web page always shows them)");
 }
 
 void declare_options(CLI::App& app, OptionTexts& o) {
@@ -260,7 +263,9 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
         r.year = y;
     }
     if (app.count("--target") && !app.count("--targets")) throw Usage{"--target: only with --targets"};
+    if (app.count("--targets") && o.targets.empty()) throw Usage{"--targets: FILE is empty"};
     r.targets = o.targets;
+    r.annotate = o.annotate;
     r.target = o.target;
     r.quiet = o.quiet;
     return r;

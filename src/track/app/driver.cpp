@@ -18,6 +18,7 @@
 #include "miscli/freeform.h"
 #include "miscli/input_name.h"
 #include "miscli/note.h"
+#include "miscli/number_text.h"
 #include "miscli/scratch_folder.h"
 #include "miscli/strutil.h"
 #include "qpl/frame/mapframe.h"
@@ -40,6 +41,7 @@
 #include "track/io/text/targets_reader.h"
 #include "track/map/shading.h"
 #include "track/map/targets_layer.h"
+#include "track/map/annotation.h"
 #include "track/model/smooth.h"
 
 namespace track {
@@ -66,6 +68,8 @@ struct Session {
     qpl::DeviceKind device = qpl::DeviceKind::screen;
     qpl::Plot plot;          // every drawing of the run
     std::optional<Route> route;  // the pilot's targets (--targets)
+    bool annotate = false;       // pictures get a title and the newest position (--annotate)
+    std::optional<int> year;     // --year, for the times of the title
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -273,11 +277,14 @@ void draw_map(Session& s) {
     if (s.route) draw_route(s, sel);
 }
 
+void annotate_map(Session& s);
+
 // One drawing pass on the device in s.device. Returns false when no
 // hard-copy file could be named.
 bool draw_pass(Session& s) {
     if (!s.plot.plopen(s.device, *s.orient)) return false;
     draw_map(s);
+    if (s.annotate) annotate_map(s);
     return true;
 }
 
@@ -314,6 +321,27 @@ bool show(Session& s) {
 // page's title: the science file's or folder's last name.
 std::string mission_name(const Session& s) { return miscli::last_name(s.sci.path); }
 
+// What --annotate draws over the map: "MISSION: dives F-L, newest dive N
+// ended 2025-08-01 22:58 UTC" (its day of the year where no time is
+// known) and a ring at the newest dive's end.
+void annotate_map(Session& s) {
+    const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
+    const std::vector<DiveRow> rows =
+        dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, s.year);
+    const DiveRow* newest = nullptr;
+    for (const DiveRow& r : rows)
+        if (r.segment_drawn) newest = &r;
+    std::string title = mission_name(s) + ": dives " + std::to_string(s.first) + "-" + std::to_string(s.last);
+    if (newest) {
+        title += ", newest dive " + std::to_string(newest->dive);
+        if (newest->end_time && !minute_utc(*newest->end_time).empty())
+            title += " ended " + minute_utc(*newest->end_time);
+        else if (newest->end_day)
+            title += " ended day " + miscli::fixed_text(*newest->end_day, 3);
+    }
+    draw_annotation(s.plot, s.map.frame, *s.orient, title, newest ? &newest->segment_end : nullptr);
+}
+
 // The per-dive numbers of the drawn dives: made on the first call into
 // rows, and kept there for the next.
 std::span<const DiveRow> drawn_rows(const Session& s, const Request& r, std::optional<std::vector<DiveRow>>& rows) {
@@ -337,7 +365,8 @@ void write_outputs(Session& s, const Request& r) {
     std::optional<std::vector<DiveRow>> rows;
     const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
                            [&s, &r, &rows] { return drawn_rows(s, r, rows); },
-                           s.map.frame, kLevels, s.route ? &*s.route : nullptr};
+                           s.map.frame, kLevels, s.route ? &*s.route : nullptr,
+                           s.annotate ? std::function<void()>([&s] { annotate_map(s); }) : std::function<void()>()};
     for (const std::string& pattern : r.outputs) {
         if (pattern == "-") {
             scratch.emplace();
@@ -421,6 +450,8 @@ void run(const Request& r) {
     // are started by the first netCDF-4 file, if any, and a run that reads
     // none forks nothing.
     s->orient = r.orient;
+    s->annotate = r.annotate;
+    s->year = r.year;
     note_unused_options(*s, r);
     read_route(*s, r);
     read_dives(*s, &r);

@@ -40,6 +40,9 @@ struct Request {
     // dive steers for ("": the file's first).
     std::string targets;
     std::string target;
+    // A picture gets a title line (mission, dives, the newest dive's end)
+    // and a ring at the newest position.
+    bool annotate = false;
     // The readers' informative lines (a grid's title) are not printed.
     bool quiet = false;
 };

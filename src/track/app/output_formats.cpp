@@ -17,6 +17,7 @@ void write_picture(const OutputFormat& format, const OutputSource& src, const st
     const Request& r = src.request;
     src.plot.plopen_file(format.device, path, src.orient, r.width_px, r.height_px, format.fits_drawing(r.fit));
     src.draw_map();
+    if (src.annotate) src.annotate();
     src.plot.plclosnow();
 }
 

@@ -161,12 +161,16 @@ std::string arrival_text(const Arrival& a) {
     return {};
 }
 
-std::string arrival_short(const Arrival& a) {
-    if (a.kind != Arrival::Kind::at_time) return arrival_text(a);
+std::string minute_utc(double unix_seconds) {
     // To the nearest minute: "2025-07-30T03:59:40Z" reads 04:00.
-    const std::string iso = iso_utc(std::round(a.value / 60.0) * 60.0);
+    const std::string iso = iso_utc(std::round(unix_seconds / 60.0) * 60.0);
     if (iso.size() < 16) return {};
     return iso.substr(0, 10) + " " + iso.substr(11, 5) + " UTC";
+}
+
+std::string arrival_short(const Arrival& a) {
+    if (a.kind != Arrival::Kind::at_time) return arrival_text(a);
+    return minute_utc(a.value);
 }
 
 }  // namespace track

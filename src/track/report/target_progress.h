@@ -58,6 +58,10 @@ std::size_t active_target(const Route& route, std::span<const DiveRow> rows);
 // longitudes -180..180.
 std::vector<GeoPoint> target_ring(const Target& t, int points);
 
+// A time to the nearest minute: "2025-07-30 04:00 UTC"; "" outside the
+// years the table writes.
+std::string minute_utc(double unix_seconds);
+
 // The arrival as the table writes it: an ISO UTC time ("2025-07-30T04:00:00Z"),
 // "in 3.2 days", "not closing", or "" when unknown.
 std::string arrival_text(const Arrival& a);
