@@ -20,7 +20,8 @@ inline constexpr float kNewestRing = 0.07f;
 // and below the page's top edge whatever the frame.
 PagePoint title_origin(const qpl::MapFrame& frame, qpl::Orientation orient);
 
-// Draws the title (plain text: printable ASCII, anything else "?") and,
+// Draws the title (plain text: printable ASCII, anything else "?"; moved
+// left, or made smaller, to stay on the page) and,
 // where newest is given, the ring round it; leaves colour 0.
 void draw_annotation(qpl::Plot& plot, const qpl::MapFrame& frame, qpl::Orientation orient, std::string_view title,
                      const PagePoint* newest);
