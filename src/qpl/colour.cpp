@@ -75,7 +75,16 @@ void Plot::defcol(int n) {
     }
 }
 
-void Plot::color(int ic) { current_device().select_colour(Palette::rgb, ic); }
+void Plot::color(int ic) {
+    palette_ = Palette::rgb;
+    colour_index_ = ic;
+    current_device().select_colour(Palette::rgb, ic);
+}
+
+float grey_level(int n, float g1, float g2, int i) {
+    const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;
+    return (1.0f - g1) - static_cast<float>(i - 1) * step;
+}
 
 void Plot::defgray(int n, float g1, float g2) {
     if (n > static_cast<int>(qplcolor.graylev.size())) {
@@ -83,11 +92,10 @@ void Plot::defgray(int n, float g1, float g2) {
         throw miscli::Error(miscli::Failure::grey_levels, {}, std::to_string(n));
     }
     if (n < 0) n = 0;  // no levels, as for 0
-    const float step = n > 1 ? (g2 - g1) / static_cast<float>(n - 1) : 0.0f;
     Device& dev = current_device();
     dev.define_colour(Palette::gry, 0, 0.0f, 0.0f, 0.0f);
     for (int i = 1; i <= n; ++i) {
-        const float v = (1.0f - g1) - static_cast<float>(i - 1) * step;
+        const float v = grey_level(n, g1, g2, i);
         qplcolor.graylev[static_cast<std::size_t>(i - 1)] = v;
         dev.define_colour(Palette::gry, i, v, v, v);
     }
@@ -95,7 +103,11 @@ void Plot::defgray(int n, float g1, float g2) {
     qplcolor.ngray = n;
 }
 
-void Plot::gray(int ig) { current_device().select_colour(Palette::gry, ig); }
+void Plot::gray(int ig) {
+    palette_ = Palette::gry;
+    colour_index_ = ig;
+    current_device().select_colour(Palette::gry, ig);
+}
 
 PaperColour named_colour(const Qplcolor& qplcolor, Palette palette, int name) {
     if (name == 0) return {0, 0.0f, 0.0f, 0.0f};

@@ -27,6 +27,9 @@ PaperColour paper_colour(const Qplcolor& qplcolor, Palette palette, int index);
 PaperColour table_colour(int n, int index);
 // The components behind a name of the hard copy (0 black, 99 white).
 PaperColour named_colour(const Qplcolor& qplcolor, Palette palette, int name);
+// The brightness (0 black, 1 white) of level i (1..n) of the grey ramp
+// that defgray(n, g1, g2) builds.
+float grey_level(int n, float g1, float g2, int i);
 // What it shows on the screen, as the kit colour r + 256 g + 65536 b: an
 // invalid colour index is white; grey level 0 is white, levels outside
 // 1..ngray black.

@@ -17,6 +17,7 @@
 #include "qpl/devices/registry.h"
 #include "qpl/devices/svg_drawing.h"
 #include "qpl/fill.h"
+#include "qpl/font/kept_text.h"
 #include "qpl/state.h"
 
 namespace qpl {
@@ -97,6 +98,16 @@ public:
     // Line width of later lines, in 0.001 inch.
     void linwid(int iw);
 
+    // --- Texts kept apart ---
+    // While sink is set, every text that letter() draws becomes a new
+    // entry of sink, with the colour and line width it would have been
+    // drawn in, and none of it reaches the device; nullptr draws texts
+    // again. The caller keeps sink alive while it is set.
+    void keep_texts_apart(std::vector<KeptText>* sink);
+    // Brackets one text's strokes (letter() calls them).
+    void begin_text();
+    void end_text();
+
     // --- Colour ---
     // Builds the colour table of 3, 6, 12 or 24 entries (the fewest that
     // hold n) from the colour wheel, and gives the device its names.
@@ -157,6 +168,13 @@ private:
     std::unique_ptr<Device> device_;       // the open (or last) plot's file device
     // The page of a plot kept in memory (plopen_svg_memory, plopen_capture).
     std::string memory_page_;
+    // Texts kept apart: where they go, whether one is being stroked, and
+    // the selection and width of the lines they would be drawn with.
+    std::vector<KeptText>* kept_texts_ = nullptr;
+    bool in_text_ = false;
+    Palette palette_ = Palette::rgb;
+    int colour_index_ = 0;
+    int width_ = 0;
     // The work buffers of a fill's converted vertices.
     std::array<float, MXPQ> fill_x_{}, fill_y_{};
 };

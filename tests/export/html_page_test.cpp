@@ -230,6 +230,59 @@ TEST(HtmlPage, OpensOnTheFrameOrTheWholePage) {
     }
 }
 
+// A text of the drawing is scaled about a point that keeps it beside what
+// it labels: from outside the frame, the point of its box nearest the
+// frame; from inside, the base of the arrow whose tip is nearest, about
+// which the page scales that arrow.
+TEST(HtmlPage, TextsKeepTheirPlaceBesideWhatTheyLabel) {
+    const track::SvgBox frame{100, 100, 300, 200};  // x 100..400, y 100..300
+    const std::vector<track::SvgArrow> arrows{{{210, 120}, {200, 150}}, {{300, 240}, {330, 260}}};
+    const struct {
+        const char* what;
+        track::SvgBox text;
+        std::vector<track::SvgArrow> arrows;
+        track::SvgPoint anchor;
+    } cases[] = {
+        {"a latitude, left of the frame: its right end", {60, 140, 30, 8}, arrows, {90, 144}},
+        {"a longitude, below: its top middle", {180, 310, 40, 8}, arrows, {200, 310}},
+        {"the caption, above: its bottom middle", {120, 80, 60, 8}, arrows, {150, 88}},
+        {"off a corner: its corner nearest the frame", {410, 305, 20, 8}, arrows, {410, 305}},
+        {"a dive number up and left of a tip: that arrow's base", {310, 250, 20, 8}, arrows, {300, 240}},
+        {"a dive number over the other tip", {190, 146, 20, 8}, arrows, {210, 120}},
+        {"inside with no arrow: the box's middle", {190, 146, 20, 8}, {}, {200, 150}},
+    };
+    for (const auto& c : cases) {
+        const track::SvgPoint a = track::text_anchor(c.text, frame, c.arrows);
+        EXPECT_DOUBLE_EQ(a.x, c.anchor.x) << c.what;
+        EXPECT_DOUBLE_EQ(a.y, c.anchor.y) << c.what;
+    }
+}
+
+// The drawing's lettering is stroked by the page, a path per text in its
+// colour and width, anchored where it labels; a text with no stroke is
+// left out.
+TEST(HtmlPage, TheLetteringIsThePagesOwn) {
+    Fixture f;
+    HtmlPage p = f.page();
+    p.frame = qpl::MapFrame{1.0f, 4.0f, 1.0f, 9.0f};  // SVG x 72..288, y 72..648
+    p.texts = {
+        {{2, 0.0f, 1.0f, 0.0f}, 15, {{0.5f, 5.0f, false}, {0.8f, 5.1f, true}, {0.6f, 5.0f, false}, {0.6f, 5.1f, true}}},
+        {{0, 0.0f, 0.0f, 0.0f}, 0, {}},
+        {{0, 0.0f, 0.0f, 0.0f}, 10, {{1.2f, 1.6f, false}, {1.24f, 1.5f, true}}},  // by dive 7's tip (1.25, 1.5)
+    };
+    const std::string text = track::html_page_text(p);
+    const std::string labels = between(text, "<g id=\"labels\"", "</g>\n");
+    EXPECT_EQ(labels,
+              "<g id=\"labels\" fill=\"none\" stroke-linecap=\"butt\" stroke-linejoin=\"bevel\">"
+              "<path data-ax=\"57.6\" data-ay=\"356.4\" stroke=\"#00ff00\" stroke-width=\"1.08\" "
+              "d=\"M36 360L57.6 352.8M43.2 360L43.2 352.8\"/>"
+              "<path data-ax=\"90\" data-ay=\"567\" stroke=\"#000000\" stroke-width=\"0.72\" "
+              "d=\"M86.4 604.8L89.28 612\"/></g>\n");
+    // Over the drawing, under the layer of dives that takes the pointer.
+    EXPECT_LT(text.find("<g id=\"surface1\""), text.find("<g id=\"labels\""));
+    EXPECT_LT(text.find("<g id=\"labels\""), text.find("<g id=\"dives\">"));
+}
+
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
     Fixture f;
     const std::string text = track::html_page_text(f.page());

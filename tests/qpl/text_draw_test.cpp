@@ -3,6 +3,7 @@
 // come out as whole numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "orientation_support.h"
 #include "qpl_support.h"
+#include "qpl/colour.h"
 #include "qpl/font/font.h"
 #include "qpl/devices/kit.h"
 #include "qpl/plot.h"
@@ -129,6 +131,50 @@ TEST_F(TextDraw, NothingDrawnLeavesTheEndPosition) {
     EXPECT_EQ(plot.ofset.offset, 0);  // zero height: not even converted
     EXPECT_EQ(drawn([] { qpl::letter(plot, 999.0f, 999.0f, 2.1f, 0.0f, "-"); }),
               expected_glyph(64, 1000, 1000));
+}
+
+// Kept apart, a text's strokes go to the sink in page inches, with the
+// colour and width they would have had, and nothing of it to the device;
+// the lines around it still reach the device, and once the sink is
+// cleared texts are drawn again.
+TEST_F(TextDraw, TextsKeptApartLeaveTheDevice) {
+    std::vector<qpl::KeptText> kept;
+    const auto lines = drawn([&] {
+        plot.defcol(6);
+        plot.color(2);
+        plot.linwid(15);
+        plot.keep_texts_apart(&kept);
+        plot.ploti(0.5f, 0.5f, 3);
+        plot.ploti(0.5f, 0.7f, 2);
+        qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "A");
+        plot.defgray(0, 0.0f, 1.0f);
+        plot.gray(1);
+        plot.linwid(0);
+        qpl::letter(plot, 4.0f, 1.0f, 2.1f, 90.0f, "-");
+        qpl::letter(plot, 1.0f, 1.0f, 2.1f, 0.0f, "");  // nothing to draw: no strokes kept
+        plot.keep_texts_apart(nullptr);
+        qpl::letter(plot, 999.0f, 999.0f, 2.1f, 0.0f, "-");
+    });
+    // The line before the texts, and the last text, continuing where the
+    // kept "-" ended: the end position moves as when drawn.
+    EXPECT_EQ(lines, join({{{500, 500, 'M'}, {500, 700, 'D'}}, expected_glyph(64, 4000, 3600)}));
+    ASSERT_EQ(kept.size(), 3u);
+    const qpl::PaperColour table2 = qpl::table_colour(6, 2);
+    EXPECT_EQ(kept[0].colour.name, 2);
+    EXPECT_FLOAT_EQ(kept[0].colour.r, table2.r);
+    EXPECT_FLOAT_EQ(kept[0].colour.g, table2.g);
+    EXPECT_FLOAT_EQ(kept[0].colour.b, table2.b);
+    EXPECT_EQ(kept[0].width, 15);
+    std::vector<PenLine> first;
+    for (const qpl::TextStep& t : kept[0].steps)
+        first.push_back({static_cast<int>(std::lround(t.x * 1000.0f)), static_cast<int>(std::lround(t.y * 1000.0f)),
+                         t.draw ? 'D' : 'M'});
+    EXPECT_EQ(first, expected_glyph(1, 1000, 1000));
+    EXPECT_EQ(kept[1].width, 0);
+    EXPECT_EQ(kept[1].colour.name, 0) << "grey level 1 of no grey ramp is black";
+    ASSERT_EQ(kept[1].steps.size(), 2u);
+    EXPECT_FLOAT_EQ(kept[1].steps[1].y, 3.2f);
+    EXPECT_TRUE(kept[2].steps.empty());
 }
 
 TEST_F(TextDraw, SuperscriptRaisedAndSmaller) {

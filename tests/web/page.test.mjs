@@ -567,10 +567,17 @@ describe('zoom keeps things readable', () => {
     return Math.hypot(b.width, b.height);
   }, dive);
 
+  // The size on the screen of each text of the drawing: its box's diagonal.
+  const labelSizes = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#labels > path'), (p) => {
+    const b = p.getBoundingClientRect();
+    return Math.hypot(b.width, b.height);
+  }));
+
   for (const [screen, width, height] of SCREENS) {
-    test(`${screen}: zoomed 8 times by the wheel, the current arrows keep their length on the screen`, async () => {
+    test(`${screen}: zoomed 8 times by the wheel, the current arrows and the lettering keep their size on the screen`, async () => {
       const { page } = await open('sample', { width, height });
       const rest = { 42: await arrowLength(page, 42), 90: await arrowLength(page, 90) };
+      const restLabels = await labelSizes(page);
       const before = (await view(page)).a;
       const at = await pointOn(page, 90, { arrow: true, along: 0 });  // about the arrow's base
       await page.mouse.move(Math.round(at.x), Math.round(at.y));
@@ -581,6 +588,12 @@ describe('zoom keeps things readable', () => {
         const now = await arrowLength(page, dive);
         assert.ok(Math.abs(now / rest[dive] - 1) <= 0.2, `dive ${dive}: ${rest[dive]} px at rest, ${now} px zoomed`);
       }
+      // Every text of the drawing (frame labels, dive numbers, caption),
+      // in view or not, is as large on the screen as at rest.
+      const zoomedLabels = await labelSizes(page);
+      assert.ok(restLabels.length > 30, `${restLabels.length} texts`);
+      assert.equal(zoomedLabels.length, restLabels.length);
+      restLabels.forEach((r, i) => assert.ok(r > 2 && Math.abs(zoomedLabels[i] / r - 1) <= 0.2, `text ${i}: ${r} px at rest, ${zoomedLabels[i]} px zoomed`));
       // The arrow still takes the pointer where it is drawn: near its tip.
       const tip = await page.evaluate(() => {
         const p = document.querySelector('#arrows path[data-dive="90"]');

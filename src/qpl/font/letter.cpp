@@ -86,6 +86,19 @@ struct TextPen {
     }
 };
 
+// One text's strokes bracketed for a plot that keeps texts apart, on
+// every way out.
+class TextBracket {
+public:
+    explicit TextBracket(Plot& plot) : plot_(plot) { plot_.begin_text(); }
+    ~TextBracket() { plot_.end_text(); }
+    TextBracket(const TextBracket&) = delete;
+    TextBracket& operator=(const TextBracket&) = delete;
+
+private:
+    Plot& plot_;
+};
+
 }  // namespace
 
 void letter(Plot& plot, float x, float y, float height, float angle, std::string_view text) {
@@ -95,6 +108,7 @@ void letter(Plot& plot, float x, float y, float height, float angle, std::string
     TextPen pen(plot, x < 999.0f ? x : plot.letend.x, y < 999.0f ? y : plot.letend.y, radians, s0, height);
 
     const int m = chrcod(plot, text, static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
+    const TextBracket bracket(plot);
     for (const int k : std::span(plot.ajust.codes).first(static_cast<std::size_t>(m))) {
         if (k < 0) {
             pen.resize(k);

@@ -36,10 +36,20 @@ void write_csv_file(const OutputFormat&, const OutputSource& src, const std::str
 // The web page: the map drawn as SVG in memory, the same drawing as an
 // .svg file's, with the numbers of each dive drawn; it opens on the map's
 // frame, or on the whole page under --fit page.
+// The page strokes the drawing's lettering itself, so that it keeps its
+// size on the screen at any zoom: the texts are kept apart while the map
+// is drawn.
 void write_web_page(const OutputFormat& format, const OutputSource& src, const std::string& path) {
-    src.plot.plopen_svg_memory(path, src.orient);
-    src.draw_map();
     HtmlPage page;
+    src.plot.plopen_svg_memory(path, src.orient);
+    {
+        struct KeepTexts {
+            qpl::Plot& plot;
+            ~KeepTexts() { plot.keep_texts_apart(nullptr); }
+        } keep{src.plot};
+        src.plot.keep_texts_apart(&page.texts);
+        src.draw_map();
+    }
     page.svg = src.plot.plclose_svg_memory();
     page.mission = src.mission;
     page.first_dive = src.first_dive;

@@ -18,6 +18,7 @@
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
+#include "track/map/shading.h"
 #include "track/report/flag_wording.h"
 
 // The page's script and style, made from html_page.js and html_page.css
@@ -147,13 +148,15 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     out += "</g>";
 }
 
-// The colour of the map's colour table at index, as #rrggbb.
-std::string hex_colour(int index) {
-    const qpl::PaperColour c = qpl::table_colour(kMapColours, index);
+// A colour as #rrggbb.
+std::string hex_rgb(const qpl::PaperColour& c) {
     std::string hex = "#";
     for (const float v : {c.r, c.g, c.b}) miscli::append_hex_byte(hex, miscli::unit_byte(v));
     return hex;
 }
+
+// The colour of the map's colour table at index, as #rrggbb.
+std::string hex_colour(int index) { return hex_rgb(qpl::table_colour(kMapColours, index)); }
 
 // The newest dive's segment again, on top of everything, in the track's
 // colour over a white casing, and a ring where it ended: where the glider
@@ -275,6 +278,58 @@ void put_drawing(std::string& out, const qpl::SvgDrawing& svg, const HtmlGeometr
     out += svg.content;
 }
 
+// The box of a text's strokes, SVG units; none when it has no step.
+std::optional<SvgBox> text_box(const HtmlGeometry& g, const qpl::KeptText& t) {
+    if (t.steps.empty()) return std::nullopt;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const qpl::TextStep& s : t.steps) {
+        const SvgPoint p = to_svg(g, {s.x, s.y});
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return SvgBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The drawing's lettering, each text a path the script scales about its
+// anchor (text_anchor): stroked as the drawing would have (its colour and
+// width, square ends and bevelled corners as the picture files draw).
+void put_labels(std::string& out, const HtmlPage& page) {
+    const HtmlGeometry& g = page.geometry;
+    std::vector<SvgArrow> arrows;
+    for (const DiveRow& r : page.rows)
+        if (r.arrow_drawn) arrows.push_back({to_svg(g, r.arrow_base), to_svg(g, r.arrow_tip)});
+    SvgBox frame{0.0, 0.0, g.width_in * kPointsPerInch, g.height_in * kPointsPerInch};
+    if (page.frame) {
+        const SvgPoint tl = to_svg(g, {page.frame->x1in, page.frame->y2in});
+        const SvgPoint br = to_svg(g, {page.frame->x2in, page.frame->y1in});
+        frame = {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+    }
+    out += "<g id=\"labels\" fill=\"none\" stroke-linecap=\"butt\" stroke-linejoin=\"bevel\">";
+    for (const qpl::KeptText& t : page.texts) {
+        const std::optional<SvgBox> box = text_box(g, t);
+        if (!box) continue;
+        const SvgPoint a = text_anchor(*box, frame, arrows);
+        out += "<path";
+        put_attr(out, "data-ax", num(a.x, 2));
+        put_attr(out, "data-ay", num(a.y, 2));
+        put_attr(out, "stroke", hex_rgb(t.colour));
+        const double w = std::abs(static_cast<double>(t.width)) / 1000.0 * kPointsPerInch;
+        put_attr(out, "stroke-width", num(w > 0.0 ? w : 1.0, 3));
+        out += " d=\"";
+        for (const qpl::TextStep& s : t.steps) {
+            const SvgPoint p = to_svg(g, {s.x, s.y});
+            out += s.draw ? 'L' : 'M';
+            out += num(p.x, 2);
+            out += ' ';
+            out += num(p.y, 2);
+        }
+        out += "\"/>";
+    }
+    out += "</g>\n";
+}
+
 // The layer of dives over the drawing, the newest's mark and the
 // highlight, closing the root.
 void put_layer(std::string& out, std::span<const DiveRow> rows, const DiveRow* newest, const HtmlGeometry& g) {
@@ -327,18 +382,18 @@ void put_key_row(std::string& out, std::string_view swatches, std::string_view w
 }
 
 // The page's key, over the map's corner and apart from the drawing: the
-// depth classes in their greys (as the shading paints them: brightness
-// 0.5 for the shallowest class up to white for the deepest, black where
-// there is no water or no data), the track's two colours of the days, the
-// newest dive's mark, and the current arrow and the scale bar, which the
-// script draws at the screen's scale.
+// depth classes in their greys (as the shading paints them,
+// depth_class_grey; black where there is no water or no data), the
+// track's two colours of the days, the newest dive's mark, and the
+// current arrow and the scale bar, which the script draws at the
+// screen's scale.
 void put_key(std::string& out, std::span<const float> levels) {
     out += "<aside id=\"key\"><details open><summary>Key</summary><ul>";
     const auto swatch = [](const std::string& colour) { return "<i class=\"sw\" style=\"background:" + colour + "\"></i>"; };
     put_key_row(out, swatch("#000000"), "land, no data");
     const std::size_t n = levels.size();
     for (std::size_t k = 0; k < n; ++k) {
-        const float v = n > 1 ? 0.5f + 0.5f * static_cast<float>(k) / static_cast<float>(n - 1) : 0.5f;
+        const float v = depth_class_grey(static_cast<int>(n), static_cast<int>(k) + 1);
         const std::string from = std::to_string(std::lround(levels[k]));
         const std::string words = k + 1 < n ? from + "\xE2\x80\x93" + std::to_string(std::lround(levels[k + 1])) + " m"
                                             : "deeper than " + from + " m";
@@ -379,6 +434,7 @@ std::string page_text(const HtmlPage& page, const std::string& name) {
                 html_assets::style.size() + 2048);
     put_head(out, title, newest, page);
     put_drawing(out, *page.svg, page.geometry);
+    put_labels(out, page);
     put_layer(out, page.rows, newest, page.geometry);
     put_tail(out, page);
     return out;
@@ -401,6 +457,20 @@ SvgBox framed_box(const HtmlGeometry& g, const qpl::MapFrame& f) {
     const SvgPoint tl = to_svg(g, {f.x1in - static_cast<float>(left), f.y2in + static_cast<float>(above)});
     const SvgPoint br = to_svg(g, {f.x2in + static_cast<float>(right), f.y1in - static_cast<float>(below)});
     return {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+}
+
+SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const SvgArrow> arrows) {
+    const auto clamp_to = [](SvgPoint p, const SvgBox& b) {
+        return SvgPoint{std::clamp(p.x, b.x, b.x + b.w), std::clamp(p.y, b.y, b.y + b.h)};
+    };
+    const SvgPoint centre{text.x + text.w / 2.0, text.y + text.h / 2.0};
+    const bool inside = centre.x > frame.x && centre.x < frame.x + frame.w && centre.y > frame.y &&
+                        centre.y < frame.y + frame.h;
+    if (inside && !arrows.empty()) {
+        const auto distance = [&](const SvgArrow& a) { return std::hypot(a.tip.x - centre.x, a.tip.y - centre.y); };
+        return std::ranges::min(arrows, {}, distance).base;
+    }
+    return clamp_to(clamp_to(centre, frame), text);
 }
 
 SvgPoint to_svg(const HtmlGeometry& g, PagePoint p) {

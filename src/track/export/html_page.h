@@ -26,7 +26,10 @@
 //                         the speed made good (cm/s), the route left (km)
 //                         and the arrival, worded ("2025-07-30 04:00 UTC")
 // (a value not known is left out) and, as paths in SVG units, its segment
-// and (class "a") its current arrow. <g id="newest"> marks the newest
+// and (class "a") its current arrow. <g id="labels"> holds the drawing's
+// lettering, a path per text with data-ax, data-ay: the point the script
+// scales it about (text_anchor: beside the frame, or a dive's arrow's
+// base). <g id="newest"> marks the newest
 // dive's segment; <g id="halo"> is the highlight of the dive shown.
 // With a route, <p id="next"> in the header names the target the glider
 // steers for after the newest dive, its distance and the arrival.
@@ -46,6 +49,7 @@
 
 #include "qpl/devices/page.h"
 #include "qpl/devices/svg_drawing.h"
+#include "qpl/font/kept_text.h"
 #include "qpl/frame/mapframe.h"
 #include "track/map/us2in.h"
 #include "track/report/dive_rows.h"
@@ -70,6 +74,10 @@ struct HtmlPage {
     // The map's drawing (qpl::Plot::plclose_svg_memory); none when the
     // plot held no SVG page.
     std::optional<qpl::SvgDrawing> svg;
+    // The drawing's lettering (frame labels, dive numbers, the caption),
+    // stroked apart from svg (qpl::Plot::keep_texts_apart): the page
+    // draws each text itself, at the same size on the screen at any zoom.
+    std::vector<qpl::KeptText> texts;
     HtmlGeometry geometry;      // the page that SVG was drawn on
     std::span<const DiveRow> rows;  // the dives drawn; rows with nothing drawn are left out
                                     // of the map's layer, not of the table
@@ -94,6 +102,20 @@ struct SvgPoint {
     double x, y;
 };
 SvgPoint to_svg(const HtmlGeometry& g, PagePoint p);
+
+// A current arrow of the drawing, SVG units: the page scales it about its
+// base.
+struct SvgArrow {
+    SvgPoint base, tip;
+};
+
+// The point the page scales a text of the drawing about, so that it keeps
+// its place beside what it labels. A text outside the map's frame labels
+// the frame: the point of its box (SVG units) nearest the frame. One
+// inside labels the arrow whose tip is nearest: that arrow's base, as the
+// arrow is scaled, so that the two stay together as drawn. Inside with no
+// arrow: its box's middle. frame: the frame's box.
+SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const SvgArrow> arrows);
 
 // "MISSION: dives F-L" ("dive F" for one dive), the page's title.
 std::string html_title(std::string_view mission, int first_dive, int last_dive);

@@ -4,8 +4,9 @@
 // dragging, and the whole map again on a double-click, the button or 0.
 // The page opens on the map's frame fitted to the window (or on the whole
 // page, as the page asks) and fits it again when the window changes size.
-// The drawing's lines and the current arrows keep their size on the screen
-// at any zoom: the arrows are redrawn by the page from each dive's arrow.
+// The drawing's lines, its lettering and the current arrows keep their
+// size on the screen at any zoom: the arrows are redrawn by the page from
+// each dive's arrow, the lettering scaled with what it labels.
 (function () {
   'use strict';
   const map = document.getElementById('map');
@@ -30,15 +31,19 @@
   let lastZoom = 1;     // the zoom of the view last shown
 
   // Every stroked element of the drawing with its width at rest: zoomed in,
-  // the width is divided by the zoom, so lines stay as thin as drawn and
-  // the stroke-font lettering stays legible.
+  // the width is divided by the zoom, so lines stay as thin as drawn.
   const strokes = [];
   for (const el of svg.querySelectorAll('path, line, polyline, polygon, rect, circle, ellipse')) {
-    if (el.closest('#dives, #halo, #newest, #arrows')) continue;
+    if (el.closest('#dives, #halo, #newest, #arrows, #labels')) continue;
     const cs = getComputedStyle(el);
     if (cs.stroke === 'none') continue;
     strokes.push([el, parseFloat(cs.strokeWidth)]);
   }
+  // The drawing's lettering (frame labels, dive numbers, the caption), a
+  // path per text: scaled by 1 / zoom about its anchor (beside the frame,
+  // or the base of the arrow a dive number labels, which is scaled about
+  // it too), so it keeps its size on the screen and its place.
+  const labels = Array.from(svg.querySelectorAll('#labels > path'), (p) => [p, Number(p.dataset.ax), Number(p.dataset.ay)]);
   const ring = newest ? newest.querySelector('circle') : null;
   const ringR = ring ? ring.r.baseVal.value : 0;
 
@@ -117,6 +122,7 @@
     for (const [el, w] of strokes) el.style.strokeWidth = String(w / z);
     if (ring) ring.setAttribute('r', String(ringR / z));
     for (const [p, x, y] of arrows) p.setAttribute('transform', `translate(${x} ${y}) scale(${1 / z})`);
+    for (const [p, x, y] of labels) p.setAttribute('transform', `translate(${x} ${y}) scale(${1 / z}) translate(${-x} ${-y})`);
     if (current) { highlight(current); place(current); }
     scaleBar();
   }

@@ -191,11 +191,18 @@ long long shading_runs(const BathyGrid& grid, const BathyWindow& w, std::span<co
     return runs;
 }
 
+namespace {
+// The grey ramp of the depth classes: from half grey to white.
+constexpr float kShallowGrey = 0.5f, kDeepGrey = 0.0f;
+}  // namespace
+
+float depth_class_grey(int classes, int k) { return qpl::grey_level(classes, kShallowGrey, kDeepGrey, k); }
+
 ShadingWay pix_cnt(qpl::Plot& plot, const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
                    const qpl::MapFrame& f, const MapLimits& m,
                    std::optional<double> picture_rectangles_per_cell) {
     const int ncls = static_cast<int>(levels.size());
-    plot.defgray(ncls, 0.5f, 0.0f);
+    plot.defgray(ncls, kShallowGrey, kDeepGrey);
 
     plot.color(0);
     const std::array<float, 4> bx{f.x1in, f.x2in, f.x2in, f.x1in};

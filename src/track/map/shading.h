@@ -33,6 +33,10 @@ namespace track {
 // the rectangles); 0 for a picture whenever the device takes one, infinity
 // for none. Returns which way it went.
 enum class ShadingWay { rectangles, picture };
+
+// The brightness (0 black, 1 white) the shading paints class k (1-based)
+// of `classes` in: half grey for the shallowest, white for the deepest.
+float depth_class_grey(int classes, int k);
 ShadingWay pix_cnt(qpl::Plot& plot, const BathyGrid& grid, const BathyWindow& w, std::span<const float> levels,
                    const qpl::MapFrame& f, const MapLimits& m,
                    std::optional<double> picture_rectangles_per_cell = std::nullopt);
