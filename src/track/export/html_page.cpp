@@ -466,11 +466,20 @@ SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const Sv
     const SvgPoint centre{text.x + text.w / 2.0, text.y + text.h / 2.0};
     const bool inside = centre.x > frame.x && centre.x < frame.x + frame.w && centre.y > frame.y &&
                         centre.y < frame.y + frame.h;
-    if (inside && !arrows.empty()) {
-        const auto distance = [&](const SvgArrow& a) { return std::hypot(a.tip.x - centre.x, a.tip.y - centre.y); };
-        return std::ranges::min(arrows, {}, distance).base;
-    }
-    return clamp_to(clamp_to(centre, frame), text);
+    if (!inside) return clamp_to(clamp_to(centre, frame), text);
+    // A dive number ends at its arrow's tip: the tip lies within about a
+    // letter's height of its box. A text further from every tip is a name
+    // written to the right of what it names (a target's): it keeps the
+    // middle of its left edge.
+    const auto gap = [&](SvgPoint p) {
+        const SvgPoint q = clamp_to(p, text);
+        return std::hypot(p.x - q.x, p.y - q.y);
+    };
+    const SvgArrow* nearest = nullptr;
+    for (const SvgArrow& a : arrows)
+        if (!nearest || gap(a.tip) < gap(nearest->tip)) nearest = &a;
+    if (nearest && gap(nearest->tip) <= text.h) return nearest->base;
+    return {text.x, centre.y};
 }
 
 SvgPoint to_svg(const HtmlGeometry& g, PagePoint p) {

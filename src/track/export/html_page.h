@@ -112,9 +112,11 @@ struct SvgArrow {
 // The point the page scales a text of the drawing about, so that it keeps
 // its place beside what it labels. A text outside the map's frame labels
 // the frame: the point of its box (SVG units) nearest the frame. One
-// inside labels the arrow whose tip is nearest: that arrow's base, as the
-// arrow is scaled, so that the two stay together as drawn. Inside with no
-// arrow: its box's middle. frame: the frame's box.
+// inside with an arrow's tip within a letter's height (its box's height)
+// labels the arrow whose tip is nearest: that arrow's base, as the arrow
+// is scaled, so that the two stay together as drawn. Any other text
+// inside is a name written to the right of what it names (a target's):
+// it keeps the middle of its box's left edge. frame: the frame's box.
 SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const SvgArrow> arrows);
 
 // "MISSION: dives F-L" ("dive F" for one dive), the page's title.
