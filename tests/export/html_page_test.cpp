@@ -286,6 +286,19 @@ TEST(HtmlPage, TheLetteringIsThePagesOwn) {
     EXPECT_LT(text.find("<g id=\"labels\""), text.find("<g id=\"dives\">"));
 }
 
+// The key names the targets and the route only when the page has a route;
+// the target steered for in the colour the map draws it in.
+TEST(HtmlPage, TheKeyShowsTheRouteWhereThereIsOne) {
+    for (const bool route : {false, true}) {
+        Fixture f;
+        if (route) f.rows[1].progress = track::TargetProgress{};
+        const std::string key = between(track::html_page_text(f.page()), "<aside id=\"key\">", "</aside>");
+        EXPECT_EQ(key.find("class=\"tgt\" style=\"border-color:#ff00ff\"") != std::string::npos, route) << key;
+        EXPECT_EQ(key.find("route, from target to target") != std::string::npos, route) << key;
+        EXPECT_NE(key.find("where the newest dive ended"), std::string::npos);
+    }
+}
+
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
     Fixture f;
     const std::string text = track::html_page_text(f.page());

@@ -19,6 +19,7 @@
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
 #include "track/map/shading.h"
+#include "track/map/targets_layer.h"
 #include "track/report/flag_wording.h"
 
 // The page's script and style, made from html_page.js and html_page.css
@@ -386,8 +387,9 @@ void put_key_row(std::string& out, std::string_view swatches, std::string_view w
 // depth_class_grey; black where there is no water or no data), the
 // track's two colours of the days, the newest dive's mark, and the
 // current arrow and the scale bar, which the script draws at the
-// screen's scale.
-void put_key(std::string& out, std::span<const float> levels) {
+// screen's scale; with a route, the targets' circles (the next one's
+// colour) and the dashed route.
+void put_key(std::string& out, std::span<const float> levels, bool route) {
     out += "<aside id=\"key\"><details open><summary>Key</summary><ul>";
     const auto swatch = [](const std::string& colour) { return "<i class=\"sw\" style=\"background:" + colour + "\"></i>"; };
     put_key_row(out, swatch("#000000"), "land, no data");
@@ -403,6 +405,11 @@ void put_key(std::string& out, std::span<const float> levels) {
                          hex_colour(3) + "\"></i>",
                 "track, the colour changing with the day");
     put_key_row(out, "<i class=\"ring\"></i>", "where the newest dive ended");
+    if (route) {
+        put_key_row(out, "<i class=\"tgt\"></i><i class=\"tgt\" style=\"border-color:" + hex_colour(kActiveTargetColour) + "\"></i>",
+                    "target, its arrival radius; the one steered for");
+        put_key_row(out, "<i class=\"route\"></i>", "route, from target to target");
+    }
     out += "<li id=\"key-arrow\"></li><li id=\"key-hollow\"></li><li id=\"key-scale\"></li></ul></details></aside>\n";
 }
 
@@ -412,7 +419,8 @@ void put_key(std::string& out, std::span<const float> levels) {
 // the script.
 void put_tail(std::string& out, const HtmlPage& page) {
     const std::span<const DiveRow> rows = page.rows;
-    put_key(out, page.depth_levels);
+    const bool route = std::ranges::any_of(rows, [](const DiveRow& r) { return r.progress.has_value(); });
+    put_key(out, page.depth_levels, route);
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
            "<section id=\"table\" hidden></section>\n";
     put_flag_list(out, rows);
