@@ -10,6 +10,43 @@ Error::Error(Failure failure, std::string subject, std::string reason, std::stri
 
 namespace {
 
+// Where in a targets file: its name, and its line where there is one.
+std::string targets_place(const std::string& file, const std::string& line) {
+    return " Targets file " + file + (line.empty() ? "" : ", line " + line) + ": ";
+}
+
+std::string targets_line(Failure failure, const std::string& subject, const std::string& reason,
+                         const std::string& context) {
+    const std::string at = targets_place(subject, reason);
+    switch (failure) {
+    case Failure::targets_unknown_format:
+        return at + "not a Seaglider targets file, a Slocum waypoint list (goto_l*.ma) or a CSV with the "
+                    "header name,lat,lon,radius_m[,goto]";
+    case Failure::targets_empty:
+        return at + "no target";
+    case Failure::targets_bad_value:
+        return at + "the value of " + context + " is not a number in its range";
+    case Failure::targets_missing_key:
+        return at + "no " + context + "=";
+    case Failure::targets_unknown_goto:
+        return at + "goto names \"" + context + "\", which no target of the file is";
+    case Failure::targets_duplicate_name:
+        return at + "a second target named \"" + context + "\"";
+    case Failure::targets_bad_name:
+        return at + "a target's name must be printable text without commas or quotes";
+    case Failure::targets_bad_line:
+        return at + "neither a target nor a comment";
+    case Failure::targets_unclosed:
+        return at + "the waypoint list starting here has no <end:waypoints>";
+    case Failure::targets_field_count:
+        return at + "not the " + context + " fields of the header";
+    case Failure::targets_unknown_start:
+        return " --target: no target named \"" + reason + "\" in " + subject;
+    default:
+        return {};
+    }
+}
+
 // The lines of the input files' readers, whose wording the operators know.
 std::string reader_line(Failure failure, const std::string& subject, const std::string& reason,
                         const std::string& context) {
@@ -40,7 +77,7 @@ std::string reader_line(Failure failure, const std::string& subject, const std::
     case Failure::sci_cut_short:
         return " KORVEN finished RD_SCI after dive " + reason + " of " + context;
     default:
-        return {};
+        return targets_line(failure, subject, reason, context);
     }
 }
 
@@ -109,6 +146,17 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::sci_second_line:
     case Failure::sci_profile_line:
     case Failure::sci_cut_short:
+    case Failure::targets_unknown_format:
+    case Failure::targets_empty:
+    case Failure::targets_bad_value:
+    case Failure::targets_missing_key:
+    case Failure::targets_unknown_goto:
+    case Failure::targets_duplicate_name:
+    case Failure::targets_bad_name:
+    case Failure::targets_bad_line:
+    case Failure::targets_unclosed:
+    case Failure::targets_field_count:
+    case Failure::targets_unknown_start:
         return reader_line(failure, subject, reason, context);
     case Failure::no_science_file:
     case Failure::no_position:

@@ -81,6 +81,27 @@ enum class Failure {
     shade_points,
     // More grey levels asked (reason) than the plot keeps.
     grey_levels,
+    // A targets file `subject` that cannot be used, at the line reason (a
+    // number; empty where the fault is the whole file's): no line says
+    // which kind of targets file it is; no target in it; a value that does
+    // not read or lies out of its range (context: its key, "lat"); a key
+    // missing (context: the key); a goto to a name no target has, a name
+    // given twice, a name that is not printable text (context: the name);
+    // a line that is none of the file's kinds; a waypoint list without its
+    // end (reason: the line of its start); a CSV line of the wrong number
+    // of fields (context: the count the header asks for).
+    targets_unknown_format,
+    targets_empty,
+    targets_bad_value,
+    targets_missing_key,
+    targets_unknown_goto,
+    targets_duplicate_name,
+    targets_bad_name,
+    targets_bad_line,
+    targets_unclosed,
+    targets_field_count,
+    // --target names (reason) no target of the file `subject`.
+    targets_unknown_start,
     // The system failed us (a process, a pipe, memory, a file we write):
     // never the input's fault, so it always ends the run. Stays the last
     // kind: a kind read back from a reader process is checked against it.

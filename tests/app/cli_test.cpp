@@ -174,6 +174,8 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--each-dive --jobs two -o d%d.png S.SCI B.bathy", "--jobs: \"two\" is not an integer"},
         {"--jobs 2 -o d%d.png S.SCI B.bathy", "--jobs: only with --each-dive"},
         {"--extent all -o d%d.png S.SCI B.bathy", "--extent: \"all\" is not dives or mission"},
+        {"--target A -o a.csv S.SCI B.bathy", "--target: only with --targets"},
+        {"--targets '' -o a.csv S.SCI B.bathy", "--targets: FILE is empty"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args);
@@ -182,6 +184,37 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         EXPECT_EQ(o.out, "") << c.args;
         EXPECT_EQ(made(), Names{}) << c.args;
     }
+}
+
+// A targets file that cannot be used ends the run with its one line, and
+// nothing is written; a good one adds the progress columns to the table.
+TEST_F(CommandLine, TargetsFileFaultsEndTheRunAndGoodOnesAddColumns) {
+    qpltest::write_file(dir_.path() / "t.csv", "name,lat,lon,radius_m,goto\nA,43.6,10.9,2000,B\nB,43.3,11.0,2000,B\n");
+    qpltest::write_file(dir_.path() / "bad.targets", "/ route\nA lat=4336.0 lon=1054.0 radius=2000 goto=Z\n");
+    const struct {
+        const char* args;
+        const char* line;
+    } cases[] = {
+        {"--targets none.targets", "track: No file none.targets to read\n"},
+        {"--targets bad.targets", "track: Targets file bad.targets, line 2: goto names \"Z\", which no target of the file is\n"},
+        {"--targets t.csv --target C", "track: --target: no target named \"C\" in t.csv\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(std::string(c.args) + " -o map.png -o t.csv2.csv S.SCI B.bathy");
+        EXPECT_EQ(o.status, 1) << c.args;
+        EXPECT_EQ(o.err, c.line) << c.args;
+        EXPECT_EQ(made(), (Names{"bad.targets", "t.csv"})) << c.args;
+    }
+    const Outcome o = run("-q --targets t.csv --target B -o - --format csv S.SCI B.bathy");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string head = o.out.substr(0, o.out.find('\n'));
+    EXPECT_TRUE(head.ends_with(",current,target,target_distance_km,target_bearing_deg,made_good_cm_s,route_left_km,eta"))
+        << head;
+    const std::string first = o.out.substr(head.size() + 1, o.out.find('\n', head.size() + 1) - head.size() - 1);
+    // Started at B, the last of the route: no time known, so the arrival
+    // is in days.
+    EXPECT_NE(first.find(",B,"), std::string::npos) << first;
+    EXPECT_TRUE(first.ends_with(" days")) << first;
 }
 
 TEST_F(CommandLine, RefusedValuesEndWithTheDialoguesLine) {

@@ -81,6 +81,41 @@ TEST_P(Golden, CommandLineEpsIsTheSameFile) {
     fs::remove_all(work);
 }
 
+// What the options that draw over the map add to the sample's hard copy:
+// every line of the map without them is still there, in its order, and
+// they add lines.
+TEST(GoldenAdditions, TargetsAndAnnotationAddToTheHardCopyAndTakeNothingAway) {
+    const struct {
+        const char* name;
+        const char* options;
+    } cases[] = {
+        {"targets", "--targets data/sample.targets"},
+        {"annotate", "--annotate --year 2025"},
+        {"both", "--targets data/sample.targets --target CANYON --annotate"},
+    };
+    const fs::path src = TRACK_SOURCE_DIR;
+    const auto want = qpltest::lines(qpltest::read_file(src / "tests/golden/sample.EPS"));
+    ASSERT_FALSE(want.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path work = make_work(GoldenCase{"sample", "data", "", ""}, c.name);
+        fs::copy(src / "data/sample.targets", work / "data/sample.targets");
+        const std::string cmd = "cd '" + work.string() + "' && '" TRACK_BINARY "' -q data/sample.SCI data/sample.bathy " +
+                                c.options + " -o map.eps </dev/null > log.txt 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << qpltest::read_file(work / "log.txt");
+        const auto got = qpltest::lines(qpltest::read_file(work / "map.eps"));
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            while (at < got.size() && got[at] != want[i]) ++at;
+            ASSERT_LT(at, got.size()) << "line " << i + 1 << " of the map without them is missing: " << want[i];
+            ++at;
+        }
+        EXPECT_GT(got.size(), want.size() + 30);
+        qpltest::expect_gs_renders_file(work / "map.eps");
+        fs::remove_all(work);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Missions, Golden,
     ::testing::Values(GoldenCase{"sample", "data", "data/sample.answers", "--dives 1,150 data/sample.SCI data/sample.bathy"},

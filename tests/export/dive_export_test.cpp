@@ -274,6 +274,58 @@ TEST_F(Export, GeoJsonAndKmlAsGdalReadsThem) {
     }
 }
 
+// A route over the mission: its targets as points (the active one told),
+// its legs as lines, the radius as a polygon in the KML, and each dive's
+// progress among the dives' values, as both formats' readers in GDAL see them.
+TEST_F(Export, TargetsAndRouteAsGdalReadsThem) {
+    track::Route route;
+    route.targets = {track::Target{"NEAR", 41.25, -70.40, 500.0, 1}, track::Target{"FAR", 41.30, -70.30, 100.0, 1}};
+    track::add_progress(rows, route);
+    track::write_geojson("dives.geojson", rows, &route);
+    track::write_kml("dives.kml", "sg664 mission", rows, &route);
+
+    const Output summary = ogrinfo("-al -so", "dives.geojson");
+    ASSERT_EQ(summary.status, 0) << summary.out;
+    // The 11 features of the mission, two targets, one leg.
+    EXPECT_EQ(feature_counts(summary.out), (std::map<std::string, int>{{"dives", 14}}));
+    const std::string features = ogrinfo("-al", "dives.geojson").out;
+    EXPECT_EQ(qpltest::count(features, "  kind (String) = target\n"), 2);
+    EXPECT_EQ(qpltest::count(features, "  kind (String) = route\n"), 1);
+    EXPECT_NE(features.find("  name (String) = NEAR\n  radius_m (Real) = 500\n  goto (String) = FAR\n"
+                            "  active (Integer(Boolean)) = 1\n  POINT (-70.4 41.25)"),
+              std::string::npos)
+        << features;
+    EXPECT_NE(features.find("  from (String) = NEAR\n  to (String) = FAR\n  LINESTRING (-70.4 41.25,-70.3 41.3)"),
+              std::string::npos)
+        << features;
+    // Dive 1 ends 8045.063 m from NEAR, bearing 56.457 degrees (pyproj).
+    const std::string dive1 = feature_fields(features, 1);
+    EXPECT_NE(dive1.find("  target (String) = NEAR\n  target_distance_km (Real) = 8.045\n"
+                         "  target_bearing_deg (Real) = 56.5\n"),
+              std::string::npos)
+        << dive1;
+
+    for (const std::string driver : {"", "--config OGR_SKIP LIBKML"}) {
+        SCOPED_TRACE(driver.empty() ? "LIBKML" : "KML");
+        const Output kml = ogrinfo(driver + " -al -so", "dives.kml");
+        ASSERT_EQ(kml.status, 0) << kml.out;
+        EXPECT_EQ(feature_counts(kml.out), (std::map<std::string, int>{
+                                               {"Track", 5}, {"Currents", 5}, {"sg664 mission", 1}, {"Targets", 3}}));
+        const std::string targets = ogrinfo(driver + " -al", "dives.kml", "Targets").out;
+        EXPECT_NE(targets.find("radius 500 m, then FAR; the glider steers for it"), std::string::npos) << targets;
+        // The polygon's first point: 500 m due north of NEAR.
+        const std::smatch ring = [&] {
+            std::smatch m;
+            std::regex_search(targets, m, std::regex(R"(POLYGON \(\((-?[0-9.]+) (-?[0-9.]+),)"));
+            return m;
+        }();
+        ASSERT_EQ(ring.size(), 3u) << targets;
+        EXPECT_NEAR(std::stod(ring[1]), -70.40, 1e-6);
+        EXPECT_NEAR((std::stod(ring[2]) - 41.25) * 111050.0, 500.0, 2.0);
+        EXPECT_NE(targets.find("(-70.4 41.25,-70.3 41.3)"), std::string::npos) << targets;
+    }
+}
+
 // libkml's reader takes the KML's schema: every column a typed field, and
 // a dive's values as the table holds them, its flags' wording too.
 TEST_F(Export, KmlFieldsAreTypedWithTheTablesValues) {

@@ -233,7 +233,7 @@ TEST(HtmlPage, OpensOnTheFrameOrTheWholePage) {
 // A text of the drawing is scaled about a point that keeps it beside what
 // it labels: from outside the frame, the point of its box nearest the
 // frame; from inside, the base of the arrow whose tip is nearest, about
-// which the page scales that arrow.
+// which the page scales that arrow, when that tip is close to it.
 TEST(HtmlPage, TextsKeepTheirPlaceBesideWhatTheyLabel) {
     const track::SvgBox frame{100, 100, 300, 200};  // x 100..400, y 100..300
     const std::vector<track::SvgArrow> arrows{{{210, 120}, {200, 150}}, {{300, 240}, {330, 260}}};
@@ -249,7 +249,10 @@ TEST(HtmlPage, TextsKeepTheirPlaceBesideWhatTheyLabel) {
         {"off a corner: its corner nearest the frame", {410, 305, 20, 8}, arrows, {410, 305}},
         {"a dive number up and left of a tip: that arrow's base", {310, 250, 20, 8}, arrows, {300, 240}},
         {"a dive number over the other tip", {190, 146, 20, 8}, arrows, {210, 120}},
-        {"inside with no arrow: the box's middle", {190, 146, 20, 8}, {}, {200, 150}},
+        {"inside with no arrow: the middle of its left edge", {190, 146, 20, 8}, {}, {190, 150}},
+        {"a target's name, no tip within a letter's height: the middle of its left edge", {250, 180, 40, 8}, arrows,
+         {250, 184}},
+        {"a tip a letter's height below the box", {320, 244, 10, 8}, arrows, {300, 240}},
     };
     for (const auto& c : cases) {
         const track::SvgPoint a = track::text_anchor(c.text, frame, c.arrows);
@@ -281,6 +284,19 @@ TEST(HtmlPage, TheLetteringIsThePagesOwn) {
     // Over the drawing, under the layer of dives that takes the pointer.
     EXPECT_LT(text.find("<g id=\"surface1\""), text.find("<g id=\"labels\""));
     EXPECT_LT(text.find("<g id=\"labels\""), text.find("<g id=\"dives\">"));
+}
+
+// The key names the targets and the route only when the page has a route;
+// the target steered for in the colour the map draws it in.
+TEST(HtmlPage, TheKeyShowsTheRouteWhereThereIsOne) {
+    for (const bool route : {false, true}) {
+        Fixture f;
+        if (route) f.rows[1].progress = track::TargetProgress{};
+        const std::string key = between(track::html_page_text(f.page()), "<aside id=\"key\">", "</aside>");
+        EXPECT_EQ(key.find("class=\"tgt\" style=\"border-color:#ff00ff\"") != std::string::npos, route) << key;
+        EXPECT_EQ(key.find("route, from target to target") != std::string::npos, route) << key;
+        EXPECT_NE(key.find("where the newest dive ended"), std::string::npos);
+    }
 }
 
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {

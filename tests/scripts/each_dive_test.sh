@@ -75,6 +75,7 @@ sub-range|S.SCI|10,25|150||$ALL
 whole mission|S.SCI|-|150||png csv
 past the end|S.SCI|147,99999|150||webp kml
 one worker, page, smoothed|S.SCI|60,70|150|--jobs 1 --fit page --smooth 2|png pdf html
+targets, annotated|S.SCI|20,26|150|--targets $SRC/data/sample.targets --annotate|png kml html csv
 glider folder|G|-|5||$ALL
 missing first dive|G|3,5|5||png geojson
 whole extent|G|-|5|--extent mission|$ALL

@@ -78,6 +78,11 @@ const CASES = {
     dir: () => path.join(SRC, 'tests/fixtures/golden/landscape'), sci: 'mission.SCI', bathy: 'mission.bathy',
     first: 1, last: 12, extra: ['--fit', 'page'],
   },
+  // The sample with the pilot's targets written for it.
+  targets: {
+    dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
+    extra: ['--targets', path.join(SRC, 'data/sample.targets')],
+  },
   // Dive 2 starts on day 1E30 of 2025, a time no date holds.
   farDay: {
     dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
@@ -670,6 +675,41 @@ describe('what is newest and the mission\'s figures', () => {
     const { page } = await open('sample');
     assert.equal(await page.locator('#figures').innerText(), expected);
     assert.ok(km > 100 && days > 10, expected);  // a real mission's figures, not zeros
+    await page.close();
+  });
+});
+
+describe('the pilot\'s targets', () => {
+  // The arrival as the header and the box word it: the table's ISO time
+  // to the nearest minute.
+  function toMinute(iso) {
+    const t = new Date(Math.round(Date.parse(iso) / 60e3) * 60e3).toISOString();
+    return `${t.slice(0, 10)} ${t.slice(11, 16)} UTC`;
+  }
+
+  test('the header names the next target, its distance and the arrival; a dive\'s box its progress', async () => {
+    const [head, ...rows] = makeCsv('targets').toString().trim().split('\n').map((l) => l.split(','));
+    const cell = (r, name) => r[head.indexOf(name)];
+    const newest = rows.at(-1);
+    assert.equal(cell(newest, 'dive'), '150');
+    const { page, errors } = await open('targets');
+    assert.equal(await page.locator('#next').innerText(),
+      `next: ${cell(newest, 'target')}, ${Number(cell(newest, 'target_distance_km')).toFixed(1)} km, ` +
+      `arriving ${toMinute(cell(newest, 'eta'))}`);
+    // Dive 42 steers for the second target, on its way there.
+    const row = rows.find((r) => cell(r, 'dive') === '42');
+    const at = await pointOn(page, 42);
+    await page.mouse.move(at.x, at.y);
+    const text = await boxText(page);
+    assert.ok(text, 'no box');
+    assert.ok(text.includes(`Target\t${cell(row, 'target')}, ${Number(cell(row, 'target_distance_km')).toFixed(1)} km`), text);
+    assert.ok(text.includes(`Made good\t${Number(cell(row, 'made_good_cm_s')).toFixed(1)} cm/s`), text);
+    assert.ok(text.includes(`Arriving\t${toMinute(cell(row, 'eta'))}`), text);
+    // Without targets, no such line.
+    const plain = await open('sample');
+    assert.equal(await plain.page.locator('#next').count(), 0);
+    await plain.page.close();
+    assert.deepEqual(errors, []);
     await page.close();
   });
 });

@@ -88,9 +88,9 @@ std::string formats() { return output_extensions(", "); }
 // The options' texts as given, before they are checked.
 struct OptionTexts {
     std::string sci, bathy, dives, scale = "2", skip = "0", per_label = "5", smooth = "0";
-    std::string orientation = "auto", size = "1058x894", fit, year, format;
+    std::string orientation = "auto", size = "1058x894", fit, year, format, targets, target;
     std::vector<std::string> outputs;
-    bool help = false, version = false, quiet = false;
+    bool help = false, version = false, quiet = false, annotate = false;
     bool each_dive = false;
     std::string extent = "dives", jobs;
 };
@@ -130,6 +130,19 @@ void take_archive_options(Request& r, const CLI::App& app, const OptionTexts& o)
         if (out == "-") throw Usage{"--each-dive: - (standard output) cannot take a file for each dive"};
         if (!names_dive(out)) throw Usage{"--each-dive: \"" + out + "\" does not name its dive (%d or %0Nd)"};
     }
+}
+
+void declare_target_options(CLI::App& app, OptionTexts& o) {
+    app.add_option("--targets", o.targets,
+                   "The pilot's waypoints: a Seaglider targets file, a Slocum waypoint list (goto_l*.ma) or a CSV "
+                   "name,lat,lon,radius_m[,goto]; adds the route, each dive's progress along it and the arrival "
+                   "time to the map and the files")
+        ->type_name("FILE");
+    app.add_option("--target", o.target, "The target the first dive steers for (default: the file's first)")
+        ->type_name("NAME");
+    app.add_flag("--annotate", o.annotate,
+                 "Give a picture (and the window) a title line: the mission, its dives and when the newest dive "
+                 "ended; and a ring at the newest position (the web page always shows them)");
 }
 
 void declare_options(CLI::App& app, OptionTexts& o) {
@@ -188,6 +201,7 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "(default: none; netCDF missions carry their times)")
         ->type_name("YYYY");
     declare_archive_options(app, o);
+    declare_target_options(app, o);
     app.footer("FORMATS:\n" + output_format_lines());
 
     // An option given twice: the last one counts, as scripts that add to a
@@ -289,6 +303,11 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
             throw Usage{"--year: YYYY must be " + std::to_string(kMinYear) + " to " + std::to_string(kMaxYear)};
         r.year = y;
     }
+    if (app.count("--target") && !app.count("--targets")) throw Usage{"--target: only with --targets"};
+    if (app.count("--targets") && o.targets.empty()) throw Usage{"--targets: FILE is empty"};
+    r.targets = o.targets;
+    r.annotate = o.annotate;
+    r.target = o.target;
     r.quiet = o.quiet;
     take_archive_options(r, app, o);
     return r;

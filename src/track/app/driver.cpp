@@ -25,6 +25,7 @@
 #include "miscli/freeform.h"
 #include "miscli/input_name.h"
 #include "miscli/note.h"
+#include "miscli/number_text.h"
 #include "miscli/scratch_folder.h"
 #include "miscli/strutil.h"
 #include "qpl/frame/mapframe.h"
@@ -46,7 +47,10 @@
 #include "track/model/map_limits.h"
 #include "track/map/overlay.h"
 #include "track/sources/science_source.h"
+#include "track/io/text/targets_reader.h"
 #include "track/map/shading.h"
+#include "track/map/targets_layer.h"
+#include "track/map/annotation.h"
 #include "track/model/smooth.h"
 
 namespace track {
@@ -78,6 +82,9 @@ struct Session {
     // The grid the map is shaded from when it is not this session's own
     // (a grid shared by the plot contexts of several threads).
     const BathyGrid* shading_grid = nullptr;
+    std::optional<Route> route;  // the pilot's targets (--targets)
+    bool annotate = false;       // pictures get a title and the newest position (--annotate)
+    std::optional<int> year;     // --year, for the times of the title
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -264,6 +271,16 @@ std::string caption_text(std::span<const float> levels) {
     return miscli::fixlen(text, 80);
 }
 
+// The pilot's route over the map, the target steered for after the last
+// drawn dive emphasised (the switching needs the fixes alone).
+void draw_route(Session& s, const Selection& sel) {
+    const std::vector<DiveRow> rows =
+        dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, std::nullopt);
+    const std::vector<TargetProgress> p = target_progress(*s.route, rows);
+    const std::size_t active = p.empty() ? s.route->first : p.back().target;
+    draw_targets(s.plot, *s.route, active, s.map.frame, s.map.limits);
+}
+
 constexpr std::array<float, 3> kLevels{0.0f, 200.0f, 1500.0f};
 
 // The picture, on the device of the open plot: shading, frame, caption,
@@ -290,13 +307,17 @@ void draw_map(Session& s) {
     plot.color(0);
     plot.linwid(15);
     draw_labels(plot, s.dives, sel, f, m);
+    if (s.route) draw_route(s, sel);
 }
+
+void annotate_map(Session& s);
 
 // One drawing pass on the device in s.device. Returns false when no
 // hard-copy file could be named.
 bool draw_pass(Session& s) {
     if (!s.plot.plopen(s.device, *s.orient)) return false;
     draw_map(s);
+    if (s.annotate) annotate_map(s);
     return true;
 }
 
@@ -333,12 +354,34 @@ bool show(Session& s) {
 // page's title: the science file's or folder's last name.
 std::string mission_name(const Session& s) { return miscli::last_name(s.sci.path); }
 
+// What --annotate draws over the map: "MISSION: dives F-L, newest dive N
+// ended 2025-08-01 22:58 UTC" (its day of the year where no time is
+// known) and a ring at the newest dive's end.
+void annotate_map(Session& s) {
+    const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
+    const std::vector<DiveRow> rows =
+        dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, s.year);
+    const DiveRow* newest = nullptr;
+    for (const DiveRow& r : rows)
+        if (r.segment_drawn) newest = &r;
+    std::string title = mission_name(s) + ": dives " + std::to_string(s.first) + "-" + std::to_string(s.last);
+    if (newest) {
+        title += ", newest dive " + std::to_string(newest->dive);
+        if (newest->end_time && !minute_utc(*newest->end_time).empty())
+            title += " ended " + minute_utc(*newest->end_time);
+        else if (newest->end_day)
+            title += " ended day " + miscli::fixed_text(*newest->end_day, 3);
+    }
+    draw_annotation(s.plot, s.map.frame, *s.orient, title, newest ? &newest->segment_end : nullptr);
+}
+
 // The per-dive numbers of the drawn dives: made on the first call into
 // rows, and kept there for the next.
 std::span<const DiveRow> drawn_rows(const Session& s, const Request& r, std::optional<std::vector<DiveRow>>& rows) {
     if (!rows) {
         const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
         rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
+        if (s.route) add_progress(*rows, *s.route);
     }
     return *rows;
 }
@@ -355,7 +398,8 @@ void write_outputs(Session& s, const Request& r) {
     std::optional<std::vector<DiveRow>> rows;
     const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
                            [&s, &r, &rows] { return drawn_rows(s, r, rows); },
-                           s.map.frame, kLevels};
+                           s.map.frame, kLevels, s.route ? &*s.route : nullptr,
+                           s.annotate ? std::function<void()>([&s] { annotate_map(s); }) : std::function<void()>()};
     for (const std::string& pattern : r.outputs) {
         if (pattern == "-") {
             scratch.emplace();
@@ -459,6 +503,9 @@ std::unique_ptr<Session> worker_session(const Archive& a) {
     w->skip = b.skip;
     w->per_label = b.per_label;
     w->device = b.device;
+    w->route = b.route;
+    w->annotate = b.annotate;
+    w->year = b.year;
     if (a.one_map) {
         w->map = b.map;
         w->orient = b.orient;
@@ -609,6 +656,13 @@ void write_each_dive(Session& s, const Request& r) {
     if (a.refused.load()) throw miscli::Error(miscli::Failure::dives_refused, {});
 }
 
+// The pilot's targets of --targets, started at --target's.
+void read_route(Session& s, const Request& r) {
+    if (r.targets.empty()) return;
+    s.route = read_targets(r.targets);
+    if (!r.target.empty()) start_route_at(*s.route, r.targets, r.target);
+}
+
 }  // namespace
 
 void run() {
@@ -644,7 +698,10 @@ void run(const Request& r) {
     // are started by the first netCDF-4 file, if any, and a run that reads
     // none forks nothing.
     s->orient = r.orient;
+    s->annotate = r.annotate;
+    s->year = r.year;
     note_unused_options(*s, r);
+    read_route(*s, r);
     read_dives(*s, &r);
     note_unused_year(*s, r);
     if (r.each_dive) {

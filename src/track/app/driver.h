@@ -36,6 +36,13 @@ struct Request {
     Fit fit = Fit::automatic;
     // The year of a science file's first dive, for the times of the table.
     std::optional<int> year;
+    // The pilot's targets file ("": none), and the target the first
+    // dive steers for ("": the file's first).
+    std::string targets;
+    std::string target;
+    // A picture gets a title line (mission, dives, the newest dive's end)
+    // and a ring at the newest position.
+    bool annotate = false;
     // The readers' informative lines (a grid's title) are not printed.
     bool quiet = false;
     // A run of every dive's files: for each dive D of first..last, the

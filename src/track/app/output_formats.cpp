@@ -17,15 +17,16 @@ void write_picture(const OutputFormat& format, const OutputSource& src, const st
     const Request& r = src.request;
     src.plot.plopen_file(format.device, path, src.orient, r.width_px, r.height_px, format.fits_drawing(r.fit));
     src.draw_map();
+    if (src.annotate) src.annotate();
     src.plot.plclosnow();
 }
 
 void write_kml_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
-    write_kml(path, src.mission, src.rows());
+    write_kml(path, src.mission, src.rows(), src.route);
 }
 
 void write_geojson_file(const OutputFormat&, const OutputSource& src, const std::string& path) {
-    write_geojson(path, src.rows());
+    write_geojson(path, src.rows(), src.route);
 }
 
 void write_csv_file(const OutputFormat&, const OutputSource& src, const std::string& path) {

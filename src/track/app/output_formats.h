@@ -40,6 +40,9 @@ struct OutputSource {
     std::function<std::span<const DiveRow>()> rows;
     qpl::MapFrame frame{};           // the map's frame on the page, inches
     std::span<const float> depth_levels{};  // the depths (m) the shading's grey classes begin at
+    const Route* route = nullptr;    // the pilot's targets, if the run has them
+    // What --annotate adds over a picture's map (empty when not asked).
+    std::function<void()> annotate{};
 };
 
 enum class OutputKind {

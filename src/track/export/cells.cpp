@@ -68,6 +68,25 @@ RowCells row_cells(const DiveRow& r) {
     };
 }
 
+TargetCells target_cells(const DiveRow& r) {
+    if (!r.progress) return {};
+    const TargetProgress& p = *r.progress;
+    return {
+        text(r.target),
+        real(p.distance_km, kKmDecimals),
+        real(p.bearing_deg, kDirectionDecimals),
+        real(p.made_good_cm_s, kSpeedDecimals),
+        real(p.route_left_km, kKmDecimals),
+        text(arrival_text(p.arrival)),
+    };
+}
+
+bool has_targets(std::span<const DiveRow> rows) {
+    for (const DiveRow& r : rows)
+        if (r.progress) return true;
+    return false;
+}
+
 double cell_number(const Real& x) { return x.decimals ? miscli::rounded(x.value, *x.decimals) : x.value; }
 
 std::string real_text(const Real& x) {

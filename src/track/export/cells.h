@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -41,6 +42,12 @@ inline constexpr std::array<std::string_view, 17> kColumns{
     "current",
 };
 
+// The columns a run with a pilot's route adds after kColumns.
+inline constexpr std::array<std::string_view, 6> kTargetColumns{
+    "target", "target_distance_km", "target_bearing_deg", "made_good_cm_s", "route_left_km", "eta",
+};
+using TargetCells = std::array<CellValue, kTargetColumns.size()>;
+
 // The place of a column in kColumns, by its name (a name not there does
 // not compile where a constant is needed).
 consteval std::size_t column(std::string_view name) {
@@ -54,6 +61,13 @@ using RowCells = std::array<CellValue, kColumns.size()>;
 // A row's values, one per column of kColumns in its order. Texts are
 // valid UTF-8 (miscli::valid_utf8).
 RowCells row_cells(const DiveRow& r);
+
+// A row's progress along the route, one cell per column of
+// kTargetColumns; all missing for a row without progress.
+TargetCells target_cells(const DiveRow& r);
+
+// Whether any row has progress along a route (the run was given one).
+bool has_targets(std::span<const DiveRow> rows);
 
 // The number a real cell shows: its value, or the double nearest to it
 // rounded to its decimals.

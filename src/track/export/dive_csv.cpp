@@ -14,6 +14,10 @@ std::string dive_csv_text(std::span<const DiveRow> rows) {
         if (c > 0) text += ',';
         text += kColumns[c];
     }
+    // A run with a route adds its columns after the others.
+    const bool targets = has_targets(rows);
+    if (targets)
+        for (const std::string_view name : kTargetColumns) (text += ',') += name;
     text += '\n';
     for (const DiveRow& r : rows) {
         const auto cells = row_cells(r);
@@ -21,6 +25,8 @@ std::string dive_csv_text(std::span<const DiveRow> rows) {
             if (c > 0) text += ',';
             text += cell_text(cells[c]);
         }
+        if (targets)
+            for (const CellValue& cell : target_cells(r)) (text += ',') += cell_text(cell);
         text += '\n';
     }
     return text;

@@ -31,7 +31,13 @@ std::string dive_csv_text(std::span<const DiveRow> rows);
 // nothing); and the end fix of the last drawn dive as a Point with
 // "kind": "position", the table's columns and "note". Each number is the
 // shortest text of the value its cell holds (cells.h).
-void write_geojson(const std::string& path, std::span<const DiveRow> rows);
+//
+// With a route (--targets), the rows' progress columns (cells.h
+// kTargetColumns) follow the table's in the dives' properties, and the
+// collection ends with a Point per target ("kind": "target", its name,
+// radius_m, goto and whether it is the active one) and a line per leg of
+// the route ("kind": "route", from and to).
+void write_geojson(const std::string& path, std::span<const DiveRow> rows, const Route* route = nullptr);
 
 // A KML 2.2 document named mission_name: a Schema "dive" of typed fields
 // (the table's columns and "note"), which every placemark fills as its
@@ -41,7 +47,13 @@ void write_geojson(const std::string& path, std::span<const DiveRow> rows);
 // pale red where it was filled, grey where its flag is bad) and the
 // placemark "Last position" at the last drawn dive's end fix, with its
 // time. Lines stay whole across 180 degrees: viewers draw the short way.
-void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows);
+//
+// With a route, the progress columns follow the table's in the schema and
+// the descriptions, and folder "Targets" holds a placemark per target (its
+// point and its radius as a polygon, the active one in the map's colour
+// of it) and the placemark "Route", a line per leg.
+void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows,
+               const Route* route = nullptr);
 // Sets up the XML library once for the process, while it runs one
 // thread: after this, KML files may be written on several threads.
 void prepare_kml_writers();

@@ -107,6 +107,13 @@ void put_row_properties(std::string& out, const DiveRow& r) {
         if (c > 0) out += ',';
         put_member(out, kColumns[c], cells[c]);
     }
+    // A run with a route: its columns after the table's.
+    if (!r.progress) return;
+    const TargetCells more = target_cells(r);
+    for (std::size_t c = 0; c < more.size(); ++c) {
+        out += ',';
+        put_member(out, kTargetColumns[c], more[c]);
+    }
 }
 
 // What the flags say (flag_wording.h), null where they say nothing.
@@ -159,9 +166,37 @@ void put_position_feature(std::string& out, const DiveRow& r) {
     out += "}}";
 }
 
+// A target as a point: its name, its radius, the target after it and
+// whether the glider steers for it after the last dive.
+void put_target_feature(std::string& out, const Route& route, std::size_t i, bool active) {
+    const Target& t = route.targets[i];
+    out += R"({"type":"Feature","geometry":{"type":"Point","coordinates":)";
+    put_point(out, fix(t.lon, t.lat));
+    out += R"(},"properties":{"kind":"target",)";
+    put_member(out, "name", t.name);
+    out += ',';
+    put_member(out, "radius_m", Real{t.radius_m, std::nullopt});
+    out += ',';
+    put_member(out, "goto", route.targets[t.next].name);
+    out += R"(,"active":)";
+    out += active ? "true" : "false";
+    out += "}}";
+}
+
+// A leg of the route, from a target to its goto.
+void put_route_feature(std::string& out, const Target& from, const Target& to) {
+    out += R"({"type":"Feature","geometry":)";
+    put_line(out, fix(from.lon, from.lat), fix(to.lon, to.lat));
+    out += R"(,"properties":{"kind":"route",)";
+    put_member(out, "from", from.name);
+    out += ',';
+    put_member(out, "to", to.name);
+    out += "}}";
+}
+
 }  // namespace
 
-void write_geojson(const std::string& path, std::span<const DiveRow> rows) {
+void write_geojson(const std::string& path, std::span<const DiveRow> rows, const Route* route) {
     miscli::AtomicFile file(path);
     // RFC 7946: WGS 84 longitude and latitude, so no "crs" member.
     std::string text = R"({"type":"FeatureCollection","features":[)";
@@ -185,6 +220,18 @@ void write_geojson(const std::string& path, std::span<const DiveRow> rows) {
     if (newest) {
         next();
         put_position_feature(text, *newest);
+    }
+    if (route) {
+        const std::size_t active = active_target(*route, rows);
+        for (std::size_t i = 0; i < route->targets.size(); ++i) {
+            next();
+            put_target_feature(text, *route, i, i == active);
+        }
+        for (const Target& t : route->targets) {
+            if (&route->targets[t.next] == &t) continue;
+            next();
+            put_route_feature(text, t, route->targets[t.next]);
+        }
     }
     text += "]}\n";
     file.write(text.data(), text.size());

@@ -19,6 +19,7 @@
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
 #include "track/map/shading.h"
+#include "track/map/targets_layer.h"
 #include "track/report/flag_wording.h"
 
 // The page's script and style, made from html_page.js and html_page.css
@@ -97,6 +98,24 @@ void put_line(std::string& out, std::string_view cls, SvgPoint a, SvgPoint b, st
     out += "\"/>";
 }
 
+// A dive's progress along the route, where the run has one: the target,
+// its distance and bearing, the speed made good, the route left and the
+// arrival as the header words it.
+void put_progress(std::string& out, const DiveRow& r) {
+    if (!r.progress) return;
+    const TargetCells cells = target_cells(r);
+    const auto cell = [&](std::string_view name, std::string_view column) {
+        for (std::size_t c = 0; c < kTargetColumns.size(); ++c)
+            if (kTargetColumns[c] == column) put_cell(out, name, cells[c]);
+    };
+    if (!r.target.empty()) put_attr(out, "data-target", r.target);
+    cell("data-target-km", "target_distance_km");
+    cell("data-target-bearing", "target_bearing_deg");
+    cell("data-made-good", "made_good_cm_s");
+    cell("data-route-left", "route_left_km");
+    if (const std::string eta = arrival_short(r.progress->arrival); !eta.empty()) put_attr(out, "data-eta", eta);
+}
+
 // One dive of the layer over the map: its values as data- attributes (the
 // script words them; html_page.h names them), the table's numbers as the
 // table holds them, and its segment and arrow as paths in SVG units,
@@ -123,6 +142,7 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     cell("data-towards", column("current_towards_deg"));
     if (const std::string_view k = current_kind_name(r.current); !k.empty()) put_attr(out, "data-current", k);
     if (const std::string flags = flag_wording(r); !flags.empty()) put_attr(out, "data-flags", flags);
+    put_progress(out, r);
     out += '>';
     if (r.segment_drawn) put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end));
     if (r.arrow_drawn) put_line(out, "a", to_svg(g, r.arrow_base), to_svg(g, r.arrow_tip));
@@ -189,6 +209,28 @@ void put_latest(std::string& out, const DiveRow& newest) {
     out += "<span id=\"age\"></span></p>\n";
 }
 
+// The header's line about the target the glider steers for after the
+// newest dive: "next: NAME, 12.4 km, arriving 2025-07-30 04:00 UTC".
+void put_next(std::string& out, const DiveRow& newest) {
+    if (!newest.progress || newest.target.empty()) return;
+    const TargetProgress& p = *newest.progress;
+    out += "<p id=\"next\">next: ";
+    put_escaped(out, newest.target);
+    if (p.distance_km) out += ", " + miscli::fixed_text(*p.distance_km, 1) + " km";
+    switch (p.arrival.kind) {
+    case Arrival::Kind::at_time:
+    case Arrival::Kind::in_days:
+        out += ", arriving " + arrival_short(p.arrival);
+        break;
+    case Arrival::Kind::not_closing:
+        out += ", not closing";
+        break;
+    case Arrival::Kind::unknown:
+        break;
+    }
+    out += "</p>\n";
+}
+
 // From the document's start to the opening of the map's area: the head
 // with the style, the title and the page's own controls.
 void put_head(std::string& out, const std::string& title, const DiveRow* newest, const HtmlPage& page) {
@@ -201,6 +243,7 @@ void put_head(std::string& out, const std::string& title, const DiveRow* newest,
     put_escaped(out, title);
     out += "</h1>\n";
     if (newest) put_latest(out, *newest);
+    if (newest) put_next(out, *newest);
     out += "<p id=\"figures\"></p>\n"
            "<span id=\"tools\"><button id=\"reset\" type=\"button\">Whole map</button> "
            "<button id=\"show-table\" type=\"button\" aria-expanded=\"false\" aria-controls=\"table\">Dives</button> "
@@ -344,8 +387,9 @@ void put_key_row(std::string& out, std::string_view swatches, std::string_view w
 // depth_class_grey; black where there is no water or no data), the
 // track's two colours of the days, the newest dive's mark, and the
 // current arrow and the scale bar, which the script draws at the
-// screen's scale.
-void put_key(std::string& out, std::span<const float> levels) {
+// screen's scale; with a route, the targets' circles (the next one's
+// colour) and the dashed route.
+void put_key(std::string& out, std::span<const float> levels, bool route) {
     out += "<aside id=\"key\"><details open><summary>Key</summary><ul>";
     const auto swatch = [](const std::string& colour) { return "<i class=\"sw\" style=\"background:" + colour + "\"></i>"; };
     put_key_row(out, swatch("#000000"), "land, no data");
@@ -361,6 +405,11 @@ void put_key(std::string& out, std::span<const float> levels) {
                          hex_colour(3) + "\"></i>",
                 "track, the colour changing with the day");
     put_key_row(out, "<i class=\"ring\"></i>", "where the newest dive ended");
+    if (route) {
+        put_key_row(out, "<i class=\"tgt\"></i><i class=\"tgt\" style=\"border-color:" + hex_colour(kActiveTargetColour) + "\"></i>",
+                    "target, its arrival radius; the one steered for");
+        put_key_row(out, "<i class=\"route\"></i>", "route, from target to target");
+    }
     out += "<li id=\"key-arrow\"></li><li id=\"key-hollow\"></li><li id=\"key-scale\"></li></ul></details></aside>\n";
 }
 
@@ -370,7 +419,8 @@ void put_key(std::string& out, std::span<const float> levels) {
 // the script.
 void put_tail(std::string& out, const HtmlPage& page) {
     const std::span<const DiveRow> rows = page.rows;
-    put_key(out, page.depth_levels);
+    const bool route = std::ranges::any_of(rows, [](const DiveRow& r) { return r.progress.has_value(); });
+    put_key(out, page.depth_levels, route);
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
            "<section id=\"table\" hidden></section>\n";
     put_flag_list(out, rows);
@@ -424,11 +474,20 @@ SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const Sv
     const SvgPoint centre{text.x + text.w / 2.0, text.y + text.h / 2.0};
     const bool inside = centre.x > frame.x && centre.x < frame.x + frame.w && centre.y > frame.y &&
                         centre.y < frame.y + frame.h;
-    if (inside && !arrows.empty()) {
-        const auto distance = [&](const SvgArrow& a) { return std::hypot(a.tip.x - centre.x, a.tip.y - centre.y); };
-        return std::ranges::min(arrows, {}, distance).base;
-    }
-    return clamp_to(clamp_to(centre, frame), text);
+    if (!inside) return clamp_to(clamp_to(centre, frame), text);
+    // A dive number ends at its arrow's tip: the tip lies within about a
+    // letter's height of its box. A text further from every tip is a name
+    // written to the right of what it names (a target's): it keeps the
+    // middle of its left edge.
+    const auto gap = [&](SvgPoint p) {
+        const SvgPoint q = clamp_to(p, text);
+        return std::hypot(p.x - q.x, p.y - q.y);
+    };
+    const SvgArrow* nearest = nullptr;
+    for (const SvgArrow& a : arrows)
+        if (!nearest || gap(a.tip) < gap(nearest->tip)) nearest = &a;
+    if (nearest && gap(nearest->tip) <= text.h) return nearest->base;
+    return {text.x, centre.y};
 }
 
 SvgPoint to_svg(const HtmlGeometry& g, PagePoint p) {

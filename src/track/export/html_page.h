@@ -19,12 +19,20 @@
 //   data-flags            what the row says beyond its numbers, worded
 //                         (track::flag_wording): a bad current not used,
 //                         a filled or smoothed one
+//   data-target, data-target-km, data-target-bearing, data-made-good,
+//   data-route-left, data-eta
+//                         with a route (--targets): the target steered for
+//                         after the dive, its distance (km) and bearing,
+//                         the speed made good (cm/s), the route left (km)
+//                         and the arrival, worded ("2025-07-30 04:00 UTC")
 // (a value not known is left out) and, as paths in SVG units, its segment
 // and (class "a") its current arrow. <g id="labels"> holds the drawing's
 // lettering, a path per text with data-ax, data-ay: the point the script
 // scales it about (text_anchor: beside the frame, or a dive's arrow's
 // base). <g id="newest"> marks the newest
 // dive's segment; <g id="halo"> is the highlight of the dive shown.
+// With a route, <p id="next"> in the header names the target the glider
+// steers for after the newest dive, its distance and the arrival.
 // <main id="map"> carries data-frame, the box the page opens on ("x y w h",
 // SVG units: the map's frame with its labels) unless data-start is "page";
 // <script id="csv" type="text/csv"> holds the dive table exactly as
@@ -104,9 +112,11 @@ struct SvgArrow {
 // The point the page scales a text of the drawing about, so that it keeps
 // its place beside what it labels. A text outside the map's frame labels
 // the frame: the point of its box (SVG units) nearest the frame. One
-// inside labels the arrow whose tip is nearest: that arrow's base, as the
-// arrow is scaled, so that the two stay together as drawn. Inside with no
-// arrow: its box's middle. frame: the frame's box.
+// inside with an arrow's tip within a letter's height (its box's height)
+// labels the arrow whose tip is nearest: that arrow's base, as the arrow
+// is scaled, so that the two stay together as drawn. Any other text
+// inside is a name written to the right of what it names (a target's):
+// it keeps the middle of its box's left edge. frame: the frame's box.
 SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const SvgArrow> arrows);
 
 // "MISSION: dives F-L" ("dive F" for one dive), the page's title.

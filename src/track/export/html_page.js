@@ -233,6 +233,15 @@
       rows.push(['Current', 'none']);
     }
     if (d.flags) rows.push(['Note', d.flags]);
+    if (d.target) {
+      let to = d.target;
+      if (d.targetKm !== undefined) to += `, ${fixed(d.targetKm, 1)} km`;
+      if (d.targetBearing !== undefined) to += ` at ${Math.round(Number(d.targetBearing)) % 360}\u00b0`;
+      rows.push(['Target', to]);
+      if (d.madeGood !== undefined) rows.push(['Made good', `${fixed(d.madeGood, 1)} cm/s`]);
+      if (d.routeLeft !== undefined) rows.push(['Route left', `${fixed(d.routeLeft, 1)} km`]);
+      if (d.eta) rows.push(['Arriving', d.eta]);
+    }
     return rows;
   }
 

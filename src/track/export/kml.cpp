@@ -15,6 +15,7 @@
 #include "track/export/cells.h"
 #include "track/export/dive_export.h"
 #include "track/map/overlay.h"
+#include "track/map/targets_layer.h"
 #include "track/model/geo.h"
 #include "track/report/flag_wording.h"
 
@@ -194,6 +195,10 @@ std::string description(const DiveRow& r) {
     }
     if (const std::string note = flag_wording(r); !note.empty())
         text.append("\n").append(kNoteField).append(": ").append(note);
+    const TargetCells more = target_cells(r);
+    for (std::size_t c = 0; c < more.size(); ++c)
+        if (const std::string value = cell_text(more[c]); !value.empty())
+            text.append("\n").append(kTargetColumns[c]).append(": ").append(value);
     return text;
 }
 
@@ -209,7 +214,7 @@ constexpr const char* kSchemaId = "dive";
 
 // The typed fields every placemark's ExtendedData fills: the table's
 // columns in its order, then the flag wording.
-void schema(Writer& w) {
+void schema(Writer& w, bool targets) {
     w.start("Schema");
     w.attribute("name", kSchemaId);
     w.attribute("id", kSchemaId);
@@ -221,6 +226,9 @@ void schema(Writer& w) {
     };
     for (std::size_t c = 0; c < kColumns.size(); ++c) field(kColumns[c], field_type(c));
     field(kNoteField, "string");
+    if (targets)
+        for (const std::string_view name : kTargetColumns)
+            field(name, name == "target" || name == "eta" ? "string" : "double");
     w.end();
 }
 
@@ -239,6 +247,8 @@ void extended_data(Writer& w, const DiveRow& r) {
     const RowCells cells = row_cells(r);
     for (std::size_t c = 0; c < cells.size(); ++c) data(kColumns[c], cell_text(cells[c]));
     data(kNoteField, flag_wording(r));
+    const TargetCells more = target_cells(r);
+    for (std::size_t c = 0; c < more.size(); ++c) data(kTargetColumns[c], cell_text(more[c]));
     w.end();
     w.end();
 }
@@ -317,7 +327,77 @@ void last_position(Writer& w, const DiveRow& r) {
     w.end();
 }
 
-void document(Writer& w, std::string_view mission_name, std::span<const DiveRow> rows) {
+// Points round a target's radius in its polygon.
+constexpr int kRingPoints = 72;
+
+void target_placemark(Writer& w, const Route& route, std::size_t i, bool active) {
+    const Target& t = route.targets[i];
+    w.start("Placemark");
+    w.element("name", t.name);
+    std::string text = "radius " + real_text(Real{t.radius_m, std::nullopt}) + " m";
+    if (route.targets[t.next].name != t.name) text += ", then " + route.targets[t.next].name;
+    if (active) text += "; the glider steers for it";
+    w.element("description", text);
+    w.element("styleUrl", active ? "#target-active" : "#target");
+    w.start("MultiGeometry");
+    w.start("Point");
+    w.element("coordinates", fix_coordinate(t.lon, t.lat));
+    w.end();
+    w.start("Polygon");
+    w.element("tessellate", "1");
+    w.start("outerBoundaryIs");
+    w.start("LinearRing");
+    std::string ring;
+    for (const GeoPoint& p : target_ring(t, kRingPoints)) {
+        if (!ring.empty()) ring += ' ';
+        ring += computed_coordinate(p.lon, p.lat);
+    }
+    w.element("coordinates", ring);
+    w.end();
+    w.end();
+    w.end();
+    w.end();
+    w.end();
+}
+
+// Folder "Targets": each target, and the route as a line per leg.
+void targets_folder(Writer& w, const Route& route, std::size_t active) {
+    w.start("Folder");
+    w.element("name", "Targets");
+    for (std::size_t i = 0; i < route.targets.size(); ++i) target_placemark(w, route, i, i == active);
+    w.start("Placemark");
+    w.element("name", "Route");
+    w.element("styleUrl", "#route");
+    w.start("MultiGeometry");
+    for (const Target& t : route.targets) {
+        const Target& to = route.targets[t.next];
+        if (&to != &t) line(w, fix_coordinate(t.lon, t.lat) + " " + fix_coordinate(to.lon, to.lat));
+    }
+    w.end();
+    w.end();
+    w.end();
+}
+
+// The styles of the targets: black lines and no fill, the active one in
+// the map's colour of it, and the route's line.
+void target_styles(Writer& w) {
+    for (const bool active : {false, true}) {
+        w.start("Style");
+        w.attribute("id", active ? "target-active" : "target");
+        w.start("LineStyle");
+        w.element("color", active ? kml_colour(qpl::table_colour(kMapColours, kActiveTargetColour))
+                                  : kml_colour(0.0f, 0.0f, 0.0f));
+        w.element("width", active ? "3" : "1");
+        w.end();
+        w.start("PolyStyle");
+        w.element("fill", "0");
+        w.end();
+        w.end();
+    }
+    line_style(w, "route", kml_colour(0.0f, 0.0f, 0.0f), "1");
+}
+
+void document(Writer& w, std::string_view mission_name, std::span<const DiveRow> rows, const Route* route) {
     w.start_document();
     w.start("kml");
     w.attribute("xmlns", kNamespace);
@@ -337,7 +417,8 @@ void document(Writer& w, std::string_view mission_name, std::span<const DiveRow>
     w.element("scale", "1.2");
     w.end();
     w.end();
-    schema(w);
+    if (route) target_styles(w);
+    schema(w, route != nullptr);
 
     w.start("Folder");
     w.element("name", "Track");
@@ -356,6 +437,7 @@ void document(Writer& w, std::string_view mission_name, std::span<const DiveRow>
     w.end();
 
     if (last) last_position(w, *last);
+    if (route) targets_folder(w, *route, active_target(*route, rows));
     w.end();  // Document
     w.end();  // kml
     w.end_document();
@@ -363,14 +445,15 @@ void document(Writer& w, std::string_view mission_name, std::span<const DiveRow>
 
 }  // namespace
 
-void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows) {
+void write_kml(const std::string& path, std::string_view mission_name, std::span<const DiveRow> rows,
+               const Route* route) {
     miscli::AtomicFile file(path);
     Sink sink{file};
     const QuietLibxml quiet;
     bool written = false;
     try {
         Writer w(sink);
-        document(w, miscli::last_name(mission_name), rows);
+        document(w, miscli::last_name(mission_name), rows, route);
         written = true;
     } catch (const XmlFailure&) {
     }

@@ -16,6 +16,7 @@
 #include "track/model/current_kind.h"
 #include "track/model/dives.h"
 #include "track/model/map_limits.h"
+#include "track/report/target_progress.h"
 
 namespace track {
 
@@ -61,7 +62,15 @@ struct DiveRow {
     // fixes the short way. Longitudes -180..180: the tip may lie across 180
     // degrees from the base.
     std::optional<GeoPoint> current_base, current_tip;
+
+    // Progress along the pilot's route (target_progress.h), when a run
+    // has one; target is the active target's name.
+    std::optional<TargetProgress> progress;
+    std::string target;
 };
+
+// Gives each row its progress along route (target_progress).
+void add_progress(std::vector<DiveRow>& rows, const Route& route);
 
 // The CSV column of a current kind: "measured", "filled", "smoothed" or "".
 std::string_view current_kind_name(CurrentKind kind);

@@ -1,0 +1,182 @@
+#include "track/report/target_progress.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "track/report/dive_rows.h"
+
+namespace {
+
+using track::Arrival;
+using track::DiveRow;
+using track::Route;
+using track::Target;
+
+// 2025-07-28 00:00 UTC.
+constexpr double kStart = 1753660800.0;
+constexpr double kDive = 2 * 3600.0;  // seconds a dive
+constexpr double kSpeed = 0.25;       // m/s over ground
+
+// A mission that steers straight at A (47.5 N, 124.5 W; radius 1 km, goto
+// B) from 47 N, 125 W at kSpeed: each dive starts where the last ended and
+// runs kDive seconds along the geodesic to A.
+struct Mission {
+    Route route;
+    std::vector<DiveRow> rows;
+};
+
+Mission straight_at_target(int dives) {
+    Mission m;
+    m.route.targets = {Target{"A", 47.5, -124.5, 1000.0, 1}, Target{"B", 47.6, -124.0, 500.0, 1}};
+    const auto& wgs = GeographicLib::Geodesic::WGS84();
+    const GeographicLib::GeodesicLine line = wgs.InverseLine(47.0, -125.0, 47.5, -124.5);
+    for (int d = 0; d < dives; ++d) {
+        DiveRow r;
+        r.dive = d + 1;
+        line.Position(d * kDive * kSpeed, *(r.start_lat = 0.0), *(r.start_lon = 0.0));
+        line.Position((d + 1) * kDive * kSpeed, *(r.end_lat = 0.0), *(r.end_lon = 0.0));
+        r.start_time = kStart + d * kDive;
+        r.end_time = kStart + (d + 1) * kDive;
+        m.rows.push_back(r);
+    }
+    return m;
+}
+
+// From 47 N, 125 W to A on WGS 84, as pyproj's Geod(ellps="WGS84").inv gives it.
+constexpr double kToA = 67250.322;
+
+TEST(TargetProgress, SteeringStraightAtATarget) {
+    const Mission m = straight_at_target(38);
+    const auto p = track::target_progress(m.route, m.rows);
+    ASSERT_EQ(p.size(), m.rows.size());
+    // A dive moves 1.8 km: dive 37 ends 650 m short of A, inside its radius.
+    const std::size_t arriving = 36;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(p[i].arrived, i == arriving);
+        EXPECT_EQ(p[i].target, i < arriving ? 0u : 1u);
+        ASSERT_TRUE(p[i].made_good_cm_s);
+        if (i > arriving) continue;
+        // Every dive makes good its whole speed towards A.
+        EXPECT_NEAR(*p[i].made_good_cm_s, 100.0 * kSpeed, 1e-6);
+        if (i == arriving) continue;
+        EXPECT_NEAR(*p[i].distance_km, (kToA - (i + 1) * kDive * kSpeed) / 1000.0, kToA * 1e-6);
+        // North-east along the geodesic, its azimuth growing on the way.
+        EXPECT_GT(*p[i].bearing_deg, i == 0 ? 34.068 : *p[i - 1].bearing_deg);
+        EXPECT_LT(*p[i].bearing_deg, 34.5);
+        // The arrival at the pace of the last day is the one of the whole
+        // mission: 67.25 km at 25 cm/s from 00:00 on 28 July.
+        ASSERT_EQ(p[i].arrival.kind, Arrival::Kind::at_time);
+        EXPECT_EQ(track::arrival_short(p[i].arrival), "2025-07-31 02:43 UTC");
+        EXPECT_NEAR(p[i].arrival.value, kStart + kToA / kSpeed, 60.0);
+        // The distance left falls by the distance made good.
+        if (i > 0) {
+            const double made_good_km = *p[i].made_good_cm_s / 100.0 * kDive / 1000.0;
+            EXPECT_NEAR(*p[i - 1].route_left_km - *p[i].route_left_km, made_good_km, 1e-6);
+        }
+    }
+    // Past A the glider steers for B, which is no nearer for its going on
+    // along the old line.
+    EXPECT_NEAR(*p[arriving].route_left_km, *p[arriving].distance_km, 1e-9);
+    EXPECT_LT(*p[arriving + 1].made_good_cm_s, 100.0 * kSpeed);
+}
+
+TEST(TargetProgress, AgreesWithPyprojGeodesics) {
+    // End fix, target, and pyproj's distance (m) and azimuth on WGS 84.
+    const struct {
+        double lat, lon, tlat, tlon, metres, bearing;
+    } cases[] = {
+        {47.0, -125.0, 47.5, -124.5, 67250.322, 34.0680},
+        {-33.9, 151.2, -34.5, 150.5, 92693.234, 223.9129},
+        {10.0, 179.5, 10.5, -179.5, 122722.096, 63.1264},  // across 180 degrees
+        {60.0, 5.0, 60.0, 5.3, 16739.986, 89.8701},
+        {0.0, -30.0, -0.2, -30.0, 22114.856, 180.0},
+    };
+    for (const auto& c : cases) {
+        Route route;
+        route.targets = {Target{"T", c.tlat, c.tlon, 0.0, 0}};
+        DiveRow r;
+        r.end_lat = c.lat;
+        r.end_lon = c.lon;
+        const auto p = track::target_progress(route, std::vector<DiveRow>{r});
+        ASSERT_TRUE(p[0].distance_km);
+        EXPECT_NEAR(*p[0].distance_km * 1000.0, c.metres, c.metres * 0.001);
+        EXPECT_NEAR(*p[0].bearing_deg, c.bearing, 0.1);
+        EXPECT_NEAR(*p[0].route_left_km, *p[0].distance_km, 1e-12);
+    }
+}
+
+TEST(TargetProgress, ArrivalKinds) {
+    Route route;
+    route.targets = {Target{"T", 0.0, 1.0, 0.0, 0}};
+    const auto one = [&](double start_lon, double end_lon, bool dated) {
+        DiveRow r;
+        r.start_lat = r.end_lat = 0.0;
+        r.start_lon = start_lon;
+        r.end_lon = end_lon;
+        if (dated) {
+            r.start_time = kStart;
+            r.end_time = kStart + 86400.0;
+        } else {
+            r.start_day = 100.0;
+            r.end_day = 101.0;
+        }
+        return track::target_progress(route, std::vector<DiveRow>{r})[0];
+    };
+    // Days of the year only: the arrival is a count of days, here about
+    // 0.9 degrees of longitude at 0.1 a day.
+    const auto days = one(0.0, 0.1, false);
+    EXPECT_EQ(days.arrival.kind, Arrival::Kind::in_days);
+    EXPECT_EQ(track::arrival_text(days.arrival), "in 9.0 days");
+    const auto losing = one(0.1, 0.0, true);
+    EXPECT_EQ(track::arrival_text(losing.arrival), "not closing");
+    EXPECT_LT(*losing.made_good_cm_s, 0.0);
+    // A dive of no duration measures no pace.
+    DiveRow still;
+    still.end_lat = 0.0;
+    still.end_lon = 0.0;
+    const auto unknown = track::target_progress(route, std::vector<DiveRow>{still})[0];
+    EXPECT_EQ(unknown.arrival.kind, Arrival::Kind::unknown);
+    EXPECT_EQ(track::arrival_text(unknown.arrival), "");
+    EXPECT_FALSE(unknown.made_good_cm_s);
+}
+
+TEST(TargetProgress, OnlyTheLastDayOfDivesSetsThePace) {
+    Route route;
+    route.targets = {Target{"T", 0.0, 2.0, 0.0, 0}};
+    // Two days away from the target, then a day towards it: the pace is
+    // the last day's alone.
+    std::vector<DiveRow> rows;
+    const double lons[] = {0.5, 0.4, 0.3, 0.4};
+    for (int d = 0; d < 3; ++d) {
+        DiveRow r;
+        r.start_lat = r.end_lat = 0.0;
+        r.start_lon = lons[d];
+        r.end_lon = lons[d + 1];
+        r.start_time = kStart + d * 86400.0;
+        r.end_time = kStart + (d + 1) * 86400.0;
+        rows.push_back(r);
+    }
+    const auto p = track::target_progress(route, rows);
+    EXPECT_EQ(p[1].arrival.kind, Arrival::Kind::not_closing);
+    ASSERT_EQ(p[2].arrival.kind, Arrival::Kind::at_time);
+    // 1.6 degrees at 0.1 a day: 16 days after the last dive's end.
+    EXPECT_NEAR(p[2].arrival.value, kStart + 3 * 86400.0 + 16 * 86400.0, 3600.0);
+}
+
+TEST(TargetProgress, ADiveWithoutEndFixKeepsItsTarget) {
+    Route route;
+    route.targets = {Target{"A", 0.0, 0.0, 1000.0, 1}, Target{"B", 0.0, 1.0, 0.0, 1}};
+    route.first = 1;
+    DiveRow lost;
+    const auto p = track::target_progress(route, std::vector<DiveRow>{lost});
+    EXPECT_EQ(p[0].target, 1u);
+    EXPECT_FALSE(p[0].distance_km);
+    EXPECT_EQ(p[0].arrival.kind, Arrival::Kind::unknown);
+}
+
+}  // namespace
