@@ -256,4 +256,10 @@ std::array<float, 4> justy(Plot& plot, float height, std::string_view text) {
     return {lead, (end + lead) * 0.5f, end, field_end};
 }
 
+std::string plain_text(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += (c >= ' ' && c < 127 && c != '\\') ? c : '?';
+    return out;
+}
+
 }  // namespace qpl

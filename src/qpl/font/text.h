@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "qpl/state.h"
@@ -20,6 +21,10 @@ int chrcod(Plot& plot, std::string_view text, int n);
 void letter(Plot& plot, float x, float y, float height, float angle, std::string_view text);
 // Draws marker n (0..21) centred on (x, y), size in inches.
 void glyph(Plot& plot, float x, float y, float size, int n);
+// text to be drawn as it is: printable ASCII stays, the escape character
+// and anything else become '?', so that no byte of a name can select a
+// font or a symbol.
+std::string plain_text(std::string_view text);
 // Measures text: {lead, centre, end, field end}, inches along the baseline.
 std::array<float, 4> justy(Plot& plot, float height, std::string_view text);
 

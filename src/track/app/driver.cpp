@@ -25,7 +25,6 @@
 #include "miscli/freeform.h"
 #include "miscli/input_name.h"
 #include "miscli/note.h"
-#include "miscli/number_text.h"
 #include "miscli/scratch_folder.h"
 #include "miscli/strutil.h"
 #include "qpl/frame/mapframe.h"
@@ -84,7 +83,7 @@ struct Session {
     const BathyGrid* shading_grid = nullptr;
     std::optional<Route> route;  // the pilot's targets (--targets)
     bool annotate = false;       // pictures get a title and the newest position (--annotate)
-    std::optional<int> year;     // --year, for the times of the title
+    std::optional<int> year;     // --year, for the times of the table and the title
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -361,26 +360,21 @@ void annotate_map(Session& s) {
     const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
     const std::vector<DiveRow> rows =
         dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, s.year);
-    const DiveRow* newest = nullptr;
-    for (const DiveRow& r : rows)
-        if (r.segment_drawn) newest = &r;
+    const DiveRow* newest = newest_drawn(rows);
     std::string title = mission_name(s) + ": dives " + std::to_string(s.first) + "-" + std::to_string(s.last);
     if (newest) {
         title += ", newest dive " + std::to_string(newest->dive);
-        if (newest->end_time && !minute_utc(*newest->end_time).empty())
-            title += " ended " + minute_utc(*newest->end_time);
-        else if (newest->end_day)
-            title += " ended day " + miscli::fixed_text(*newest->end_day, 3);
+        if (const std::string ended = ended_text(*newest); !ended.empty()) title += " ended " + ended;
     }
     draw_annotation(s.plot, s.map.frame, *s.orient, title, newest ? &newest->segment_end : nullptr);
 }
 
 // The per-dive numbers of the drawn dives: made on the first call into
 // rows, and kept there for the next.
-std::span<const DiveRow> drawn_rows(const Session& s, const Request& r, std::optional<std::vector<DiveRow>>& rows) {
+std::span<const DiveRow> drawn_rows(const Session& s, std::optional<std::vector<DiveRow>>& rows) {
     if (!rows) {
         const Selection sel{s.first, s.last, s.inches_per_cms, s.skip, s.per_label};
-        rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, r.year);
+        rows = dive_rows(s.dives, s.day, s.kinds, sel, s.map.frame, s.map.limits, s.year);
         if (s.route) add_progress(*rows, *s.route);
     }
     return *rows;
@@ -397,7 +391,7 @@ void write_outputs(Session& s, const Request& r) {
     std::string to_stdout;
     std::optional<std::vector<DiveRow>> rows;
     const OutputSource src{s.plot, r, *s.orient, mission_name(s), s.first, s.last, [&s] { draw_map(s); },
-                           [&s, &r, &rows] { return drawn_rows(s, r, rows); },
+                           [&s, &rows] { return drawn_rows(s, rows); },
                            s.map.frame, kLevels, s.route ? &*s.route : nullptr,
                            s.annotate ? std::function<void()>([&s] { annotate_map(s); }) : std::function<void()>()};
     for (const std::string& pattern : r.outputs) {

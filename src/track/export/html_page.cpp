@@ -180,27 +180,6 @@ void put_newest(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     throw miscli::Error(miscli::Failure::system, name, "the map's drawing holds no SVG page", "write");
 }
 
-// The newest dive the map drew (the highest number whose segment is
-// drawn): it goes last, so that it lies on top of the others.
-const DiveRow* newest_dive(std::span<const DiveRow> rows) {
-    const DiveRow* newest = nullptr;
-    for (const DiveRow& r : rows)
-        if (r.segment_drawn && (!newest || r.dive > newest->dive)) newest = &r;
-    return newest;
-}
-
-// When the newest dive ended, as the header says it: "2025-07-28 13:45
-// UTC" where the time is known, else its day of the year to a thousandth
-// ("day 201.028"); "" when neither is.
-std::string ended_text(const DiveRow& r) {
-    if (r.end_time) {
-        const std::string iso = iso_utc(*r.end_time);  // 2025-07-28T13:45:12Z
-        if (iso.size() >= 16) return iso.substr(0, 10) + ' ' + iso.substr(11, 5) + " UTC";
-    }
-    if (r.end_day && std::isfinite(*r.end_day)) return "day " + miscli::fixed_text(*r.end_day, 3);
-    return {};
-}
-
 // The header's line about the newest dive: its number and when it ended;
 // the script adds how long ago (#age) when the page is viewed.
 void put_latest(std::string& out, const DiveRow& newest) {
@@ -419,8 +398,7 @@ void put_key(std::string& out, std::span<const float> levels, bool route) {
 // the script.
 void put_tail(std::string& out, const HtmlPage& page) {
     const std::span<const DiveRow> rows = page.rows;
-    const bool route = std::ranges::any_of(rows, [](const DiveRow& r) { return r.progress.has_value(); });
-    put_key(out, page.depth_levels, route);
+    put_key(out, page.depth_levels, has_targets(rows));
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
            "<section id=\"table\" hidden></section>\n";
     put_flag_list(out, rows);
@@ -436,7 +414,8 @@ void put_tail(std::string& out, const HtmlPage& page) {
 std::string page_text(const HtmlPage& page, const std::string& name) {
     if (!page.svg) no_svg(name);
     const std::string title = html_title(page.mission, page.first_dive, page.last_dive);
-    const DiveRow* newest = newest_dive(page.rows);
+    // The newest dive goes last, so that it lies on top of the others.
+    const DiveRow* newest = newest_drawn(page.rows);
     std::string out;
     out.reserve(page.svg->content.size() + page.rows.size() * 560 + html_assets::script.size() +
                 html_assets::style.size() + 2048);

@@ -18,12 +18,6 @@ constexpr float kTitleBelowTop = 0.25f;
 constexpr int kRingPoints = 36;
 constexpr int kRingWidth = 25;
 
-std::string plain(std::string_view text) {
-    std::string out;
-    for (const char c : text) out += (c >= ' ' && c < 127 && c != '\\') ? c : '?';
-    return out;
-}
-
 }  // namespace
 
 PagePoint title_origin(const qpl::MapFrame& frame, qpl::Orientation orient) {
@@ -36,7 +30,7 @@ void draw_annotation(qpl::Plot& plot, const qpl::MapFrame& frame, qpl::Orientati
     plot.color(0);
     // Over the frame's left edge, moved left, and then made smaller, where
     // it would run off the page's right edge.
-    const std::string text = plain(title);
+    const std::string text = qpl::plain_text(title);
     const float page_w = static_cast<float>(qpl::is_landscape(orient) ? qpl::kFrameWidth : qpl::kFrameHeight);
     const float room = page_w - 2.0f * kTitleBelowTop;
     PagePoint at = title_origin(frame, orient);

@@ -49,14 +49,6 @@ void dashed(qpl::Plot& plot, PagePoint a, PagePoint b, const qpl::MapFrame& fram
     }
 }
 
-// The name as the stroke font writes it plainly: printable ASCII, its
-// escape character and anything else shown as "?".
-std::string drawn_name(const std::string& name) {
-    std::string out;
-    for (const char c : name) out += (c >= ' ' && c < 127 && c != '\\') ? c : '?';
-    return out;
-}
-
 }  // namespace
 
 PagePoint target_point(const Target& t, const qpl::MapFrame& frame, const MapLimits& limits) {
@@ -125,7 +117,7 @@ void draw_targets(qpl::Plot& plot, const Route& route, std::size_t active, const
         if (!inside(c, frame)) continue;
         // Right of the circle, its middle on the circle's.
         qpl::letter(plot, circle.front().x + kNameGap, c.y - kNameHeight / 2.0f, kNameHeight, 0.0f,
-                    drawn_name(t.name));
+                    qpl::plain_text(t.name));
     }
     if (active < route.targets.size()) {
         plot.color(kActiveTargetColour);

@@ -54,6 +54,15 @@ BathyWindow cut_window(BathyGrid& grid, const MapLimits& m) {
     return window_of(grid, c, ncols, k);
 }
 
+void set_grid_geometry(BathyGrid& grid, const BathyWindow& w) {
+    grid.nx = w.ni;
+    grid.ny = w.nj;
+    grid.lon0 = w.lon0;
+    grid.lat0 = w.lat0;
+    grid.dlon = w.dlon;
+    grid.dlat = w.dlat;
+}
+
 BathyWindow copy_window(const BathyGrid& whole, const MapLimits& m, BathyGrid& into) {
     const WindowCells c = window_cells(whole, m);
     const int ncols = c.i2 >= c.i1 ? c.i2 - c.i1 + 1 : 0;
@@ -64,12 +73,7 @@ BathyWindow copy_window(const BathyGrid& whole, const MapLimits& m, BathyGrid& i
             std::memcpy(&into.at(1, k), &whole.z[BathyGrid::index(c.i1, j)], static_cast<std::size_t>(ncols) * sizeof(float));
     }
     const BathyWindow w = window_of(whole, c, ncols, k);
-    into.nx = w.ni;
-    into.ny = w.nj;
-    into.lon0 = w.lon0;
-    into.lat0 = w.lat0;
-    into.dlon = w.dlon;
-    into.dlat = w.dlat;
+    set_grid_geometry(into, w);
     into.zval = whole.zval;
     return w;
 }

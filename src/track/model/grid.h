@@ -41,6 +41,9 @@ struct BathyWindow {
 // grid and compacts it in place.
 BathyWindow cut_window(BathyGrid& grid, const MapLimits& limits);
 
+// The storage's geometry (counts, first cell, spacing) set to a window's.
+void set_grid_geometry(BathyGrid& grid, const BathyWindow& w);
+
 // The same window copied out of a whole grid into the start of into's
 // storage, whole left as it is (many maps cut from one grid read once);
 // into's geometry is set to the window's.

@@ -316,4 +316,20 @@ std::string iso_utc(double unix_seconds) {
     return std::string(out.data(), 20);
 }
 
+const DiveRow* newest_drawn(std::span<const DiveRow> rows) {
+    const DiveRow* newest = nullptr;
+    for (const DiveRow& r : rows)
+        if (r.segment_drawn && (!newest || r.dive > newest->dive)) newest = &r;
+    return newest;
+}
+
+std::string ended_text(const DiveRow& r) {
+    if (r.end_time) {
+        const std::string iso = iso_utc(*r.end_time);  // 2025-07-28T13:45:12Z
+        if (iso.size() >= 16) return iso.substr(0, 10) + ' ' + iso.substr(11, 5) + " UTC";
+    }
+    if (r.end_day && std::isfinite(*r.end_day)) return "day " + miscli::fixed_text(*r.end_day, 3);
+    return {};
+}
+
 }  // namespace track

@@ -93,4 +93,13 @@ std::optional<long long> utc_second(double unix_seconds);
 // years 1 to 9999.
 std::string iso_utc(double unix_seconds);
 
+// The newest dive the map drew: the highest number whose segment is
+// drawn; none when no segment is.
+const DiveRow* newest_drawn(std::span<const DiveRow> rows);
+
+// When a dive ended, for a reader: "2025-07-28 13:45 UTC" (the minute of
+// the clock) where the time is known, else its day of the year to a
+// thousandth ("day 201.028"); "" when neither is.
+std::string ended_text(const DiveRow& r);
+
 }  // namespace track

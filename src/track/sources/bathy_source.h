@@ -20,10 +20,6 @@ namespace track {
 BathyWindow read_bathy(const miscli::InputName& name, const MapLimits& limits, BathyGrid& grid,
                        miscli::Notes& notes);
 
-}  // namespace track
-
-namespace track {
-
 // One grid for many maps (a picture of every dive): a text grid is read
 // whole once and each map's window copied out of it, as read_bathy would
 // cut it; a netCDF grid's block is read for each map as read_bathy reads

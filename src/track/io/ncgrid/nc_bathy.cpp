@@ -80,15 +80,6 @@ BlockPlan plan_block(const nc::GridVar& g, const MapLimits& m) {
     return BlockPlan{plan_axis(g.lon, m.lonmin, m.lonmax, true), plan_axis(g.lat, m.latmin, m.latmax, false)};
 }
 
-void set_grid_geometry(BathyGrid& grid, const BathyWindow& w) {
-    grid.nx = w.ni;
-    grid.ny = w.nj;
-    grid.lon0 = w.lon0;
-    grid.lat0 = w.lat0;
-    grid.dlon = w.dlon;
-    grid.dlat = w.dlat;
-}
-
 BathyWindow read_nc_block(NcBathy& b, const MapLimits& limits, BathyGrid& grid, miscli::Notes& notes) {
     const BlockPlan plan = plan_block(b.grid, limits);
     const Cover lon_cover = plan.lon.cover, lat_cover = plan.lat.cover;

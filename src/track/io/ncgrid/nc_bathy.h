@@ -40,9 +40,6 @@ struct BlockPlan {
 };
 BlockPlan plan_block(const nc::GridVar& g, const MapLimits& limits);
 
-// The storage's geometry (counts, first cell, spacing) set to a block's.
-void set_grid_geometry(BathyGrid& grid, const BathyWindow& w);
-
 // Reads the map's block into grid (cell (m, k) of the window at
 // grid.at(m, k)), sets grid's geometry to the window's and returns the
 // window; a note when the map lies partly or wholly outside the grid. A
