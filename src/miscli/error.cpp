@@ -40,6 +40,8 @@ std::string targets_line(Failure failure, const std::string& subject, const std:
         return at + "the waypoint list starting here has no <end:waypoints>";
     case Failure::targets_field_count:
         return at + "not the " + context + " fields of the header";
+    case Failure::targets_radius_beyond_earth:
+        return at + "the value of " + context + " is larger than the Earth's radius, 6371000 m";
     case Failure::targets_unknown_start:
         return " --target: no target named \"" + reason + "\" in " + subject;
     default:
@@ -156,6 +158,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::targets_bad_line:
     case Failure::targets_unclosed:
     case Failure::targets_field_count:
+    case Failure::targets_radius_beyond_earth:
     case Failure::targets_unknown_start:
         return reader_line(failure, subject, reason, context);
     case Failure::no_science_file:

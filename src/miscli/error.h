@@ -89,7 +89,8 @@ enum class Failure {
     // given twice, a name that is not printable text (context: the name);
     // a line that is none of the file's kinds; a waypoint list without its
     // end (reason: the line of its start); a CSV line of the wrong number
-    // of fields (context: the count the header asks for).
+    // of fields (context: the count the header asks for); a radius larger
+    // than the Earth's (context: its key).
     targets_unknown_format,
     targets_empty,
     targets_bad_value,
@@ -100,6 +101,7 @@ enum class Failure {
     targets_bad_line,
     targets_unclosed,
     targets_field_count,
+    targets_radius_beyond_earth,
     // --target names (reason) no target of the file `subject`.
     targets_unknown_start,
     // The system failed us (a process, a pipe, memory, a file we write):

@@ -63,7 +63,7 @@ void write(Writer& w, const Note& n) {
 std::optional<Note> read(Reader& r) {
     Note n;
     std::uint32_t kind = 0, failure = 0, others = 0;
-    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::year_unused)) return std::nullopt;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::targets_far_more)) return std::nullopt;
     if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
     n.kind = static_cast<NoteKind>(kind);
     n.failure = static_cast<Failure>(failure);
@@ -98,6 +98,18 @@ std::string note_line(const Note& n) {
         return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page";
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
+    case NoteKind::target_far:
+    case NoteKind::target_decimal: {
+        const std::string far = " warning: Targets file " + n.subject + ", line " + n.detail + ": target " + n.context +
+                                " lies " + (n.others.empty() ? std::string("far") : n.others.front() + " km") +
+                                " from every dive of the mission";
+        if (n.kind == NoteKind::target_far) return far;
+        return far + "; its lat and lon read as decimal degrees would put it near them, but the file takes "
+                     "degrees and minutes (DDMM.MMM)";
+    }
+    case NoteKind::targets_far_more:
+        return " warning: Targets file " + n.subject + ": " + n.detail + " more targets lie over " +
+               (n.others.empty() ? std::string("?") : n.others.front()) + " km from every dive of the mission";
     }
     return {};
 }

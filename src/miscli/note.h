@@ -5,6 +5,7 @@
 // place that does) and a reader process sends them down its pipe.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ enum class NoteKind : unsigned char {
     fit_unused,
     // --year when the files of the mission subject carry their own times.
     year_unused,
+    // A target (context) of the targets file subject, at its line (detail),
+    // lies others[0] km from every dive of the mission; target_decimal:
+    // and its values, read as decimal degrees, would put it near a dive.
+    // targets_far_more: detail more targets of the file lie over others[0]
+    // km from every dive.
+    // Stays the last kind: a kind read back from a pipe is checked against
+    // it.
+    target_far,
+    target_decimal,
+    targets_far_more,
 };
 
 struct Note {
@@ -52,6 +63,13 @@ struct Note {
     }
     static Note fit_unused() { return {NoteKind::fit_unused, {}, {}, {}, {}}; }
     static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
+    static Note target_far(std::string file, std::size_t line, std::string target, long km, bool decimal) {
+        return {decimal ? NoteKind::target_decimal : NoteKind::target_far, std::move(file), std::to_string(line),
+                std::move(target), {std::to_string(km)}};
+    }
+    static Note targets_far_more(std::string file, std::size_t count, long km) {
+        return {NoteKind::targets_far_more, std::move(file), std::to_string(count), {}, {std::to_string(km)}};
+    }
     bool operator==(const Note&) const = default;
 };
 

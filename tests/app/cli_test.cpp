@@ -176,6 +176,10 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--extent all -o d%d.png S.SCI B.bathy", "--extent: \"all\" is not dives or mission"},
         {"--target A -o a.csv S.SCI B.bathy", "--target: only with --targets"},
         {"--targets '' -o a.csv S.SCI B.bathy", "--targets: FILE is empty"},
+        {"--targets t.csv --target '' -o a.csv S.SCI B.bathy", "--target: NAME is empty"},
+        {"--targets t.csv --targets u.csv -o a.csv S.SCI B.bathy", "--targets: given more than once"},
+        {"--targets t.csv --target A --target B -o a.csv S.SCI B.bathy", "--target: given more than once"},
+        {"--target A --targets t.csv --target A -o a.csv S.SCI B.bathy", "--target: given more than once"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args);

@@ -4,16 +4,20 @@
 // at all. What the page does in a browser is tested in tests/web.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orientation_support.h"
 #include "miscli/error.h"
 #include "qpl_support.h"
+#include "track/export/dive_export.h"
 #include "track/export/html_page.h"
 
 namespace {
@@ -198,8 +202,64 @@ TEST(HtmlPage, TheProgramsPageShowsTheTimesItsTableShows) {
     EXPECT_EQ(dive.find("data-t0"), std::string::npos) << dive;
     EXPECT_NE(dive.find(" data-t1=\"1753003123\" data-day0=\"1e+30\" "), std::string::npos) << dive;
     // The page holds the table byte for byte, for its Save button.
-    EXPECT_EQ(between(qpltest::read_file("far.html"), "type=\"text/csv\" data-file=\"far_day_v4.csv\">", "</script>"),
-              "type=\"text/csv\" data-file=\"far_day_v4.csv\">" + qpltest::read_file("far.csv") + "</script>");
+    EXPECT_EQ(between(qpltest::read_file("far.html"), "<pre id=\"csv\" hidden data-file=\"far_day_v4.csv\">", "</pre>"),
+              "<pre id=\"csv\" hidden data-file=\"far_day_v4.csv\">" + qpltest::read_file("far.csv") + "</pre>");
+}
+
+// Text of a page's element as a browser reads it: the references the page
+// writes, back to their characters.
+std::string unescaped(std::string text) {
+    const std::pair<const char*, const char*> references[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    std::string out;
+    for (std::size_t k = 0; k < text.size();) {
+        bool replaced = false;
+        for (const auto& [ref, c] : references)
+            if (text.compare(k, std::strlen(ref), ref) == 0) {
+                out += c;
+                k += std::strlen(ref);
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += text[k++];
+    }
+    return out;
+}
+
+std::size_t count_lower(const std::string& text, const std::string& what) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return qpltest::count(lower, what);
+}
+
+// A target's name is the pilot's text, and the page's CSV block holds it:
+// whatever the name, it stays text of that block (no element, comment or
+// script begins or ends in it), and the block reads back as the table.
+TEST(HtmlPage, HostileTargetNamesStayTextOfTheTable) {
+    const std::string names[] = {
+        "</script><script>alert(1)</script>",
+        "</SCRIPT\t><script src=x>",
+        "<!--<script>",
+        "</pre><script>alert(2)</script>",
+        "<img src=x onerror=alert(3)>",
+        "]]><![CDATA[&amp;",
+        "a&b 'c' \"d\"",
+        "\xE2\x80\xA8 \xE2\x80\xA9 \xE2\x80\xAE \xC2\x85",  // U+2028, U+2029, U+202E, U+0085
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        f.rows[1].progress = track::TargetProgress{};
+        f.rows[1].target = name;
+        const std::string text = track::html_page_text(f.page());
+        EXPECT_EQ(count_lower(text, "<script"), 1u);
+        EXPECT_EQ(count_lower(text, "</script"), 1u);
+        EXPECT_EQ(count_lower(text, "<!--"), 0u);
+        EXPECT_EQ(count_lower(text, "</pre"), 1u);
+        const std::string block = between(text, "<pre id=\"csv\" hidden data-file=\"sg104.csv\">", "</pre>");
+        const std::size_t open = block.find('>') + 1;
+        EXPECT_EQ(unescaped(block.substr(open, block.size() - open - 6)), track::dive_csv_text(f.rows));
+    }
 }
 
 // The page opens on the map's frame with room for its labels, unless it
@@ -386,8 +446,8 @@ TEST(HtmlPage, FetchesNothing) {
     // Script and style inline, each closed once; nothing loaded.
     for (const char* absent : {" src=", "<link", "@import", "url("}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_EQ(qpltest::count(text, "<script>"), 1);
-    EXPECT_EQ(qpltest::count(text, "</script>"), 2);  // and the dive table's text
-    EXPECT_EQ(qpltest::count(text, "<script id=\"csv\" type=\"text/csv\" data-file=\"sg104.csv\">"), 1);
+    EXPECT_EQ(qpltest::count(text, "</script>"), 1);
+    EXPECT_EQ(qpltest::count(text, "<pre id=\"csv\" hidden data-file=\"sg104.csv\">"), 1);
     EXPECT_EQ(qpltest::count(text, "<style>"), 1);
     EXPECT_EQ(qpltest::count(text, "</style>"), 1);
     EXPECT_LT(text.find("</svg>"), text.find("<script>"));  // the script finds the map drawn

@@ -303,8 +303,12 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
             throw Usage{"--year: YYYY must be " + std::to_string(kMinYear) + " to " + std::to_string(kMaxYear)};
         r.year = y;
     }
+    // One route and one start: a second would silently replace the first.
+    for (const char* option : {"--targets", "--target"})
+        if (app.count(option) > 1) throw Usage{std::string(option) + ": given more than once"};
     if (app.count("--target") && !app.count("--targets")) throw Usage{"--target: only with --targets"};
     if (app.count("--targets") && o.targets.empty()) throw Usage{"--targets: FILE is empty"};
+    if (app.count("--target") && o.target.empty()) throw Usage{"--target: NAME is empty"};
     r.targets = o.targets;
     r.annotate = o.annotate;
     r.target = o.target;

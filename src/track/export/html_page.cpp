@@ -40,8 +40,9 @@ constexpr double kNewestRing = 3.5;
 
 // Text for an HTML attribute or element: valid UTF-8 without the
 // characters XML refuses (miscli::xml_text: a name may hold any byte),
-// markup characters as references, and line ends as blanks.
-void put_escaped(std::string& out, std::string_view text) {
+// markup characters as references, and line ends as blanks (kept as
+// line feeds in lines, for a block of text).
+void put_escaped(std::string& out, std::string_view text, bool lines = false) {
     for (const char c : miscli::xml_text(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -49,8 +50,9 @@ void put_escaped(std::string& out, std::string_view text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default:
-            out += c == '\n' || c == '\r' ? ' ' : c;
+        case '\n': out += lines ? '\n' : ' '; break;
+        case '\r': out += ' '; break;
+        default: out += c;
         }
     }
 }
@@ -394,19 +396,21 @@ void put_key(std::string& out, std::span<const float> levels, bool route) {
 
 // From the end of the map's area to the document's end: the box of a
 // dive's numbers, the table of dives (filled by the script from the CSV
-// text, which holds only numbers, times and words: nothing to escape) and
-// the script.
+// text, its textContent) and the script. The CSV holds the targets' names
+// as the pilot wrote them, so it sits in a hidden element, escaped as any
+// text of the page: no name can end the block, open a comment or start a
+// script, and the script reads the CSV's very bytes back.
 void put_tail(std::string& out, const HtmlPage& page) {
     const std::span<const DiveRow> rows = page.rows;
     put_key(out, page.depth_levels, has_targets(rows));
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
            "<section id=\"table\" hidden></section>\n";
     put_flag_list(out, rows);
-    out += "<script id=\"csv\" type=\"text/csv\"";
+    out += "<pre id=\"csv\" hidden";
     put_attr(out, "data-file", csv_name(page.mission));
     out += '>';
-    out += dive_csv_text(rows);
-    out += "</script>\n<script>\n";
+    put_escaped(out, dive_csv_text(rows), true);
+    out += "</pre>\n<script>\n";
     out += html_assets::script;
     out += "</script>\n</body>\n</html>\n";
 }
