@@ -83,11 +83,32 @@ const CASES = {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--targets', path.join(SRC, 'data/sample.targets')],
   },
+  // The same route, its targets named to break a page that would not
+  // escape them (HOSTILE_NAMES).
+  hostile: {
+    dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
+    extra: ['--targets', path.join(WORK, 'hostile-targets.csv')],
+  },
   // Dive 2 starts on day 1E30 of 2025, a time no date holds.
   farDay: {
     dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
   },
 };
+
+// Names a targets file may give that would end the page's data, open a
+// comment or run script of their own if the page did not escape them, in
+// the order of data/sample.targets' SLOPE, CANYON and SEAMOUNT, at their
+// places and radii.
+const HOSTILE_NAMES = [
+  '</script><script>window.injected=(window.injected||0)+1</script>',
+  '<!--<script>',
+  '</pre><img src=x onerror=window.injected=2>&lt;b&gt; </SCRIPT ><svg onload=window.injected=3>',
+];
+const SAMPLE_NAMES = ['SLOPE', 'CANYON', 'SEAMOUNT'];
+fs.writeFileSync(path.join(WORK, 'hostile-targets.csv'), 'name,lat,lon,radius_m\n' +
+  `${HOSTILE_NAMES[0]},${43 + 40 / 60},${10 + 54 / 60},2000\n` +
+  `${HOSTILE_NAMES[1]},${43 + 18 / 60},${11 + 2 / 60},2000\n` +
+  `${HOSTILE_NAMES[2]},${42 + 54 / 60},${11 + 16 / 60},3000\n`);
 
 function makePage(name) {
   const c = CASES[name];
@@ -711,6 +732,38 @@ describe('the pilot\'s targets', () => {
     await plain.page.close();
     assert.deepEqual(errors, []);
     await page.close();
+  });
+
+  test('hostile target names stay text: one script runs, the page\'s own, and the figures are those of the plain names', async () => {
+    const { page, errors, requests } = await open('hostile', { width: 1280, height: 800 });
+    const plain = await open('targets', { width: 1280, height: 800 });
+    const named = (text) => SAMPLE_NAMES.reduce((t, n, i) => t.replaceAll(n, HOSTILE_NAMES[i]), text);
+    // No script but the page's: one script element, nothing it did not
+    // make, no handler run; and the page's script ran (the figures).
+    assert.equal(await page.evaluate(() => window.injected), undefined);
+    assert.equal(await page.evaluate(() => document.scripts.length), 1);
+    assert.equal(await page.locator('img, svg[onload], iframe, object, embed').count(), 0);
+    assert.notEqual(await page.locator('#figures').innerText(), '');
+    assert.equal(await page.locator('#figures').innerText(), await plain.page.locator('#figures').innerText());
+    assert.equal(await page.locator('#next').innerText(), named(await plain.page.locator('#next').innerText()));
+    // The box of dive 42 and the whole table read as with the plain names.
+    for (const p of [page, plain.page]) {
+      const at = await pointOn(p, 42);
+      await p.mouse.move(at.x, at.y);
+    }
+    assert.equal(await boxText(page), named(await boxText(plain.page)));
+    await page.click('#show-table');
+    await plain.page.click('#show-table');
+    const cells = (p) => p.locator('#table tbody td').allInnerTexts();
+    assert.deepEqual(await cells(page), (await cells(plain.page)).map(named));
+    // Save CSV: the bytes of -o x.csv, the names as written.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-csv')]);
+    assert.ok(fs.readFileSync(await download.path()).equals(makeCsv('hostile')), 'the saved CSV differs from -o x.csv');
+    assert.ok(makeCsv('hostile').toString().includes(`,${HOSTILE_NAMES[1]},`));
+    assert.ok(requests.every((u) => u.startsWith('file:') || u.startsWith('blob:')), requests.join(' '));
+    assert.deepEqual(errors, []);
+    await page.close();
+    await plain.page.close();
   });
 });
 
