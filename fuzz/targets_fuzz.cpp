@@ -23,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           "a radius of metres within the Earth's");
             fuzz::require(!t.name.empty() && !miscli::holds_control(t.name), "a name without a control character");
             fuzz::require(t.line > 0, "the line it was read from");
-            if (t.as_decimal)
-                fuzz::require(std::fabs(t.as_decimal->lat) <= 90.0 && std::fabs(t.as_decimal->lon) <= 180.0,
-                              "its decimal reading on the globe");
+            fuzz::require(!t.lat_as_degrees || std::fabs(*t.lat_as_degrees) <= 90.0, "a latitude as degrees");
+            fuzz::require(!t.lon_as_degrees || std::fabs(*t.lon_as_degrees) <= 180.0, "a longitude as degrees");
         }
         fuzz::require(!track::route_from(r, r.first).empty(), "a route from its first target");
     } catch (const miscli::Error& e) {

@@ -103,9 +103,9 @@ std::string note_line(const Note& n) {
         const std::string far = " warning: Targets file " + n.subject + ", line " + n.detail + ": target " + n.context +
                                 " lies " + (n.others.empty() ? std::string("far") : n.others.front() + " km") +
                                 " from every dive of the mission";
-        if (n.kind == NoteKind::target_far) return far;
-        return far + "; its lat and lon read as decimal degrees would put it near them, but the file takes "
-                     "degrees and minutes (DDMM.MMM)";
+        if (n.kind == NoteKind::target_far || n.others.size() < 2) return far;
+        return far + "; its " + n.others[1] +
+               " read as decimal degrees would put it near them, but the file takes degrees and minutes (DDMM.MMM)";
     }
     case NoteKind::targets_far_more:
         return " warning: Targets file " + n.subject + ": " + n.detail + " more targets lie over " +

@@ -35,7 +35,8 @@ enum class NoteKind : unsigned char {
     year_unused,
     // A target (context) of the targets file subject, at its line (detail),
     // lies others[0] km from every dive of the mission; target_decimal:
-    // and its values, read as decimal degrees, would put it near a dive.
+    // and its values others[1] ("lat", "lon", "lat and lon"), read as
+    // decimal degrees, would put it near a dive.
     // targets_far_more: detail more targets of the file lie over others[0]
     // km from every dive.
     // Stays the last kind: a kind read back from a pipe is checked against
@@ -63,9 +64,12 @@ struct Note {
     }
     static Note fit_unused() { return {NoteKind::fit_unused, {}, {}, {}, {}}; }
     static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
-    static Note target_far(std::string file, std::size_t line, std::string target, long km, bool decimal) {
-        return {decimal ? NoteKind::target_decimal : NoteKind::target_far, std::move(file), std::to_string(line),
-                std::move(target), {std::to_string(km)}};
+    static Note target_far(std::string file, std::size_t line, std::string target, long km,
+                           std::string decimal_keys) {
+        if (decimal_keys.empty())
+            return {NoteKind::target_far, std::move(file), std::to_string(line), std::move(target), {std::to_string(km)}};
+        return {NoteKind::target_decimal, std::move(file), std::to_string(line), std::move(target),
+                {std::to_string(km), std::move(decimal_keys)}};
     }
     static Note targets_far_more(std::string file, std::size_t count, long km) {
         return {NoteKind::targets_far_more, std::move(file), std::to_string(count), {}, {std::to_string(km)}};

@@ -221,6 +221,36 @@ TEST_F(CommandLine, TargetsFileFaultsEndTheRunAndGoodOnesAddColumns) {
     EXPECT_TRUE(first.ends_with(" days")) << first;
 }
 
+// A target far from every dive is drawn as read, with a warning that
+// names it and its line (quiet or not), and says which of its values look
+// like decimal degrees where the file takes degrees and minutes.
+TEST_F(CommandLine, FarTargetsAreWarnedOfAndDrawn) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {"the sample's route", "SLOPE lat=4340.0 lon=1054.0 radius=2000 goto=SLOPE\n", ""},
+        {"its latitude in decimal degrees",
+         "/ route\nSLOPE lat=43.667 lon=1054.0 radius=2000 goto=CANYON\nCANYON lat=4318.0 lon=1102.0 radius=2000 "
+         "goto=CANYON\n",
+         "track: warning: Targets file t.targets, line 2: target SLOPE lies 4678 km from every dive of the mission; "
+         "its lat read as decimal degrees would put it near them, but the file takes degrees and minutes "
+         "(DDMM.MMM)\n"},
+        {"a CSV whose target lost its sign", "name,lat,lon,radius_m\nA,-43.6,10.9,2000\n",
+         "track: warning: Targets file t.targets, line 2: target A lies 9607 km from every dive of the mission\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qpltest::write_file(dir_.path() / "t.targets", c.file);
+        const Outcome o = run("-q --targets t.targets -o t.csv S.SCI B.bathy");
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(made(), (Names{"t.csv", "t.targets"}));
+        fs::remove(dir_.path() / "t.csv");
+    }
+}
+
 TEST_F(CommandLine, RefusedValuesEndWithTheDialoguesLine) {
     const struct {
         const char* args;

@@ -216,34 +216,36 @@ TEST(TargetsReader, NamesHoldNoControlCharacters) {
 }
 
 // Each target keeps its line, for warnings that name it; a file of
-// degrees and minutes keeps where its values would lie as decimal
-// degrees, when they can be such.
-TEST(TargetsReader, TargetsKeepTheirLineAndTheirDecimalReading) {
+// degrees and minutes keeps each value read as decimal degrees, where it
+// can be such.
+TEST(TargetsReader, TargetsKeepTheirLineAndTheirValuesAsDegrees) {
+    using Degrees = std::optional<double>;
     const struct {
         const char* what;
         std::string text;
         std::size_t line;
-        std::optional<track::LatLon> as_decimal;
+        Degrees lat, lon;
     } cases[] = {
         {"glider file in decimal degrees by mistake", "/ c\n\nSLOPE lat=43.667 lon=-9.5 radius=5000 goto=SLOPE\n", 3,
-         track::LatLon{43.667, -9.5}},
-        {"glider file whose longitude cannot be degrees", "A lat=4340.0 lon=-12212.25 radius=1 goto=A\n", 1,
-         std::nullopt},
-        {"glider file whose latitude cannot be degrees", "A lat=4340.0 lon=-12.25 radius=1 goto=A\n", 1,
-         std::nullopt},
+         43.667, -9.5},
+        {"glider file whose latitude alone is in decimal degrees", "A lat=43.667 lon=1054.0 radius=1 goto=A\n", 1,
+         43.667, std::nullopt},
+        {"glider file whose values cannot be degrees", "A lat=4340.0 lon=-12212.25 radius=1 goto=A\n", 1,
+         std::nullopt, std::nullopt},
+        {"glider file whose longitude can be degrees", "A lat=-4340.0 lon=-12.25 radius=1 goto=A\n", 1, std::nullopt,
+         -12.25},
         {"waypoint list: longitude first", "behavior_name=goto_list\n<start:waypoints>\n-9.5 43.667\n<end:waypoints>\n",
-         3, track::LatLon{43.667, -9.5}},
-        {"CSV: decimal degrees already", "# c\nname,lat,lon,radius_m\nA,43.667,-9.5,1\n", 3, std::nullopt},
+         3, 43.667, -9.5},
+        {"CSV: decimal degrees already", "# c\nname,lat,lon,radius_m\nA,43.667,-9.5,1\n", 3, std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Route r = parse_targets("t", c.text);
         ASSERT_EQ(r.targets.size(), 1u);
         EXPECT_EQ(r.targets[0].line, c.line);
-        ASSERT_EQ(r.targets[0].as_decimal.has_value(), c.as_decimal.has_value());
-        if (!c.as_decimal) continue;
-        EXPECT_DOUBLE_EQ(r.targets[0].as_decimal->lat, c.as_decimal->lat);
-        EXPECT_DOUBLE_EQ(r.targets[0].as_decimal->lon, c.as_decimal->lon);
+        EXPECT_EQ(r.targets[0].lat_as_degrees, c.lat);
+        EXPECT_EQ(r.targets[0].lon_as_degrees, c.lon);
     }
 }
 

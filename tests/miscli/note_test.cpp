@@ -26,6 +26,13 @@ TEST(Note, EachKindHasItsLine) {
          " Cannot read m/p1.nc: NetCDF: HDF error; skipped"},
         {Note::skipped(miscli::Error(miscli::Failure::out_of_time, "m/p2.nc", {}, "the work")),
          " Cannot read m/p2.nc: the work did not finish reading this file in its time; skipped"},
+        {Note::target_far("r.targets", 4, "SLOPE", 4677, ""),
+         " warning: Targets file r.targets, line 4: target SLOPE lies 4677 km from every dive of the mission"},
+        {Note::target_far("r.targets", 3, "SLOPE", 4677, "lat"),
+         " warning: Targets file r.targets, line 3: target SLOPE lies 4677 km from every dive of the mission; its "
+         "lat read as decimal degrees would put it near them, but the file takes degrees and minutes (DDMM.MMM)"},
+        {Note::targets_far_more("r.csv", 991, 500),
+         " warning: Targets file r.csv: 991 more targets lie over 500 km from every dive of the mission"},
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
@@ -55,6 +62,8 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::map_outside("F.nc", true),
         Note::skipped(miscli::Error(miscli::Failure::crashed, odd, "11", "the work")),
         Note::grid_variable("G.nc", "depth", {}),
+        Note::target_far(odd, 7, odd, 501, "lat and lon"),
+        Note::targets_far_more("t.csv", 3, 500),
     };
     const std::string bytes = miscli::encode_notes(notes);
     EXPECT_EQ(miscli::decode_notes(bytes), notes);

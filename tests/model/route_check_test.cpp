@@ -15,7 +15,6 @@
 
 namespace {
 
-using track::LatLon;
 using track::Target;
 
 // Dives along the equator from 10 E to 10.5 E; dive 2 has no position,
@@ -29,8 +28,10 @@ std::unique_ptr<track::DiveTable> equator_dives() {
     return t;
 }
 
-Target target(std::string name, double lat, double lon, std::size_t line, std::optional<LatLon> decimal = {}) {
-    return {std::move(name), lat, lon, 100.0, 0, line, decimal};
+// A target; lat_deg and lon_deg: its values read as decimal degrees.
+Target target(std::string name, double lat, double lon, std::size_t line, std::optional<double> lat_deg = {},
+              std::optional<double> lon_deg = {}) {
+    return {std::move(name), lat, lon, 100.0, 0, line, lat_deg, lon_deg};
 }
 
 std::vector<std::string> lines(const miscli::Notes& notes) {
@@ -56,13 +57,8 @@ TEST(FarTargets, NamedWithTheirLineAndDistanceToTheNearestDive) {
          {target("FAR", 0.0, -20.0, 1), target("ANTIPODE", 0.0, -170.0, 9)},
          {" warning: Targets file t.txt, line 1: target FAR lies 3336 km from every dive of the mission",
           " warning: Targets file t.txt, line 9: target ANTIPODE lies 19960 km from every dive of the mission"}},
-        {"decimal degrees written as DDMM: read as degrees they lie among the dives",
-         {target("SLOPE", 0.0, 0.1, 7, LatLon{0.0, 10.1})},
-         {" warning: Targets file t.txt, line 7: target SLOPE lies 1101 km from every dive of the mission; "
-          "its lat and lon read as decimal degrees would put it near them, but the file takes degrees and "
-          "minutes (DDMM.MMM)"}},
-        {"read as degrees it is far too: only the distance",
-         {target("WRONG", 0.0, 0.1, 7, LatLon{0.0, 0.1})},
+        {"far whichever way its values are read: only the distance",
+         {target("WRONG", 0.0, 0.1, 7, 0.0, 0.1)},
          {" warning: Targets file t.txt, line 7: target WRONG lies 1101 km from every dive of the mission"}},
         {"seven far targets: five named, two counted",
          {target("F1", 40, 0, 1), target("F2", 40, 0, 2), target("NEAR", 0, 10, 3), target("F3", 40, 0, 4),
@@ -80,6 +76,48 @@ TEST(FarTargets, NamedWithTheirLineAndDistanceToTheNearestDive) {
         track::Route route;
         route.targets = c.targets;
         EXPECT_EQ(lines(track::far_target_notes(route, *dives, "t.txt")), c.want);
+    }
+}
+
+// A mission off the coast at 43.6 N, 10.9 E to 11.2 E, and targets whose
+// values were written in decimal degrees where the file takes DDMM.MMM
+// (43.667 read as 0 degrees 43.667 minutes): the warning names the values
+// that, read as degrees, put the target near the dives.
+TEST(FarTargets, ValuesInDecimalDegreesAreNamed) {
+    auto t = std::make_unique<track::DiveTable>();
+    track::reset_dives(*t);
+    t->ndive = 1;
+    t->lat1[0] = 43.6f, t->lon1[0] = 10.9f, t->lat2[0] = 43.6f, t->lon2[0] = 11.2f;
+    const double as_ddmm_43 = 43.667 / 60.0, as_ddmm_10 = 10.9 / 60.0;
+    const struct {
+        const char* what;
+        Target t;
+        std::string keys;  // "-": no warning; "": the distance only
+    } cases[] = {
+        {"lat=43.667 lon=10.9", target("A", as_ddmm_43, as_ddmm_10, 1, 43.667, 10.9), "lat and lon"},
+        {"lat=43.667 lon=1054.0", target("B", as_ddmm_43, 10.9, 1, 43.667, std::nullopt), "lat"},
+        {"lat=4340.0 lon=10.9", target("C", 43.6667, as_ddmm_10, 1, std::nullopt, 10.9), "lon"},
+        {"lat=4340.0 lon=1054.0", target("D", 43.6667, 10.9, 1, std::nullopt, std::nullopt), "-"},
+        {"lat=-43.667 lon=10.9: the sign lost, far either way", target("E", -as_ddmm_43, as_ddmm_10, 1, -43.667, 10.9),
+         ""},
+        {"a CSV's degrees, far: nothing to read otherwise", target("F", 20.0, 10.9, 1), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        track::Route route;
+        route.targets = {c.t};
+        const miscli::Notes notes = track::far_target_notes(route, *t, "t.txt");
+        if (c.keys == "-") {
+            EXPECT_TRUE(notes.empty());
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        const std::string line = miscli::note_line(notes[0]);
+        const std::string told = "; its " + c.keys + " read as decimal degrees would put it near them";
+        if (c.keys.empty())
+            EXPECT_EQ(line.find("decimal"), std::string::npos) << line;
+        else
+            EXPECT_NE(line.find(told), std::string::npos) << line;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "track/app/picture.h"
 #include "track/io/text/targets_reader.h"
 #include "track/isolate/child.h"
+#include "track/model/route_check.h"
 #include "track/sources/bathy_source.h"
 
 namespace track {
@@ -54,6 +55,12 @@ std::optional<Route> read_route(const Request& r) {
     Route route = read_targets(r.targets);
     if (!r.target.empty()) start_route_at(route, r.targets, r.target);
     return route;
+}
+
+// The targets that lie far from every dive of the mission, each said:
+// most likely a slip in the targets file.
+void note_far_targets(const miscli::Console& console, const Mission& m, const Request& r) {
+    if (m.route) console.notes(far_target_notes(*m.route, m.dives, r.targets));
 }
 
 // The range and the three numbers of the request, with the dialogue's
@@ -101,6 +108,7 @@ void run(const Request& r) {
     m->route = read_route(r);
     m->year = r.year;
     read_mission(*m, console);
+    note_far_targets(console, *m, r);
     Selection sel = selection_of(*m, r);
     note_unused_year(console, *m, r);
     for (int i = 0; i < r.smooth; ++i) smooth_currents(*m);

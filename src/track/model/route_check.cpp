@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace track {
@@ -31,6 +32,35 @@ double nearest(const Unit& p, const std::vector<Unit>& points) {
 
 }  // namespace
 
+namespace {
+
+// Which of a far target's values, read as decimal degrees instead of
+// degrees and minutes, would put it within kFarFromMission of a dive:
+// "lat", "lon" or "lat and lon" (the nearest such reading, the fewer
+// values on a tie); "" for none.
+std::string decimal_keys(const Target& t, const std::vector<Unit>& positions) {
+    struct Reading {
+        std::optional<double> lat, lon;
+        const char* keys;
+    };
+    const Reading readings[] = {{t.lat_as_degrees, t.lon, "lat"},
+                                {t.lat, t.lon_as_degrees, "lon"},
+                                {t.lat_as_degrees, t.lon_as_degrees, "lat and lon"}};
+    std::string keys;
+    double best = kFarFromMission;
+    for (const Reading& r : readings) {
+        if (!r.lat || !r.lon) continue;
+        const double m = nearest(unit(*r.lat, *r.lon), positions);
+        if (m < best) {
+            best = m;
+            keys = r.keys;
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
 miscli::Notes far_target_notes(const Route& route, const DiveTable& dives, const std::string& file) {
     std::vector<Unit> positions;
     for (int i = 0; i < stored_dives(dives); ++i) {
@@ -48,9 +78,8 @@ miscli::Notes far_target_notes(const Route& route, const DiveTable& dives, const
             ++more;
             continue;
         }
-        const bool decimal =
-            t.as_decimal && nearest(unit(t.as_decimal->lat, t.as_decimal->lon), positions) <= kFarFromMission;
-        notes.push_back(miscli::Note::target_far(file, t.line, t.name, std::lround(far / 1000.0), decimal));
+        notes.push_back(
+            miscli::Note::target_far(file, t.line, t.name, std::lround(far / 1000.0), decimal_keys(t, positions)));
     }
     if (more > 0) notes.push_back(miscli::Note::targets_far_more(file, more, std::lround(kFarFromMission / 1000.0)));
     return notes;

@@ -23,9 +23,9 @@ inline constexpr std::size_t kFarTargetsNamed = 5;
 
 // Notes of the targets of route (read from file) that lie further than
 // kFarFromMission from every position of the stored dives: each names the
-// target, its line and its distance to the nearest dive, and says when its
-// values read as decimal degrees would put it within kFarFromMission of a
-// dive. None when no dive has a position.
+// target, its line and its distance to the nearest dive, and which of its
+// values, read as decimal degrees, would put it within kFarFromMission of
+// a dive. None when no dive has a position.
 miscli::Notes far_target_notes(const Route& route, const DiveTable& dives, const std::string& file);
 
 }  // namespace track

@@ -82,13 +82,16 @@ std::optional<double> decimal_degrees(std::string_view text, double limit) {
     return v;
 }
 
-// Where a DDMM.MMM pair of values would lie had they been written in
-// decimal degrees, when both are within decimal degrees' ranges.
-std::optional<LatLon> decimal_reading(std::string_view lat, std::string_view lon) {
-    const auto la = decimal_degrees(lat, 90.0);
-    const auto lo = decimal_degrees(lon, 180.0);
-    if (!la || !lo) return std::nullopt;
-    return LatLon{*la, *lo};
+// A target's position, and the values it was read from as decimal
+// degrees (files of degrees and minutes).
+struct Place {
+    double lat, lon;
+    std::optional<double> lat_as_degrees, lon_as_degrees;
+};
+
+// The place of DDMM.MMM values already read as lat and lon.
+Place ddmm_place(double lat, double lon, std::string_view lat_text, std::string_view lon_text) {
+    return {lat, lon, decimal_degrees(lat_text, 90.0), decimal_degrees(lon_text, 180.0)};
 }
 
 // What each target's goto names, before the names are known whole.
@@ -114,8 +117,7 @@ public:
         return *v;
     }
 
-    void add(std::size_t line, std::string_view name, LatLon at, double radius, std::string next,
-             std::optional<LatLon> as_decimal = std::nullopt) {
+    void add(std::size_t line, std::string_view name, const Place& at, double radius, std::string next) {
         // Names go into tables, files and pages as they are, and print on
         // terminals: valid UTF-8 without a control character of any kind,
         // a comma or a quote.
@@ -124,7 +126,8 @@ public:
         if (route_.find(name)) fail(Failure::targets_duplicate_name, line, std::string(name));
         if (route_.targets.size() >= kMaxTargets)
             throw miscli::Error(Failure::capacity, file_, std::to_string(kMaxTargets) + " targets");
-        route_.targets.push_back({std::string(name), at.lat, at.lon, radius, 0, line, as_decimal});
+        route_.targets.push_back(
+            {std::string(name), at.lat, at.lon, radius, 0, line, at.lat_as_degrees, at.lon_as_degrees});
         pending_.push_back({line, std::move(next)});
     }
 
@@ -187,7 +190,7 @@ Route seaglider(std::string_view file, const std::vector<Line>& lines) {
         if (!lo) b.fail(Failure::targets_bad_value, line.number, "lon");
         const double r = b.radius(line.number, "radius", *radius);
         if (next->empty()) b.fail(Failure::targets_bad_value, line.number, "goto");
-        b.add(line.number, words.front(), {*la, *lo}, r, std::string(*next), decimal_reading(*lat, *lon));
+        b.add(line.number, words.front(), ddmm_place(*la, *lo, *lat, *lon), r, std::string(*next));
     }
     return b.finish();
 }
@@ -218,8 +221,7 @@ Route slocum(std::string_view file, const std::vector<Line>& lines) {
     std::size_t list_start = 0;  // the line of <start:waypoints>, while in the list
     struct Point {
         std::size_t line;
-        LatLon at;
-        std::optional<LatLon> as_decimal;
+        Place at;
     };
     std::vector<Point> points;
     for (const Line& line : lines) {
@@ -237,7 +239,7 @@ Route slocum(std::string_view file, const std::vector<Line>& lines) {
             if (!la) b.fail(Failure::targets_bad_value, line.number, "lat");
             if (points.size() >= kMaxTargets)
                 throw miscli::Error(Failure::capacity, std::string(file), std::to_string(kMaxTargets) + " targets");
-            points.push_back({line.number, {*la, *lo}, decimal_reading(w[1], w[0])});
+            points.push_back({line.number, ddmm_place(*la, *lo, w[1], w[0])});
         } else if (w.front() == "<start:waypoints>") {
             list_start = line.number;
         } else if (w.size() == 3 && w[0] == "b_arg:" && w[1].starts_with("list_when_wpt_dist(")) {
@@ -250,7 +252,7 @@ Route slocum(std::string_view file, const std::vector<Line>& lines) {
     }
     if (list_start) b.fail(Failure::targets_unclosed, list_start);
     for (std::size_t i = 0; i < points.size(); ++i)
-        b.add(points[i].line, "WP" + std::to_string(i + 1), points[i].at, radius, {}, points[i].as_decimal);
+        b.add(points[i].line, "WP" + std::to_string(i + 1), points[i].at, radius, {});
     return b.finish(loop);
 }
 
@@ -279,7 +281,8 @@ Route csv(std::string_view file, const std::vector<Line>& lines, std::size_t hea
         const auto lo = decimal_degrees(f[2], 180.0);
         if (!lo) b.fail(Failure::targets_bad_value, line.number, "lon");
         const double r = b.radius(line.number, "radius_m", f[3]);
-        b.add(line.number, f[0], {*la, *lo}, r, count == 5 ? std::string(f[4]) : std::string());
+        b.add(line.number, f[0], {*la, *lo, std::nullopt, std::nullopt}, r,
+              count == 5 ? std::string(f[4]) : std::string());
     }
     return b.finish();
 }
