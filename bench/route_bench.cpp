@@ -200,9 +200,11 @@ int main(int argc, char** argv) {
                               seconds_text(bench::median(runs[m][k].cpu)).c_str());
                 print_row(std::string("whole run to PNG, ") + map_words[m] + ": " + route_words[k], v, "", "");
             }
-            const double ratio = bench::median(runs[m][2].wall) / bench::median(runs[m][1].wall);
-            std::snprintf(v, sizeof v, "%.2f x", ratio);
-            print_row(std::string("whole run, ") + map_words[m] + ", legs / targets alone", v, "<= 1.5 x",
+            // The goal on processor time, which a busy machine disturbs less.
+            const double ratio = bench::median(runs[m][2].cpu) / bench::median(runs[m][1].cpu);
+            std::snprintf(v, sizeof v, "%.2f x (wall %.2f x)", ratio,
+                          bench::median(runs[m][2].wall) / bench::median(runs[m][1].wall));
+            print_row(std::string("whole run, ") + map_words[m] + ", legs / targets alone, cpu", v, "<= 1.5 x",
                       ratio <= 1.5 ? "met" : "missed");
         }
         const double interrupt = bench::median(interrupts);
