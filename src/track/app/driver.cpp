@@ -84,6 +84,7 @@ struct Session {
     std::optional<Route> route;  // the pilot's targets (--targets)
     bool annotate = false;       // pictures get a title and the newest position (--annotate)
     std::optional<int> year;     // --year, for the times of the table and the title
+    ScienceOptions reading;      // --sensor-cache
 };
 
 void prompt(std::string_view text) { (miscli::ConLine() << text).put(); }
@@ -186,7 +187,7 @@ void smooth_currents(Session& s) {
 // in the currents are closed.
 void read_dives(Session& s, const Request* given = nullptr) {
     const auto report =
-        with_notes(s.console, [&](miscli::Notes& notes) { return read_science(s.sci, s.dives, notes); });
+        with_notes(s.console, [&](miscli::Notes& notes) { return read_science(s.sci, s.dives, notes, s.reading); });
     if (report) s.console.failure(*report);
     const std::string& name = s.sci.path;
     if (report && report->failure() == miscli::Failure::no_file) {
@@ -694,6 +695,7 @@ void run(const Request& r) {
     s->orient = r.orient;
     s->annotate = r.annotate;
     s->year = r.year;
+    s->reading.sensor_cache = r.sensor_cache;
     note_unused_options(*s, r);
     read_route(*s, r);
     read_dives(*s, &r);
