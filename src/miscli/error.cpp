@@ -138,7 +138,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::system:
         return " Cannot " + context + (subject.empty() ? "" : " " + subject) + ": " + reason;
     case Failure::slocum_no_sensor_list:
-        return " Cannot read " + subject + ": its sensor list is in the cache file " + reason +
+        return " Cannot read " + subject + ": the sensor list is in the cache file " + reason +
                ".cac (or .ccc), which is not in " + context;
     case Failure::grid_file_unopened:
     case Failure::grid_count_above:

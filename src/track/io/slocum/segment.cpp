@@ -248,7 +248,8 @@ std::span<const unsigned char> plain_bytes(std::string_view name, std::span<cons
     store.clear();
     // A compressed file cut short inside its last frame keeps the frames
     // before: the cycles then end early, and reading them says so.
-    inflate(name, bytes, store);
+    if (!inflate(name, bytes, store) && store.empty())
+        unreadable(name, "its first LZ4 block is cut short");
     return store;
 }
 
