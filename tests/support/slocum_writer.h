@@ -207,9 +207,14 @@ inline SegmentWriter dive_segment(const DiveSpec& d, const FileOptions& o, int u
                  {"x_spare_int1", -i}, {"m_battery", 14.5}, {"m_vacuum", 7.25}},
                 {"m_gps_status"});
     }
-    fix(d.end - 5.0, d.lat1 + 0.5, d.lon1 + 0.5, 1.0);
-    fix(d.end, d.lat1, d.lon1, 0.0);
-    fix(d.end + 10.0, d.lat1 + 0.001, d.lon1 + 0.001, 0.0);
+    // An end without a position: the glider got no fix at this surfacing.
+    if (!std::isnan(d.lat1)) {
+        fix(d.end - 5.0, d.lat1 + 0.5, d.lon1 + 0.5, 1.0);
+        fix(d.end, d.lat1, d.lon1, 0.0);
+        fix(d.end + 10.0, d.lat1 + 0.001, d.lon1 + 0.001, 0.0);
+    } else {
+        w.cycle({{"m_present_time", d.end}, {"m_gps_lat", 69696969.0}, {"m_gps_lon", 69696969.0}});
+    }
     if (!std::isnan(d.vx)) w.cycle({{"m_present_time", d.end + 20.0}, {"m_water_vx", d.vx}, {"m_water_vy", d.vy}});
     w.cycle({{"m_present_time", d.end + 30.0}, {"m_gps_lat", 69696969.0}}, {"m_gps_lon"});
     return w;

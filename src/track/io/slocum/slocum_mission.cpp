@@ -184,7 +184,9 @@ Listing list_folder(const std::string& folder, const OtherKind& other) {
 
 // A segment's dive: from the last fix before the longest stretch without
 // one (at least kMinDiveSeconds) to the first fix after it; the fix before
-// may be the previous file's last.
+// may be the previous file's last, when this file's cycles begin within
+// that stretch (a file opened as the dive starts); else the stretch lies
+// between the files, at the surface.
 struct Ends {
     const GpsFix* start = nullptr;
     const GpsFix* end = nullptr;
@@ -199,6 +201,7 @@ Ends ends_of(const Segment& s, const GpsFix* before) {
     bool gap = false;
     for (std::size_t i = 0; i + 1 < fixes.size(); ++i) {
         const double d = fixes[i + 1]->time - fixes[i]->time;
+        if (i == 0 && before && !(s.first_time < fixes[1]->time)) continue;
         if (d >= longest) {
             longest = d;
             e = {fixes[i], fixes[i + 1]};
