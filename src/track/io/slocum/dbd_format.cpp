@@ -275,8 +275,10 @@ CycleLayout::CycleLayout(const SensorList& list, int state_bytes, std::span<cons
     }
 }
 
+CycleState::CycleState() { std::fill(last, last + kMaxWanted, std::numeric_limits<double>::quiet_NaN()); }
+
 CyclesEnd read_cycles(const CycleLayout& layout, std::span<const unsigned char> data, bool big_endian,
-                      CycleSink& sink) {
+                      CycleSink& sink, CycleState& state) {
     const std::size_t n = data.size();
     const unsigned char* d = data.data();
     const auto sb = static_cast<std::size_t>(layout.state_bytes_);
@@ -286,13 +288,13 @@ CyclesEnd read_cycles(const CycleLayout& layout, std::span<const unsigned char> 
     const std::int8_t* want_of = layout.want_of_.data();
     const std::size_t spc = static_cast<std::size_t>(layout.spc_);
 
-    double last[kMaxWanted];
-    std::fill(last, last + kMaxWanted, std::numeric_limits<double>::quiet_NaN());
+    double* last = state.last;
     Cycle c;
     CyclesEnd end;
     std::size_t pos = 0;
     for (;;) {
         end.at = pos;
+        end.cycles = state.cycles;
         if (pos >= n) {
             end.how = CyclesEnd::How::cut_short;
             return end;
@@ -354,7 +356,7 @@ CyclesEnd read_cycles(const CycleLayout& layout, std::span<const unsigned char> 
         }
         std::copy(last, last + kMaxWanted, c.value);
         sink.cycle(c);
-        ++end.cycles;
+        ++state.cycles;
         pos = v;
     }
 }

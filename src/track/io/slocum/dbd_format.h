@@ -82,11 +82,19 @@ struct Cycle {
     double value[kMaxWanted];
 };
 
+// What a reading of cycles carries from one piece of a file to the next:
+// each wanted sensor's newest value, and the cycles read.
+struct CycleState {
+    double last[kMaxWanted];
+    long cycles = 0;
+    CycleState();
+};
+
 // How the cycles ended.
 struct CyclesEnd {
     enum class How { end_mark, cut_short, damaged } how = How::end_mark;
-    long cycles = 0;      // whole cycles read
-    std::size_t at = 0;   // the byte (of the data given) where reading stopped
+    long cycles = 0;      // whole cycles read (of the file so far)
+    std::size_t at = 0;   // the byte (of the data given) where reading stopped: a cut short cycle's start
 };
 
 class CycleSink {
@@ -106,7 +114,7 @@ public:
 
 private:
     friend CyclesEnd read_cycles(const CycleLayout& layout, std::span<const unsigned char> data, bool big_endian,
-                                 CycleSink& sink);
+                                 CycleSink& sink, CycleState& state);
     std::size_t wanted_ = 0;
     int slot_[kMaxWanted];               // cycle index of each wanted sensor, -1 when absent
     int spc_ = 0, state_bytes_ = 0;
@@ -121,8 +129,16 @@ private:
 inline constexpr std::uint16_t kBadState = 0xffff;
 
 // Reads the cycles of data (the bytes after the known bytes) to the end
-// mark, or as far as they are whole.
+// mark, or as far as they are whole. The state goes on from a piece of a
+// file to the next: a piece that ends inside a cycle is cut short at that
+// cycle's start, from where the next piece (that cycle's bytes and more)
+// goes on.
 CyclesEnd read_cycles(const CycleLayout& layout, std::span<const unsigned char> data, bool big_endian,
-                      CycleSink& sink);
+                      CycleSink& sink, CycleState& state);
+inline CyclesEnd read_cycles(const CycleLayout& layout, std::span<const unsigned char> data, bool big_endian,
+                             CycleSink& sink) {
+    CycleState state;
+    return read_cycles(layout, data, big_endian, sink, state);
+}
 
 }  // namespace track::slocum

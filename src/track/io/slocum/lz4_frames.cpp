@@ -2,8 +2,6 @@
 
 #include <lz4.h>
 
-#include <string>
-
 #include "miscli/error.h"
 
 namespace track::slocum {
@@ -16,30 +14,47 @@ std::size_t frame_length(std::span<const unsigned char> in, std::size_t at) {
 
 }  // namespace
 
-bool inflate(std::string_view name, std::span<const unsigned char> in, std::vector<unsigned char>& out) {
-    std::size_t at = 0;
-    long frame = 0;
-    while (at < in.size()) {
-        ++frame;
-        if (in.size() - at < 2) return false;
-        const std::size_t n = frame_length(in, at);
-        if (in.size() - at - 2 < n) return false;
-        const std::size_t used = out.size();
-        out.resize(used + kMaxFrameBytes);
+bool Frames::cut() const {
+    return at_ < in_.size() && (in_.size() - at_ < 2 || in_.size() - at_ - 2 < frame_length(in_, at_));
+}
+
+std::size_t Frames::count() const {
+    std::size_t n = 0;
+    for (std::size_t at = at_; in_.size() - at >= 2 && in_.size() - at - 2 >= frame_length(in_, at);
+         at += 2 + frame_length(in_, at))
+        ++n;
+    return n;
+}
+
+void Frames::append(std::vector<unsigned char>& out, std::size_t target) {
+    std::size_t used = out.size();
+    while (used < target && !done()) {
+        ++frame_;
+        const std::size_t n = frame_length(in_, at_);
+        if (out.size() - used < kMaxFrameBytes) out.resize(used + kMaxFrameBytes + out.size() / 2);
         const int got = n == 0 ? -1
-                               : LZ4_decompress_safe(reinterpret_cast<const char*>(in.data() + at + 2),
+                               : LZ4_decompress_safe(reinterpret_cast<const char*>(in_.data() + at_ + 2),
                                                      reinterpret_cast<char*>(out.data() + used), static_cast<int>(n),
                                                      static_cast<int>(kMaxFrameBytes));
         if (got <= 0) {
             out.resize(used);
-            throw miscli::Error(miscli::Failure::unreadable, std::string(name),
-                                "LZ4 block " + std::to_string(frame) + " (byte " + std::to_string(at) +
+            throw miscli::Error(miscli::Failure::unreadable, name_,
+                                "LZ4 block " + std::to_string(frame_) + " (byte " + std::to_string(at_) +
                                     ") does not decompress");
         }
-        out.resize(used + static_cast<std::size_t>(got));
-        at += 2 + n;
+        used += static_cast<std::size_t>(got);
+        at_ += 2 + n;
     }
-    return true;
+    out.resize(used);
+}
+
+bool inflate(std::string_view name, std::span<const unsigned char> in, std::vector<unsigned char>& out) {
+    Frames frames(name, in);
+    // Room for the frames as the gliders write them made at once: growing
+    // the output frame by frame would copy it again and again.
+    out.reserve(out.size() + frames.count() * kGliderFrameBytes + kMaxFrameBytes);
+    frames.append(out, static_cast<std::size_t>(-1));
+    return !frames.cut();
 }
 
 std::vector<unsigned char> inflate_head(std::span<const unsigned char> in, std::size_t n) {

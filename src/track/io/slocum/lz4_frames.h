@@ -6,19 +6,41 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace track::slocum {
 
-// The most one frame may decompress to (the gliders write 32 KiB at most).
+// What one frame decompresses to as the gliders write them, and the most
+// this reader takes.
+inline constexpr std::size_t kGliderFrameBytes = 32768;
 inline constexpr std::size_t kMaxFrameBytes = 65536;
 
+// The frames of compressed bytes, decompressed in turn. A frame that is
+// not a good LZ4 block throws miscli::Error(Failure::unreadable) naming
+// the file, the frame and its byte.
+class Frames {
+public:
+    Frames(std::string_view name, std::span<const unsigned char> in) : name_(name), in_(in) {}
+    // Decompresses frames onto the end of out until it holds `target`
+    // bytes or the frames end.
+    void append(std::vector<unsigned char>& out, std::size_t target);
+    // No frame is left; cut: the last one runs past the end of the bytes.
+    bool done() const { return at_ >= in_.size() || cut(); }
+    bool cut() const;
+    // Frames whole in the bytes, counted from the next.
+    std::size_t count() const;
+
+private:
+    std::string name_;
+    std::span<const unsigned char> in_;
+    std::size_t at_ = 0;
+    long frame_ = 0;
+};
+
 // Decompresses every whole frame of `in` onto the end of out. Returns
-// false when the last frame is cut short (its length runs past the end):
-// the frames before it are there. A frame that is not a good LZ4 block
-// throws miscli::Error(Failure::unreadable) naming `name`, the frame and
-// its byte.
+// false when the last frame is cut short: the frames before it are there.
 bool inflate(std::string_view name, std::span<const unsigned char> in, std::vector<unsigned char>& out);
 
 // Up to n bytes of the start of the plain file, from the first frame; empty

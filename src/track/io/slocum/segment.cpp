@@ -205,16 +205,24 @@ private:
 
 }  // namespace
 
-Segment read_segment(std::string_view name, std::span<const unsigned char> plain, SensorLists& lists,
-                     miscli::Notes& notes) {
-    Segment s;
+namespace {
+
+// What a segment file gives before its cycles: its list's layout, its
+// byte order and where the cycles start; no layout for a science file.
+struct Prepared {
+    const CycleLayout* layout = nullptr;
+    bool big_endian = true;
+    std::size_t at = 0;
+};
+
+Prepared prepare(std::string_view name, std::span<const unsigned char> plain, SensorLists& lists, Segment& s) {
     s.first_time = s.last_time = std::numeric_limits<double>::quiet_NaN();
     s.header = read_header(name, plain);
     const Header& h = s.header;
     const std::size_t slash = name.rfind('/');
     s.science = science_file(h, slash == std::string_view::npos ? name : name.substr(slash + 1));
     // A science file holds nothing the map needs.
-    if (s.science) return s;
+    if (s.science) return {};
     std::size_t at = h.size;
     const SensorLists::Entry* list = nullptr;
     if (h.factored) {
@@ -232,25 +240,66 @@ Segment read_segment(std::string_view name, std::span<const unsigned char> plain
                              " and " + std::to_string(h.sensors_per_cycle));
     const auto big_endian = byte_order(plain.subspan(at));
     if (!big_endian) unreadable(name, "the known bytes after the sensor list are not there");
-    at += kKnownBytes;
-    FlightSink sink(*list->layout, s);
-    const CyclesEnd end = read_cycles(*list->layout, plain.subspan(at), *big_endian, sink);
-    if (end.how == CyclesEnd::How::cut_short)
-        notes.push_back(miscli::Note::cut_short(std::string(name), end.cycles, at + end.at));
-    else if (end.how == CyclesEnd::How::damaged)
-        notes.push_back(miscli::Note::damaged_cycle(std::string(name), end.cycles, at + end.at));
-    return s;
+    return {list->layout.get(), *big_endian, at + kKnownBytes};
 }
 
-std::span<const unsigned char> plain_bytes(std::string_view name, std::span<const unsigned char> bytes,
-                                           std::vector<unsigned char>& store) {
-    if (starts_as_segment(bytes) || bytes.empty()) return bytes;
-    store.clear();
-    // A compressed file cut short inside its last frame keeps the frames
-    // before: the cycles then end early, and reading them says so.
-    if (!inflate(name, bytes, store) && store.empty())
-        unreadable(name, "its first LZ4 block is cut short");
-    return store;
+// A warning for cycles that did not end with the end mark; at is the byte
+// of the plain file where reading stopped.
+void note_end(std::string_view name, const CyclesEnd& end, std::size_t at, miscli::Notes& notes) {
+    if (end.how == CyclesEnd::How::cut_short)
+        notes.push_back(miscli::Note::cut_short(std::string(name), end.cycles, at));
+    else if (end.how == CyclesEnd::How::damaged)
+        notes.push_back(miscli::Note::damaged_cycle(std::string(name), end.cycles, at));
+}
+
+// The plain bytes a compressed file is read through, a piece at a time:
+// the header and sensor list fit in the first, the cycles go on piece by
+// piece (a whole file inflated at once would be written, and faulted in,
+// only to be read once).
+constexpr std::size_t kFirstPiece = std::size_t{4} << 20;
+constexpr std::size_t kPiece = std::size_t{256} << 10;
+
+Segment read_compressed(std::string_view name, std::span<const unsigned char> packed, SensorLists& lists,
+                        miscli::Notes& notes) {
+    Frames frames(name, packed);
+    std::vector<unsigned char> buf;
+    frames.append(buf, kFirstPiece);
+    if (buf.empty()) unreadable(name, "its first LZ4 block is cut short");
+    Segment s;
+    const Prepared p = prepare(name, buf, lists, s);
+    if (!p.layout) return s;
+    FlightSink sink(*p.layout, s);
+    CycleState state;
+    std::size_t base = 0;  // the plain file's byte at buf[0]
+    std::size_t pos = p.at;
+    for (;;) {
+        const CyclesEnd end = read_cycles(*p.layout, std::span<const unsigned char>(buf).subspan(pos), p.big_endian,
+                                          sink, state);
+        if (end.how != CyclesEnd::How::cut_short || frames.done()) {
+            note_end(name, end, base + pos + end.at, notes);
+            return s;
+        }
+        // The cycle cut short at the piece's end goes on in the next.
+        const std::size_t keep = pos + end.at;
+        buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(keep));
+        base += keep;
+        pos = 0;
+        frames.append(buf, buf.size() + kPiece);
+    }
+}
+
+}  // namespace
+
+Segment read_segment(std::string_view name, std::span<const unsigned char> bytes, SensorLists& lists,
+                     miscli::Notes& notes) {
+    if (!bytes.empty() && !starts_as_segment(bytes)) return read_compressed(name, bytes, lists, notes);
+    Segment s;
+    const Prepared p = prepare(name, bytes, lists, s);
+    if (!p.layout) return s;
+    FlightSink sink(*p.layout, s);
+    const CyclesEnd end = read_cycles(*p.layout, bytes.subspan(p.at), p.big_endian, sink);
+    note_end(name, end, p.at + end.at, notes);
+    return s;
 }
 
 bool segment_head(std::span<const unsigned char> bytes, std::vector<unsigned char>& head) {

@@ -82,18 +82,13 @@ bool science_file(const Header& h, std::string_view file_name);
 // (69696969, beyond 90 or 180 degrees, minutes of 60 or more).
 double degrees_of(double ddmm, double max_degrees);
 
-// Reads the plain bytes of a segment file (a compressed one inflated);
-// name is the file in messages. A file that ends inside a cycle, or is
+// Reads the bytes of a segment file, plain or compressed (a compressed one
+// is inflated a piece at a time); name is the file in messages. A file that ends inside a cycle, or is
 // damaged between cycles, keeps its whole cycles and adds a warning to
 // notes. A missing cache throws Failure::slocum_no_sensor_list (reason:
 // the crc, context: the folders looked in).
-Segment read_segment(std::string_view name, std::span<const unsigned char> plain, SensorLists& lists,
+Segment read_segment(std::string_view name, std::span<const unsigned char> bytes, SensorLists& lists,
                      miscli::Notes& notes);
-
-// The plain bytes of a file's bytes: themselves, or inflated into store
-// when they are a compressed twin (a last frame cut short is left out).
-std::span<const unsigned char> plain_bytes(std::string_view name, std::span<const unsigned char> bytes,
-                                           std::vector<unsigned char>& store);
 
 // Whether bytes (a file's first ones) are a segment file, plain or
 // compressed; the header's bytes (plain) are put in head when so.

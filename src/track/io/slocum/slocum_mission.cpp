@@ -300,10 +300,9 @@ SensorLists lists_for(const std::string& folder, const Options& options) {
     return SensorLists(std::move(places));
 }
 
-Segment read_path(const std::string& path, SensorLists& lists, miscli::Notes& notes, std::vector<unsigned char>& bytes,
-                  std::vector<unsigned char>& store) {
+Segment read_path(const std::string& path, SensorLists& lists, miscli::Notes& notes, std::vector<unsigned char>& bytes) {
     read_whole(path, bytes);
-    return read_segment(path, plain_bytes(path, bytes, store), lists, notes);
+    return read_segment(path, bytes, lists, notes);
 }
 
 void one_dive(const Segment& s, DiveTable& t) {
@@ -323,16 +322,15 @@ bool is_segment_file(const std::string& path) {
 void read_file(const std::string& path, DiveTable& t, miscli::Notes& notes, const Options& options) {
     const fs::path folder = fs::path(path).parent_path();
     SensorLists lists = lists_for(folder.empty() ? std::string(".") : folder.string(), options);
-    std::vector<unsigned char> bytes, store;
-    const Segment s = read_path(path, lists, notes, bytes, store);
+    std::vector<unsigned char> bytes;
+    const Segment s = read_path(path, lists, notes, bytes);
     if (s.science) throw miscli::Error(miscli::Failure::slocum_science_only, path);
     one_dive(s, t);
 }
 
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, SensorLists& lists, DiveTable& t,
                  miscli::Notes& notes) {
-    std::vector<unsigned char> store;
-    const Segment s = read_segment(name, plain_bytes(name, bytes, store), lists, notes);
+    const Segment s = read_segment(name, bytes, lists, notes);
     if (s.science) throw miscli::Error(miscli::Failure::slocum_science_only, std::string(name));
     one_dive(s, t);
 }
@@ -356,14 +354,14 @@ bool read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
     };
     std::map<std::string, Missing> missing;  // by crc, in the order met
     std::vector<std::string> missing_order;
-    std::vector<unsigned char> bytes, store;
+    std::vector<unsigned char> bytes;
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t i = 0; i < dives.size(); ++i) {
             const Listed& f = *dives[i].file;
             const bool factored = f.header && f.header->factored;
             if ((pass == 0) == factored) continue;
             try {
-                read[i] = read_path(f.path, lists, file_notes[i], bytes, store);
+                read[i] = read_path(f.path, lists, file_notes[i], bytes);
             } catch (const miscli::Error& e) {
                 if (e.failure() == miscli::Failure::slocum_no_sensor_list) {
                     auto [it, fresh] = missing.emplace(e.reason(), Missing{f.path});
