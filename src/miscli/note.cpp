@@ -98,6 +98,14 @@ std::string note_line(const Note& n) {
         return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page";
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
+    case NoteKind::cut_short:
+        return " warning: " + n.subject + " ends inside a cycle (byte " + n.context + "): its " + n.detail +
+               " whole cycles are read";
+    case NoteKind::damaged_cycle:
+        return " warning: " + n.subject + " is damaged at byte " + n.context + " (not the start of a cycle): its " +
+               n.detail + " cycles before are read";
+    case NoteKind::no_currents:
+        return " warning: " + n.subject + " holds no depth-averaged currents: the map has no current arrows";
     case NoteKind::target_far:
     case NoteKind::target_decimal: {
         const std::string far = " warning: Targets file " + n.subject + ", line " + n.detail + ": target " + n.context +

@@ -33,6 +33,14 @@ enum class NoteKind : unsigned char {
     fit_unused,
     // --year when the files of the mission subject carry their own times.
     year_unused,
+    // A segment file subject that ends inside a cycle, at byte context:
+    // its detail whole cycles are read.
+    cut_short,
+    // A segment file subject whose cycle at byte context does not start as
+    // a cycle does: its detail cycles before are read.
+    damaged_cycle,
+    // A mission file subject that holds no depth-averaged currents.
+    no_currents,
     // A target (context) of the targets file subject, at its line (detail),
     // lies others[0] km from every dive of the mission; target_decimal:
     // and its values others[1] ("lat", "lon", "lat and lon"), read as
@@ -64,6 +72,13 @@ struct Note {
     }
     static Note fit_unused() { return {NoteKind::fit_unused, {}, {}, {}, {}}; }
     static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
+    static Note cut_short(std::string file, long cycles, unsigned long long at) {
+        return {NoteKind::cut_short, std::move(file), std::to_string(cycles), std::to_string(at), {}};
+    }
+    static Note damaged_cycle(std::string file, long cycles, unsigned long long at) {
+        return {NoteKind::damaged_cycle, std::move(file), std::to_string(cycles), std::to_string(at), {}};
+    }
+    static Note no_currents(std::string file) { return {NoteKind::no_currents, std::move(file), {}, {}, {}}; }
     static Note target_far(std::string file, std::size_t line, std::string target, long km,
                            std::string decimal_keys) {
         if (decimal_keys.empty())

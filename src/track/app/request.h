@@ -54,6 +54,8 @@ struct Request {
     bool mission_extent = false;
     // Pictures drawn at once by --each-dive; 0: one per processor.
     int jobs = 0;
+    // A folder of Slocum sensor list cache files, looked in first ("": none).
+    std::string sensor_cache;
 };
 
 }  // namespace track
