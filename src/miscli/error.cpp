@@ -114,6 +114,11 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
 
 }  // namespace
 
+std::string command_line(const Error& e) {
+    const bool unopened = e.failure() == Failure::no_file || e.failure() == Failure::grid_file_unopened;
+    return unopened && !e.reason().empty() ? e.line() + ": " + e.reason() : e.line();
+}
+
 std::string console_line(Failure failure, const std::string& subject, const std::string& reason,
                          const std::string& context) {
     switch (failure) {

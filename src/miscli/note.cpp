@@ -63,7 +63,7 @@ void write(Writer& w, const Note& n) {
 std::optional<Note> read(Reader& r) {
     Note n;
     std::uint32_t kind = 0, failure = 0, others = 0;
-    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::year_unused)) return std::nullopt;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::year_early)) return std::nullopt;
     if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
     n.kind = static_cast<NoteKind>(kind);
     n.failure = static_cast<Failure>(failure);
@@ -77,6 +77,16 @@ std::string others_text(const std::vector<std::string>& others) {
     std::string text;
     for (const std::string& o : others) text += (text.empty() ? "" : ", ") + o;
     return text;
+}
+
+// Why an option does nothing in a run.
+std::string unused_why(const std::string& option) {
+    if (option == "--fit") return "no output is a PDF, SVG, PNG or WebP picture or a web page";
+    if (option == "--annotate") return "no output is a picture (the web page always shows the title and the ring)";
+    if (option == "--extent") return "no output draws the map";
+    if (option == "--size") return "no output is a PNG or WebP picture";
+    if (option == "--jobs") return "only --each-dive draws pictures at once";
+    return "nothing in this run uses it";
 }
 
 }  // namespace
@@ -94,10 +104,12 @@ std::string note_line(const Note& n) {
         return " The map lies wholly outside the grid of " + n.subject;
     case NoteKind::file_skipped:
         return console_line(n.failure, n.subject, n.detail, n.context) + "; skipped";
-    case NoteKind::fit_unused:
-        return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page";
+    case NoteKind::option_unused:
+        return " warning: " + n.subject + " is ignored: " + unused_why(n.subject);
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
+    case NoteKind::year_early:
+        return " warning: --year " + n.subject + " is before 1900: the times are dated in that year (give it whole, as 2025)";
     }
     return {};
 }

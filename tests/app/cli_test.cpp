@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -93,10 +94,13 @@ TEST_F(CommandLine, HelpListsEveryOptionWithItsDefault) {
     EXPECT_EQ(run("--bogus --help").out, o.out);
 }
 
-TEST_F(CommandLine, VersionIsOneLine) {
-    const Outcome o = run("--version");
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "track 1.0.0\n");
+TEST_F(CommandLine, VersionIsOneLineWhateverElseIsGiven) {
+    for (const char* args : {"--version", "--version S.SCI", "--versoin --version", "--version --dives x"}) {
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 0) << args;
+        EXPECT_EQ(o.out, "track 1.0.0\n") << args;
+        EXPECT_EQ(o.err, "") << args;
+    }
 }
 
 TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
@@ -105,7 +109,15 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         const char* args;
         std::string line;
     } cases[] = {
-        {"--bogus S.SCI B.bathy", "The following argument was not expected: --bogus" + extras_hint},
+        // A mistyped option is named, with the nearest option when one is
+        // close, before any file it leaves without a place.
+        {"--bogus S.SCI B.bathy", "unknown option --bogus"},
+        {"--tragets t.targets S.SCI B.bathy", "unknown option --tragets; did you mean --targets?"},
+        {"--versoin", "unknown option --versoin; did you mean --version?"},
+        {"--dives=1,3 --scal=2 S.SCI B.bathy", "unknown option --scal; did you mean --scale?"},
+        {"--dives -3,5 --extnet mission S.SCI B.bathy", "unknown option --extnet; did you mean --extent?"},
+        {"-o -y.png -x S.SCI B.bathy", "unknown option -x"},
+        {"-qx S.SCI B.bathy", "unknown option -x"},
         {"S.SCI", "BATHYFILE is required"},
         {"S.SCI B.bathy extra", "The following argument was not expected: extra" + extras_hint},
         // One -o takes one name: a second picture name is a positional
@@ -172,7 +184,6 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--each-dive --jobs 0 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
         {"--each-dive --jobs 257 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
         {"--each-dive --jobs two -o d%d.png S.SCI B.bathy", "--jobs: \"two\" is not an integer"},
-        {"--jobs 2 -o d%d.png S.SCI B.bathy", "--jobs: only with --each-dive"},
         {"--extent all -o d%d.png S.SCI B.bathy", "--extent: \"all\" is not dives or mission"},
         {"--target A -o a.csv S.SCI B.bathy", "--target: only with --targets"},
         {"--targets '' -o a.csv S.SCI B.bathy", "--targets: FILE is empty"},
@@ -195,7 +206,7 @@ TEST_F(CommandLine, TargetsFileFaultsEndTheRunAndGoodOnesAddColumns) {
         const char* args;
         const char* line;
     } cases[] = {
-        {"--targets none.targets", "track: No file none.targets to read\n"},
+        {"--targets none.targets", "track: No file none.targets to read: No such file or directory\n"},
         {"--targets bad.targets", "track: Targets file bad.targets, line 2: goto names \"Z\", which no target of the file is\n"},
         {"--targets t.csv --target C", "track: --target: no target named \"C\" in t.csv\n"},
     };
@@ -239,10 +250,22 @@ TEST_F(CommandLine, RefusedValuesEndWithTheDialoguesLine) {
     }
     const Outcome none = run("-o map.png none.SCI B.bathy");
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "track: No file none.SCI to read\ntrack: Cannot plot without the science file none.SCI\n");
+    // The system's reason follows the reader's line (the dialogue prints
+    // the line alone).
+    EXPECT_EQ(none.err, "track: No file none.SCI to read: No such file or directory\n"
+                        "track: Cannot plot without the science file none.SCI\n");
     const Outcome grid = run("-o map.png S.SCI none.bathy");
     EXPECT_EQ(grid.status, 1);
-    EXPECT_EQ(grid.err, "track: Could not open XYMAP file none.bathy\n");
+    EXPECT_EQ(grid.err, "track: Could not open XYMAP file none.bathy: No such file or directory\n");
+    fs::create_directory(at("locked"));
+    qpltest::write_file(at("locked/B.bathy"), "");
+    fs::permissions(at("locked/B.bathy"), fs::perms::none);
+    const Outcome locked = run("-o map.png S.SCI locked/B.bathy");
+    fs::remove_all(at("locked"));
+    EXPECT_EQ(locked.status, 1);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(locked.err, "track: Could not open XYMAP file locked/B.bathy: Permission denied\n");
+    }
     EXPECT_EQ(made(), Names{});
 }
 
@@ -441,9 +464,15 @@ TEST_F(CommandLine, OutputNamesUpToTheLongestTheFolderTakes) {
     EXPECT_EQ(made(), Names{});
 }
 
-// Options that no output uses say so, once each, and the run goes on.
+// Options that do nothing in a run say so, once each, and the run goes on.
 TEST_F(CommandLine, IgnoredOptionsWarn) {
     const std::string fit = "track: warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page\n";
+    const std::string annotate =
+        "track: warning: --annotate is ignored: no output is a picture (the web page always shows the title and the "
+        "ring)\n";
+    const std::string extent = "track: warning: --extent is ignored: no output draws the map\n";
+    const std::string size = "track: warning: --size is ignored: no output is a PNG or WebP picture\n";
+    const std::string jobs = "track: warning: --jobs is ignored: only --each-dive draws pictures at once\n";
     const struct {
         const char* args;
         std::string err;
@@ -454,6 +483,24 @@ TEST_F(CommandLine, IgnoredOptionsWarn) {
         {"--fit page -o b.eps -o b.png", ""},
         {"--fit map -o - --format svg", ""},
         {"--year 2025 -o c.csv", ""},
+        {"--annotate -o c.csv", annotate},
+        {"--annotate -o c.html -o c.kml", annotate},
+        {"--annotate -o c.eps", ""},
+        {"--annotate -o - --format webp", ""},
+        {"--extent mission -o c.csv", extent},
+        {"--extent dives -o c.csv", ""},
+        {"--extent mission -o c.kml", ""},
+        {"--extent mission -o c.geojson -o c.csv", ""},
+        {"--size 300 -o c.pdf -o c.csv", size},
+        {"--size 300 -o - --format png", ""},
+        {"--size 300x200 -o c.webp", ""},
+        {"--jobs 2 -o d%d.csv", jobs},
+        {"--jobs 1 --each-dive --dives 1,2 -o d%d.csv", ""},
+        {"--annotate --extent mission --size 300 --jobs 2 --fit map -o c.csv", fit + annotate + extent + size + jobs},
+        // A year given short dates the mission in the first century.
+        {"--year 25 -o c.csv", "track: warning: --year 25 is before 1900: the times are dated in that year (give it "
+                               "whole, as 2025)\n"},
+        {"--year 1900 -o c.csv", ""},
     };
     for (const auto& c : cases) {
         const Outcome o = run(std::string("--quiet ") + c.args + " S.SCI B.bathy");

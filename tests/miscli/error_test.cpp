@@ -73,6 +73,25 @@ TEST(Error, EachKindHasItsLineAndOnlyFileFaultsMaySkip) {
     }
 }
 
+// From the command line an input that could not be opened says the
+// system's reason after the reader's line; every other line is the same.
+TEST(Error, TheCommandLinesLineAddsTheSystemsReasonToAnUnopenedInput) {
+    const struct {
+        Error error;
+        std::string line;
+    } cases[] = {
+        {Error(Failure::no_file, "m.SCI", "Permission denied"), " No file m.SCI to read: Permission denied"},
+        {Error(Failure::no_file, "m.SCI"), " No file m.SCI to read"},
+        {Error(Failure::grid_file_unopened, "G.DAT", "No such file or directory"),
+         " Could not open XYMAP file G.DAT: No such file or directory"},
+        {Error(Failure::sci_header, {}, "3"), " KORVEN read err in RD_SCI header, dive 3"},
+        {Error(Failure::unreadable, "p.nc", "NetCDF: HDF error"), " Cannot read p.nc: NetCDF: HDF error"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::command_line(c.error), c.line);
+    // The dialogue's line stays as its operators know it.
+    EXPECT_EQ(Error(Failure::no_file, "m.SCI", "Permission denied").line(), " No file m.SCI to read");
+}
+
 TEST(Error, ANameWithAnyByteIsKeptWhole) {
     const std::string name("a\0b.SCI", 7);
     const Error e(Failure::no_file, name, {});

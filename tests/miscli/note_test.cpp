@@ -26,6 +26,9 @@ TEST(Note, EachKindHasItsLine) {
          " Cannot read m/p1.nc: NetCDF: HDF error; skipped"},
         {Note::skipped(miscli::Error(miscli::Failure::out_of_time, "m/p2.nc", {}, "the work")),
          " Cannot read m/p2.nc: the work did not finish reading this file in its time; skipped"},
+        {Note::option_unused("--jobs"), " warning: --jobs is ignored: only --each-dive draws pictures at once"},
+        {Note::year_early(25),
+         " warning: --year 25 is before 1900: the times are dated in that year (give it whole, as 2025)"},
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
@@ -55,6 +58,7 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::map_outside("F.nc", true),
         Note::skipped(miscli::Error(miscli::Failure::crashed, odd, "11", "the work")),
         Note::grid_variable("G.nc", "depth", {}),
+        Note::year_early(25),
     };
     const std::string bytes = miscli::encode_notes(notes);
     EXPECT_EQ(miscli::decode_notes(bytes), notes);

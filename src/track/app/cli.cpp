@@ -6,6 +6,8 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "miscli/console.h"
 #include "miscli/freeform.h"
@@ -119,7 +121,6 @@ void take_archive_options(Request& r, const CLI::App& app, const OptionTexts& o)
         throw Usage{"--extent: \"" + o.extent + "\" is not dives or mission"};
     r.mission_extent = extent == "mission";
     if (app.count("--jobs")) {
-        if (!o.each_dive) throw Usage{"--jobs: only with --each-dive"};
         r.jobs = int_of("--jobs", o.jobs);
         if (r.jobs < 1 || r.jobs > kMaxJobs) throw Usage{"--jobs: N must be 1 to " + std::to_string(kMaxJobs)};
     }
@@ -288,6 +289,7 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
         throw Usage{"--output: at most " + std::to_string(kMaxOutputs) + " files in one run"};
     take_outputs(r, app, o);
     take_size(r, o.size);
+    r.size_given = app.count("--size") > 0;
     if (app.count("--fit")) {
         const std::string f = lower(o.fit);
         if (f == "page")
@@ -313,6 +315,73 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
     return r;
 }
 
+// The edit distance of a and b, a swap of two neighbours counting one
+// ("--tragets" is one from "--targets").
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The first argument written as an option that no option of app is, with
+// the known option nearest to it when one is close; "" when every one is
+// known. Values are stepped over as the parser takes them: the argument
+// after an option that takes one ("--dives -3,5"), everything after "--".
+std::string unknown_option(const CLI::App& app, const std::vector<std::string>& args) {
+    const auto find = [&](const std::string& name) -> const CLI::Option* {
+        for (const CLI::Option* opt : app.get_options())
+            if (opt->check_name(name)) return opt;
+        return nullptr;
+    };
+    const auto nearest = [&](const std::string& name) {
+        std::string line = "unknown option " + name;
+        std::string near;
+        std::size_t best = 3;  // closer than this: a slip of the keys
+        for (const CLI::Option* known : app.get_options()) {
+            for (const std::string& l : known->get_lnames()) {
+                const std::size_t d = distance(name, "--" + l);
+                if (d < best) {
+                    best = d;
+                    near = "--" + l;
+                }
+            }
+        }
+        return near.empty() ? line : line + "; did you mean " + near + "?";
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") break;
+        if (a.size() < 2 || a[0] != '-') continue;
+        if (a[1] == '-') {
+            // "--name=value" carries its value.
+            const std::size_t eq = a.find('=');
+            const CLI::Option* opt = find(a.substr(0, eq));
+            if (!opt) return nearest(a.substr(0, eq));
+            if (opt->get_expected_min() > 0 && eq == std::string::npos) ++i;
+            continue;
+        }
+        // "-qo FILE", "-oFILE": flags, then at most one option with its value.
+        for (std::size_t k = 1; k < a.size(); ++k) {
+            const std::string name = std::string("-") + a[k];
+            const CLI::Option* opt = find(name);
+            if (!opt) return nearest(name);
+            if (opt->get_expected_min() > 0) {
+                if (k + 1 == a.size()) ++i;
+                break;
+            }
+        }
+    }
+    return "";
+}
+
 bool has(const std::vector<std::string>& args, const char* word) {
     return std::find(args.begin(), args.end(), word) != args.end();
 }
@@ -328,12 +397,20 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     declare_options(app, texts);
     std::vector<const char*> argv{"track"};
     for (const std::string& a : args) argv.push_back(a.c_str());
+    // The help and version flags alone make any other fault moot.
+    const auto help_or_version = [&]() -> std::optional<CommandLine> {
+        if (has(args, "--help") || has(args, "-h")) return help_of(app);
+        if (has(args, "--version")) return version_text();
+        return std::nullopt;
+    };
+    // An option mistyped is named before the arguments it leaves without
+    // a place (a mistyped option's value is read as one of the files).
+    if (const std::string unknown = unknown_option(app, args); !unknown.empty())
+        return help_or_version().value_or(usage_error(unknown));
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::Error& e) {
-        // The help and version flags alone make any other fault moot.
-        if (has(args, "--help") || has(args, "-h")) return help_of(app);
-        if (has(args, "--version")) return version_text();
+        if (auto shown = help_or_version()) return *shown;
         if (dynamic_cast<const CLI::ExtrasError*>(&e))
             return usage_error(std::string(e.what()) + " (one SCIFILE, one BATHYFILE, and -o before each output)");
         return usage_error(e.what());

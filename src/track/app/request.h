@@ -29,6 +29,7 @@ struct Request {
     std::string stdout_format;  // the extension of the format of "-" (".png")
     int width_px = 1058;     // picture size of a PNG or WebP output
     int height_px = 894;     // 0: the height that keeps the shape of what the picture shows
+    bool size_given = false;  // --size was given (else the two above are the default)
     // What a picture file shows: automatic is the drawing for PNG and
     // WebP, the page for PDF and SVG; the EPS hard copy is always the page.
     enum class Fit { automatic, page, map };
@@ -52,7 +53,8 @@ struct Request {
     // those of the whole range (--each-dive) or of every dive of the file
     // (a single picture), so that the pictures of a mission line up.
     bool mission_extent = false;
-    // Pictures drawn at once by --each-dive; 0: one per processor.
+    // Pictures drawn at once by --each-dive; 0: one per processor (a
+    // number given without --each-dive is said to do nothing).
     int jobs = 0;
 };
 
