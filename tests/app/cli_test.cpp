@@ -185,6 +185,13 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--each-dive --jobs 257 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
         {"--each-dive --jobs two -o d%d.png S.SCI B.bathy", "--jobs: \"two\" is not an integer"},
         {"--extent all -o d%d.png S.SCI B.bathy", "--extent: \"all\" is not dives or mission"},
+        // Two patterns that give one file for two dives of the run.
+        {"--each-dive -o 'o/a%d.csv' -o 'o/a1%d.csv' S.SCI B.bathy",
+         "--output: \"o/a%d.csv\" for dive 11 and \"o/a1%d.csv\" for dive 1 both name o/a11.csv"},
+        {"--dives 5,5000 -o 'dv%04d.png' -o 'dv%d.png' S.SCI B.bathy",
+         "--output: \"dv%04d.png\" for dive 1000 and \"dv%d.png\" for dive 1000 both name dv1000.png"},
+        {"--dives 5,50 -o 'dv%02d.png' -o 'dv50.png' S.SCI B.bathy",
+         "--output: \"dv%02d.png\" for dive 50 and \"dv50.png\" both name dv50.png"},
         {"--target A -o a.csv S.SCI B.bathy", "--target: only with --targets"},
         {"--targets '' -o a.csv S.SCI B.bathy", "--targets: FILE is empty"},
     };

@@ -14,6 +14,7 @@
 #include "miscli/number_text.h"
 #include "track/app/output_name.h"
 #include "track/app/output_formats.h"
+#include "track/model/dives.h"
 
 #ifndef TRACK_VERSION
 #define TRACK_VERSION "unknown"
@@ -242,6 +243,22 @@ std::optional<qpl::Orientation> orient_of(const std::string& orientation) {
     throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
 }
 
+// Two outputs that would write one file for the dives the run can draw
+// (the range of --dives, within the table's capacity): the second would
+// overwrite the first, or the first another dive's file.
+void refuse_colliding_names(const Request& r) {
+    const int first = r.all_dives ? 1 : std::max(r.first, 1);
+    const int last = r.all_dives ? MXPR : std::min(r.last, MXPR);
+    const auto c = colliding_names(r.outputs, first, last);
+    if (!c) return;
+    const auto which = [&](std::size_t i, int dive) {
+        const std::string& p = r.outputs[i];
+        return "\"" + p + "\"" + (names_dive(p) ? " for dive " + std::to_string(dive) : std::string());
+    };
+    throw Usage{"--output: " + which(c->first_pattern, c->first_dive) + " and " +
+                which(c->second_pattern, c->second_dive) + " both name " + c->name};
+}
+
 // The files to write: each a name of a known format, or "-" for standard
 // output in the format --format names; no file twice.
 void take_outputs(Request& r, const CLI::App& app, const OptionTexts& o) {
@@ -268,6 +285,7 @@ void take_outputs(Request& r, const CLI::App& app, const OptionTexts& o) {
         seen.push_back(same);
     }
     r.outputs = o.outputs;
+    refuse_colliding_names(r);
 }
 
 // The answers of checked option texts; throws Usage for the first that
