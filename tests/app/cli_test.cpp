@@ -540,6 +540,16 @@ TEST_F(CommandLine, SizeByWidthAndOutputToAPipe) {
                            "t=$(convert " + q + "tall.png' -trim -format '%h' info:); "
                            "[ \"$h\" -ge \"$t\" ] && [ \"$h\" -le $((t + 100)) ]").c_str()),
               0);
+    // A width whose shape would make the picture taller than 10000 pixels:
+    // the height is 10000 and the width as narrow as the shape asks (that
+    // of the 545 pixels wide picture, 1000 high).
+    ASSERT_EQ(run("--quiet --size 6000 -o big.png S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run("--quiet --size 545 -o small.png S.SCI B.bathy").status, 0);
+    EXPECT_EQ(std::system(("test \"$(identify -format '%h' " + q + "small.png')\" = 1000").c_str()), 0);
+    EXPECT_EQ(std::system(("test \"$(identify -format '%h' " + q + "big.png')\" = 10000 && "
+                           "w=$(identify -format '%w' " + q + "big.png') && [ \"$w\" -ge 5440 ] && [ \"$w\" -le 5460 ]")
+                              .c_str()),
+              0);
     // -o - sends the same bytes as the file, and nothing else.
     for (const char* format : {"png", "csv", "html"}) {
         const Outcome file = run(std::string("--quiet -o f.") + format + " S.SCI B.bathy");

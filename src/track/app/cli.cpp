@@ -12,6 +12,7 @@
 #include "miscli/console.h"
 #include "miscli/freeform.h"
 #include "miscli/number_text.h"
+#include "qpl/devices/device.h"
 #include "track/app/output_name.h"
 #include "track/app/output_formats.h"
 #include "track/model/dives.h"
@@ -25,7 +26,7 @@ namespace track {
 namespace {
 
 constexpr int kMaxSmooth = 10000;
-constexpr int kMaxPixels = 10000;
+constexpr int kMaxPixels = qpl::kLargestPictureSide;
 constexpr std::size_t kMaxOutputs = 16;
 constexpr int kMinYear = 1, kMaxYear = 9999;
 constexpr int kMaxJobs = 256;
@@ -191,8 +192,9 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "The format of -o - (standard output), by the extension's name: " + output_format_names())
         ->type_name("FORMAT");
     app.add_option("--size", o.size,
-                   "PNG and WebP picture size in pixels; a width alone keeps the shape of what the picture "
-                   "shows (default 1058x894)")
+                   "PNG and WebP picture size in pixels, 1 to " + std::to_string(kMaxPixels) +
+                       " each way; a width alone keeps the shape of what the picture shows, within " +
+                       std::to_string(kMaxPixels) + " each way (default 1058x894)")
         ->type_name("W|WxH");
     app.add_option("--fit", o.fit,
                    "What a picture shows: map (the drawing with a small margin) or page (the whole page) "
