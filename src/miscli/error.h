@@ -104,6 +104,9 @@ enum class Failure {
     targets_field_count,
     // --target names (reason) no target of the file `subject`.
     targets_unknown_start,
+    // The threads of a run of every dive's files: subject of them (--jobs)
+    // could not be started, for reason (the system's).
+    workers_unstarted,
     // The system failed us (a process, a pipe, memory, a file we write):
     // never the input's fault, so it always ends the run. Stays the last
     // kind: a kind read back from a reader process is checked against it.

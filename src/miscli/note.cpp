@@ -63,7 +63,7 @@ void write(Writer& w, const Note& n) {
 std::optional<Note> read(Reader& r) {
     Note n;
     std::uint32_t kind = 0, failure = 0, others = 0;
-    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::year_early)) return std::nullopt;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::jobs_by_memory)) return std::nullopt;
     if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
     n.kind = static_cast<NoteKind>(kind);
     n.failure = static_cast<Failure>(failure);
@@ -108,6 +108,10 @@ std::string note_line(const Note& n) {
         return " warning: " + n.subject + " is ignored: " + unused_why(n.subject);
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
+    case NoteKind::jobs_by_memory:
+        return " warning: " + n.detail + " pictures drawn at once, not " + n.subject + ": each takes about " +
+               n.context + " MB and " + (n.others.empty() ? std::string("?") : n.others.front()) +
+               " MB of memory are available (--jobs)";
     case NoteKind::year_early:
         return " warning: --year " + n.subject + " is before 1900: the times are dated in that year (give it whole, as 2025)";
     }

@@ -36,6 +36,10 @@ enum class NoteKind : unsigned char {
     year_unused,
     // --year (subject) before 1900: most likely a year given short ("25").
     year_early,
+    // A run of every dive's files draws detail pictures at once, not
+    // subject (--jobs, or one per processor), as each takes about context
+    // MB and others MB (its one string) are available.
+    jobs_by_memory,
 };
 
 struct Note {
@@ -56,6 +60,10 @@ struct Note {
     }
     static Note option_unused(std::string option) { return {NoteKind::option_unused, std::move(option), {}, {}, {}}; }
     static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
+    static Note jobs_by_memory(int asked, int drawn, long mb_each, long mb_available) {
+        return {NoteKind::jobs_by_memory, std::to_string(asked), std::to_string(drawn), std::to_string(mb_each),
+                {std::to_string(mb_available)}};
+    }
     static Note year_early(int year) { return {NoteKind::year_early, std::to_string(year), {}, {}, {}}; }
     bool operator==(const Note&) const = default;
 };

@@ -564,6 +564,17 @@ TEST_F(CommandLine, SizeByWidthAndOutputToAPipe) {
     EXPECT_EQ(failed.out, "");
 }
 
+// Threads that cannot start (here: a stack limit no thread's stack fits)
+// end the run with one line that names --jobs, and no file.
+TEST_F(CommandLine, ThreadsThatCannotStartNameJobs) {
+    const Outcome o = run("-q --each-dive --jobs 2 --dives 1,20 -o 'd%d.csv' S.SCI B.bathy", "", "ulimit -s 1000000000; ");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(o.err.starts_with("track: Cannot start 2 threads to draw the pictures at once: ")) << o.err;
+    EXPECT_TRUE(o.err.ends_with("; give a smaller --jobs\n")) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    EXPECT_EQ(made(), Names{});
+}
+
 // Bytes of outside data that a terminal would obey are shown as '?'.
 TEST_F(CommandLine, ControlBytesDoNotReachTheTerminal) {
     qpltest::write_file(at("T.bathy"), "\x1b]0;pwned\x07 \x1b[2J grid\n" +

@@ -65,6 +65,9 @@ TEST(Error, EachKindHasItsLineAndOnlyFileFaultsMaySkip) {
          " No output format for a.xyz: give a name ending in .EPS .pdf", false},
         {Error(Failure::shade_points, {}, "5000"), " Increase MXPQ of SHADE 5000", false},
         {Error(Failure::grey_levels, {}, "40"), " Too many grey levels for DEFGRAY: 40 (at most 32)", false},
+        {Error(Failure::workers_unstarted, "8", "Resource temporarily unavailable"),
+         " Cannot start 8 threads to draw the pictures at once: Resource temporarily unavailable; give a smaller --jobs",
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.line(), c.line);

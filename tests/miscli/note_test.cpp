@@ -29,6 +29,9 @@ TEST(Note, EachKindHasItsLine) {
         {Note::option_unused("--jobs"), " warning: --jobs is ignored: only --each-dive draws pictures at once"},
         {Note::year_early(25),
          " warning: --year 25 is before 1900: the times are dated in that year (give it whole, as 2025)"},
+        {Note::jobs_by_memory(8, 3, 420, 1300),
+         " warning: 3 pictures drawn at once, not 8: each takes about 420 MB and 1300 MB of memory are available "
+         "(--jobs)"},
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
@@ -59,6 +62,7 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::skipped(miscli::Error(miscli::Failure::crashed, odd, "11", "the work")),
         Note::grid_variable("G.nc", "depth", {}),
         Note::year_early(25),
+        Note::jobs_by_memory(8, 3, 420, 1300),
     };
     const std::string bytes = miscli::encode_notes(notes);
     EXPECT_EQ(miscli::decode_notes(bytes), notes);

@@ -7,15 +7,20 @@
 #include <csignal>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "miscli/error.h"
 #include "miscli/note.h"
+#include "qpl/devices/device.h"
 #include "qpl/plot.h"
+#include "track/app/output_formats.h"
 #include "track/app/picture.h"
 #include "track/app/progress.h"
 #include "track/export/dive_export.h"
@@ -131,11 +136,57 @@ void draw_dives(Archive& a) {
     a.working.fetch_sub(1);
 }
 
+// The memory a worker may take: what the system has available, within
+// the limit of the run's control group; nothing when neither is known.
+std::optional<long long> available_bytes() {
+    std::optional<long long> avail;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long long kb = 0;
+    std::string unit;
+    while (meminfo >> key >> kb) {
+        std::getline(meminfo, unit);
+        if (key == "MemAvailable:") avail = kb * 1024;
+    }
+    std::ifstream max_file("/sys/fs/cgroup/memory.max"), current_file("/sys/fs/cgroup/memory.current");
+    long long limit = 0, used = 0;
+    if ((max_file >> limit) && (current_file >> used)) {
+        const long long left = std::max(0LL, limit - used);
+        avail = avail ? std::min(*avail, left) : left;
+    }
+    return avail;
+}
+
+// About what one worker takes: the pixels of its largest picture (the
+// surface and what its encoder makes of it, some 8 bytes a pixel; a width
+// alone taken at a page's shape), the grid's storage when each picture
+// reads its own window, and its plot context and rows.
+long long worker_bytes(const Request& r, bool own_grid) {
+    constexpr long long kBase = 32LL << 20;
+    constexpr long long kPerPixel = 8;
+    long long pixels = 0;
+    for (const std::string& out : r.outputs) {
+        const OutputFormat* f = find_output_format(out);
+        if (!f || !f->takes_size()) continue;
+        const long long w = r.width_px;
+        const long long h = r.height_px > 0 ? r.height_px : std::min<long long>(qpl::kLargestPictureSide, w * 5 / 4);
+        pixels = std::max(pixels, w * h);
+    }
+    return kBase + kPerPixel * pixels + (own_grid ? static_cast<long long>(sizeof(BathyGrid)) : 0);
+}
+
 // The number of workers: --jobs, else one per processor; never more than
-// the dives.
-int worker_count(const Request& r, int dives) {
+// the dives, nor than the memory available holds (said when it lowers
+// them).
+int worker_count(const Request& r, int dives, bool own_grid, const miscli::Console& console) {
     const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    return std::clamp(r.jobs > 0 ? r.jobs : cores, 1, std::max(1, dives));
+    const int asked = std::clamp(r.jobs > 0 ? r.jobs : cores, 1, std::max(1, dives));
+    const auto avail = available_bytes();
+    if (!avail) return asked;
+    const long long each = worker_bytes(r, own_grid);
+    const int fit = static_cast<int>(std::clamp<long long>(*avail / each, 1, asked));
+    if (fit < asked) console.notes({miscli::Note::jobs_by_memory(asked, fit, each >> 20, *avail >> 20)});
+    return fit;
 }
 
 // The interrupts a run answers by finishing the dives being written.
@@ -164,7 +215,12 @@ int run_workers(Archive& a, int workers) {
         a.working.fetch_sub(workers - static_cast<int>(threads.size()));
         for (std::thread& t : threads) t.join();
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        throw;
+        try {
+            throw;
+        } catch (const std::system_error& e) {
+            // No room for one more thread (its stack, the system's count).
+            throw miscli::Error(miscli::Failure::workers_unstarted, std::to_string(workers), e.code().message());
+        }
     }
     int caught = 0;
     const timespec tick{0, 100'000'000};
@@ -201,7 +257,7 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
         a.one_map = own_map(a, sel, *mission_grid);
     }
     a.next.store(sel.first);
-    const int caught = run_workers(a, worker_count(r, sel.last - sel.first + 1));
+    const int caught = run_workers(a, worker_count(r, sel.last - sel.first + 1, !r.mission_extent, console));
     if (caught != 0) {
         progress.clear();
         std::signal(caught, SIG_DFL);

@@ -112,7 +112,7 @@ void declare_archive_options(CLI::App& app, OptionTexts& o) {
         ->type_name("dives|mission");
     app.add_option("--jobs", o.jobs,
                    "Pictures --each-dive draws at once, 1 to " + std::to_string(kMaxJobs) +
-                       " (default: the number of processors)")
+                       ", lowered to what the memory available holds (default: the number of processors)")
         ->type_name("N");
 }
 
