@@ -21,6 +21,7 @@
 #include "qpl/devices/device.h"
 #include "qpl/plot.h"
 #include "track/app/output_formats.h"
+#include "track/app/output_name.h"
 #include "track/app/picture.h"
 #include "track/app/progress.h"
 #include "track/export/dive_export.h"
@@ -41,7 +42,8 @@ struct Archive {
     const Request& request;
     const ManyMapsBathy& bathy;
     const miscli::Console& console;
-    Selection sel;            // the dives whose files are written, and the three numbers
+    Selection sel;            // the range F..L, and the three numbers
+    int last = 0;             // the last dive whose files are written
     // --extent mission: the one map every picture is drawn on.
     std::optional<Plan> one_map;
     Progress& progress;
@@ -121,7 +123,7 @@ void draw_dives(Archive& a) {
         const auto w = std::make_unique<Worker>();
         while (!a.stop.load()) {
             const int d = a.next.fetch_add(1);
-            if (d > a.sel.last) break;
+            if (d > a.last) break;
             if (write_dive(a, *w, d))
                 a.files.fetch_add(static_cast<long>(a.request.outputs.size()));
             else
@@ -239,8 +241,18 @@ int run_workers(Archive& a, int workers) {
 
 }  // namespace
 
-void write_each_dive(const Mission& m, const Selection& sel, const Request& r, const miscli::InputName& bathy_name,
+void write_each_dive(const Mission& m, const Selection& sel, const Request& asked, const miscli::InputName& bathy_name,
                      const miscli::Console& console) {
+    // The files of each dive, and those written once for the whole range.
+    Request r = asked;
+    Request whole = asked;
+    r.outputs.clear();
+    whole.outputs.clear();
+    for (const std::string& out : asked.outputs) (names_dive(out) ? r.outputs : whole.outputs).push_back(out);
+    // The dives whose files are written: all of the range, or those of
+    // --write-dives in it.
+    const int from = asked.write_first > 0 ? std::max(asked.write_first, sel.first) : sel.first;
+    const int to = asked.write_last > 0 ? std::min(asked.write_last, sel.last) : sel.last;
     const auto grid = with_notes(
         console, [&](miscli::Notes& notes) { return std::make_unique<const ManyMapsBathy>(bathy_name, notes); });
     const ManyMapsBathy& bathy = *grid;
@@ -248,7 +260,7 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
     // process runs one thread.
     if (bathy.read_each_time()) isolate::start_readers();
     prepare_kml_writers();
-    Progress progress(sel.last - sel.first + 1, !r.quiet && Progress::on_terminal());
+    Progress progress(std::max(0, to - from + 1), !r.quiet && Progress::on_terminal());
     Archive a(m, r, bathy, console, progress);
     a.sel = sel;
     std::unique_ptr<BathyGrid> mission_grid;
@@ -256,8 +268,9 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
         mission_grid = std::make_unique<BathyGrid>();
         a.one_map = own_map(a, sel, *mission_grid);
     }
-    a.next.store(sel.first);
-    const int caught = run_workers(a, worker_count(r, sel.last - sel.first + 1, !r.mission_extent, console));
+    a.next.store(from);
+    a.last = to;
+    const int caught = run_workers(a, worker_count(r, to - from + 1, !r.mission_extent, console));
     if (caught != 0) {
         progress.clear();
         std::signal(caught, SIG_DFL);
@@ -266,6 +279,17 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
     if (a.failure) {
         progress.clear();
         std::rethrow_exception(a.failure);
+    }
+    if (!whole.outputs.empty()) {
+        // As one run of the whole range writes them.
+        qpl::Plot plot;
+        if (a.one_map) {
+            write_outputs(plot, m, *a.one_map, whole);
+        } else {
+            mission_grid = std::make_unique<BathyGrid>();
+            write_outputs(plot, m, own_map(a, sel, *mission_grid), whole);
+        }
+        a.files.fetch_add(static_cast<long>(whole.outputs.size()));
     }
     progress.finish(a.done.load(), a.files.load());
     if (a.refused.load()) throw miscli::Error(miscli::Failure::dives_refused, {});

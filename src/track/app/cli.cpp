@@ -96,7 +96,7 @@ struct OptionTexts {
     std::vector<std::string> outputs;
     bool help = false, version = false, quiet = false, annotate = false;
     bool each_dive = false;
-    std::string extent = "dives", jobs;
+    std::string extent = "dives", jobs, write_dives;
 };
 
 // The options of a run that writes every dive's files.
@@ -105,6 +105,10 @@ void declare_archive_options(CLI::App& app, OptionTexts& o) {
                  "For every dive D of the range F..L, write the -o files of the range F..D, each named by "
                  "its dive (%d or %0Nd in every FILE): the same files as one run of --dives F,D for each D, "
                  "from one read of the mission and the grid");
+    app.add_option("--write-dives", o.write_dives,
+                   "With --each-dive: write the files of dives F..L only (within --dives), each the same as in "
+                   "the run of every dive; files whose names carry no dive are written once, for the whole range")
+        ->type_name("F,L");
     app.add_option("--extent", o.extent,
                    "The map's extent and page: dives (each picture sized for the dives it draws) or mission "
                    "(every picture sized for the whole range of --each-dive, or for every dive of the file "
@@ -127,12 +131,23 @@ void take_archive_options(Request& r, const CLI::App& app, const OptionTexts& o)
         if (r.jobs < 1 || r.jobs > kMaxJobs) throw Usage{"--jobs: N must be 1 to " + std::to_string(kMaxJobs)};
     }
     r.each_dive = o.each_dive;
-    if (!r.each_dive) return;
-    if (r.outputs.empty()) throw Usage{"--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"};
-    for (const std::string& out : r.outputs) {
-        if (out == "-") throw Usage{"--each-dive: - (standard output) cannot take a file for each dive"};
-        if (!names_dive(out)) throw Usage{"--each-dive: \"" + out + "\" does not name its dive (%d or %0Nd)"};
+    if (app.count("--write-dives")) {
+        if (!r.each_dive) throw Usage{"--write-dives: only with --each-dive"};
+        const std::size_t comma = o.write_dives.find(',');
+        if (comma == std::string::npos || o.write_dives.find(',', comma + 1) != std::string::npos)
+            throw Usage{"--write-dives: \"" + o.write_dives + "\" is not FIRST,LAST"};
+        r.write_first = count_of("--write-dives", o.write_dives.substr(0, comma));
+        r.write_last = count_of("--write-dives", o.write_dives.substr(comma + 1));
+        const int first = r.all_dives ? 1 : r.first;
+        const int last = r.all_dives ? std::numeric_limits<int>::max() : r.last;
+        if (r.write_first < std::max(first, 1) || r.write_first > r.write_last || r.write_last > last)
+            throw Usage{"--write-dives: " + o.write_dives + " is not a range within --dives"};
     }
+    if (!r.each_dive) return;
+    if (std::none_of(r.outputs.begin(), r.outputs.end(), [](const std::string& out) { return names_dive(out); }))
+        throw Usage{"--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"};
+    for (const std::string& out : r.outputs)
+        if (out == "-") throw Usage{"--each-dive: - (standard output) cannot take a file for each dive"};
 }
 
 void declare_target_options(CLI::App& app, OptionTexts& o) {

@@ -49,6 +49,11 @@ struct Request {
     // outputs (patterns naming the dive) of the range first..D, each as a
     // run of that range alone would write them.
     bool each_dive = false;
+    // --write-dives: of those dives, only the files of write_first..
+    // write_last are written (0: every dive's). Files whose names carry no
+    // dive are written once, for the whole range first..last.
+    int write_first = 0;
+    int write_last = 0;
     // The map's extent and page: each picture its own range's (false), or
     // those of the whole range (--each-dive) or of every dive of the file
     // (a single picture), so that the pictures of a mission line up.
