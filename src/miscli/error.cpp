@@ -91,6 +91,9 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
         return " No dive of " + subject + " has a position to plot";
     case Failure::no_mission:
         return " No Seaglider dive file or IOOS glider profile file to read in " + subject;
+    case Failure::slocum_science_only:
+        return " Only Slocum science files in " + subject +
+               ": the positions and currents are in the flight files (sbd, dbd, mbd or their compressed twins)";
     case Failure::range_first_below_one:
         return " First dive must be 1 or more";
     case Failure::range_first_after_last:
@@ -142,6 +145,9 @@ std::string console_line(Failure failure, const std::string& subject, const std:
         return " More than " + reason + " in " + subject;
     case Failure::system:
         return " Cannot " + context + (subject.empty() ? "" : " " + subject) + ": " + reason;
+    case Failure::slocum_no_sensor_list:
+        return " Cannot read " + subject + ": the sensor list is in the cache file " + reason +
+               ".cac (or .ccc), which is not in " + context;
     case Failure::grid_file_unopened:
     case Failure::grid_count_above:
     case Failure::grid_count_below:
@@ -178,6 +184,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::no_output_format:
     case Failure::shade_points:
     case Failure::grey_levels:
+    case Failure::slocum_science_only:
         return run_line(failure, subject, reason);
     }
     return reason;

@@ -107,6 +107,14 @@ enum class Failure {
     // The threads of a run of every dive's files: subject of them (--jobs)
     // could not be started, for reason (the system's).
     workers_unstarted,
+    // Slocum segment files `subject` (one file, or a file and a count of
+    // others) whose sensor list is factored out into the cache file named
+    // by the crc reason, found in none of the folders context lists. A
+    // fault of those files: a folder read skips them.
+    slocum_no_sensor_list,
+    // The folder or file `subject` holds Slocum science files only (tbd,
+    // ebd, nbd): the positions and currents are in the flight files.
+    slocum_science_only,
     // The system failed us (a process, a pipe, memory, a file we write):
     // never the input's fault, so it always ends the run. Stays the last
     // kind: a kind read back from a reader process is checked against it.
@@ -130,7 +138,7 @@ public:
     // a reader of many files may report it and go on.
     bool file_fault() const noexcept {
         return failure_ == Failure::unreadable || failure_ == Failure::no_grid || failure_ == Failure::out_of_time ||
-               failure_ == Failure::crashed;
+               failure_ == Failure::crashed || failure_ == Failure::slocum_no_sensor_list;
     }
 
     // The console line, exactly as it is to be printed (a name may hold

@@ -63,7 +63,7 @@ void write(Writer& w, const Note& n) {
 std::optional<Note> read(Reader& r) {
     Note n;
     std::uint32_t kind = 0, failure = 0, others = 0;
-    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::jobs_by_memory)) return std::nullopt;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::no_currents)) return std::nullopt;
     if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
     n.kind = static_cast<NoteKind>(kind);
     n.failure = static_cast<Failure>(failure);
@@ -114,6 +114,14 @@ std::string note_line(const Note& n) {
                " MB of memory are available (--jobs)";
     case NoteKind::year_early:
         return " warning: --year " + n.subject + " is before 1900: the times are dated in that year (give it whole, as 2025)";
+    case NoteKind::cut_short:
+        return " warning: " + n.subject + " ends inside a cycle (byte " + n.context + "): its " + n.detail +
+               " whole cycles are read";
+    case NoteKind::damaged_cycle:
+        return " warning: " + n.subject + " is damaged at byte " + n.context + " (not the start of a cycle): its " +
+               n.detail + " cycles before are read";
+    case NoteKind::no_currents:
+        return " warning: " + n.subject + " holds no depth-averaged currents: the map has no current arrows";
     }
     return {};
 }

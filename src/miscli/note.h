@@ -40,6 +40,14 @@ enum class NoteKind : unsigned char {
     // subject (--jobs, or one per processor), as each takes about context
     // MB and others MB (its one string) are available.
     jobs_by_memory,
+    // A segment file subject that ends inside a cycle, at byte context:
+    // its detail whole cycles are read.
+    cut_short,
+    // A segment file subject whose cycle at byte context does not start as
+    // a cycle does: its detail cycles before are read.
+    damaged_cycle,
+    // A mission file subject that holds no depth-averaged currents.
+    no_currents,
 };
 
 struct Note {
@@ -65,6 +73,13 @@ struct Note {
                 {std::to_string(mb_available)}};
     }
     static Note year_early(int year) { return {NoteKind::year_early, std::to_string(year), {}, {}, {}}; }
+    static Note cut_short(std::string file, long cycles, unsigned long long at) {
+        return {NoteKind::cut_short, std::move(file), std::to_string(cycles), std::to_string(at), {}};
+    }
+    static Note damaged_cycle(std::string file, long cycles, unsigned long long at) {
+        return {NoteKind::damaged_cycle, std::move(file), std::to_string(cycles), std::to_string(at), {}};
+    }
+    static Note no_currents(std::string file) { return {NoteKind::no_currents, std::move(file), {}, {}, {}}; }
     bool operator==(const Note&) const = default;
 };
 

@@ -97,6 +97,7 @@ struct OptionTexts {
     bool help = false, version = false, quiet = false, annotate = false;
     bool each_dive = false;
     std::string extent = "dives", jobs, write_dives;
+    std::string sensor_cache;
 };
 
 // The options of a run that writes every dive's files.
@@ -171,7 +172,8 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                  "Print no informative lines (a grid's title, the variable its depths are taken from); "
                  "warnings and errors still go to standard error");
     app.add_option("SCIFILE", o.sci,
-                   "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
+                   "The glider's science file (*.SCI), or a folder or file of Slocum segment files (sbd, dbd, mbd "
+                   "and their compressed twins), Seaglider or IOOS glider DAC netCDF files, or an OG1 file")
         ->required();
     app.add_option("BATHYFILE", o.bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
     app.add_option("--dives", o.dives,
@@ -219,6 +221,10 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "
                    "(default: none; netCDF missions carry their times)")
         ->type_name("YYYY");
+    app.add_option("--sensor-cache", o.sensor_cache,
+                   "A folder of Slocum sensor list cache files (<crc>.cac, .ccc), looked in before the cache/ "
+                   "folder beside the segment files and their own folder")
+        ->type_name("DIR");
     declare_archive_options(app, o);
     declare_target_options(app, o);
     app.footer("FORMATS:\n" + output_format_lines());
@@ -346,6 +352,12 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
     r.annotate = o.annotate;
     r.target = o.target;
     r.quiet = o.quiet;
+    if (app.count("--sensor-cache")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.sensor_cache, ec))
+            throw Usage{"--sensor-cache: \"" + o.sensor_cache + "\" is not a folder"};
+        r.sensor_cache = o.sensor_cache;
+    }
     take_archive_options(r, app, o);
     return r;
 }

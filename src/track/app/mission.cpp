@@ -24,7 +24,7 @@ bool range_has_position(const DiveTable& t, int first, int last) {
 
 void read_mission(Mission& m, const miscli::Console& console) {
     const auto report =
-        with_notes(console, [&](miscli::Notes& notes) { return read_science(m.sci, m.dives, notes); });
+        with_notes(console, [&](miscli::Notes& notes) { return read_science(m.sci, m.dives, notes, m.reading); });
     if (report) console.failure(*report);
     const std::string& name = m.sci.path;
     if (report && report->failure() == miscli::Failure::no_file) {

@@ -14,6 +14,7 @@
 #include "track/model/current_kind.h"
 #include "track/model/dives.h"
 #include "track/model/targets.h"
+#include "track/sources/science_source.h"
 
 namespace track {
 
@@ -33,6 +34,7 @@ struct Mission {
     std::optional<DiveTable> unsmoothed;
     std::optional<Route> route;  // the pilot's targets (--targets)
     std::optional<int> year;     // --year, for the times of the table and the title
+    ScienceOptions reading;      // what the mission's reader is told (--sensor-cache)
 
     // The dives a map of the mission is sized on.
     const DiveTable& sizing() const { return unsmoothed ? *unsmoothed : dives; }

@@ -61,6 +61,8 @@ struct Request {
     // Pictures drawn at once by --each-dive; 0: one per processor (a
     // number given without --each-dive is said to do nothing).
     int jobs = 0;
+    // A folder of Slocum sensor list cache files, looked in first ("": none).
+    std::string sensor_cache;
 };
 
 }  // namespace track

@@ -114,6 +114,7 @@ void run(const Request& r) {
     m->sci = miscli::InputName::whole(r.sci_name);
     m->route = read_route(r);
     m->year = r.year;
+    m->reading.sensor_cache = r.sensor_cache;
     read_mission(*m, console);
     Selection sel = selection_of(*m, r);
     note_unused_year(console, *m, r);
@@ -135,6 +136,7 @@ void run(const Request& r) {
         again->sci = m->sci;
         again->route = std::move(m->route);
         again->year = m->year;
+        again->reading = m->reading;
         m = std::move(again);
         read_mission(*m, console);
         p = plan_of(*run, *m, ask_selection(*m), r, orient, console, bathy);
