@@ -104,6 +104,9 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
         return " No position in dives " + subject + " to " + reason + "; give another range";
     case Failure::dives_without_position:
         return " No position in dives " + subject + " to " + reason;
+    case Failure::workers_unstarted:
+        return " Cannot start " + subject + " threads to draw the pictures at once: " + reason +
+               "; give a smaller --jobs";
     case Failure::dives_refused:
         return " The files of the dives above were not written: nothing to draw";
     case Failure::no_output_format:
@@ -118,6 +121,11 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
 }
 
 }  // namespace
+
+std::string command_line(const Error& e) {
+    const bool unopened = e.failure() == Failure::no_file || e.failure() == Failure::grid_file_unopened;
+    return unopened && !e.reason().empty() ? e.line() + ": " + e.reason() : e.line();
+}
 
 std::string console_line(Failure failure, const std::string& subject, const std::string& reason,
                          const std::string& context) {
@@ -174,6 +182,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::range_first_after_last:
     case Failure::range_without_position:
     case Failure::dives_without_position:
+    case Failure::workers_unstarted:
     case Failure::dives_refused:
     case Failure::no_output_format:
     case Failure::shade_points:

@@ -79,6 +79,16 @@ std::string others_text(const std::vector<std::string>& others) {
     return text;
 }
 
+// Why an option does nothing in a run.
+std::string unused_why(const std::string& option) {
+    if (option == "--fit") return "no output is a PDF, SVG, PNG or WebP picture or a web page";
+    if (option == "--annotate") return "no output is a picture (the web page always shows the title and the ring)";
+    if (option == "--extent") return "no output draws the map";
+    if (option == "--size") return "no output is a PNG or WebP picture";
+    if (option == "--jobs") return "only --each-dive draws pictures at once";
+    return "nothing in this run uses it";
+}
+
 }  // namespace
 
 std::string note_line(const Note& n) {
@@ -94,10 +104,16 @@ std::string note_line(const Note& n) {
         return " The map lies wholly outside the grid of " + n.subject;
     case NoteKind::file_skipped:
         return console_line(n.failure, n.subject, n.detail, n.context) + "; skipped";
-    case NoteKind::fit_unused:
-        return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page";
+    case NoteKind::option_unused:
+        return " warning: " + n.subject + " is ignored: " + unused_why(n.subject);
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
+    case NoteKind::jobs_by_memory:
+        return " warning: " + n.detail + " pictures drawn at once, not " + n.subject + ": each takes about " +
+               n.context + " MB and " + (n.others.empty() ? std::string("?") : n.others.front()) +
+               " MB of memory are available (--jobs)";
+    case NoteKind::year_early:
+        return " warning: --year " + n.subject + " is before 1900: the times are dated in that year (give it whole, as 2025)";
     case NoteKind::cut_short:
         return " warning: " + n.subject + " ends inside a cycle (byte " + n.context + "): its " + n.detail +
                " whole cycles are read";

@@ -27,12 +27,20 @@ enum class NoteKind : unsigned char {
     // A file of a folder left out for a fault of its own: failure, subject,
     // detail and context are the failure's kind, subject, reason and context.
     file_skipped,
-    // An option given on the command line that none of the run's outputs
-    // uses: --fit (subject) when no output is a picture that can show the
-    // map or the page.
-    fit_unused,
+    // An option given on the command line that does nothing in this run
+    // (subject: the option): --fit when no output is a picture that can
+    // show the map or the page, --annotate when no output is a picture,
+    // --extent when no output draws the map, --size when no output is a
+    // PNG or WebP picture, --jobs without --each-dive.
+    option_unused,
     // --year when the files of the mission subject carry their own times.
     year_unused,
+    // --year (subject) before 1900: most likely a year given short ("25").
+    year_early,
+    // A run of every dive's files draws detail pictures at once, not
+    // subject (--jobs, or one per processor), as each takes about context
+    // MB and others MB (its one string) are available.
+    jobs_by_memory,
     // A segment file subject that ends inside a cycle, at byte context:
     // its detail whole cycles are read.
     cut_short,
@@ -70,8 +78,13 @@ struct Note {
     static Note skipped(const Error& e) {
         return {NoteKind::file_skipped, e.subject(), e.reason(), e.context(), {}, e.failure()};
     }
-    static Note fit_unused() { return {NoteKind::fit_unused, {}, {}, {}, {}}; }
+    static Note option_unused(std::string option) { return {NoteKind::option_unused, std::move(option), {}, {}, {}}; }
     static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
+    static Note jobs_by_memory(int asked, int drawn, long mb_each, long mb_available) {
+        return {NoteKind::jobs_by_memory, std::to_string(asked), std::to_string(drawn), std::to_string(mb_each),
+                {std::to_string(mb_available)}};
+    }
+    static Note year_early(int year) { return {NoteKind::year_early, std::to_string(year), {}, {}, {}}; }
     static Note cut_short(std::string file, long cycles, unsigned long long at) {
         return {NoteKind::cut_short, std::move(file), std::to_string(cycles), std::to_string(at), {}};
     }

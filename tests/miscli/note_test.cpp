@@ -33,6 +33,12 @@ TEST(Note, EachKindHasItsLine) {
          "lat read as decimal degrees would put it near them, but the file takes degrees and minutes (DDMM.MMM)"},
         {Note::targets_far_more("r.csv", 991, 500),
          " warning: Targets file r.csv: 991 more targets lie over 500 km from every dive of the mission"},
+        {Note::option_unused("--jobs"), " warning: --jobs is ignored: only --each-dive draws pictures at once"},
+        {Note::year_early(25),
+         " warning: --year 25 is before 1900: the times are dated in that year (give it whole, as 2025)"},
+        {Note::jobs_by_memory(8, 3, 420, 1300),
+         " warning: 3 pictures drawn at once, not 8: each takes about 420 MB and 1300 MB of memory are available "
+         "(--jobs)"},
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
@@ -64,6 +70,8 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::grid_variable("G.nc", "depth", {}),
         Note::target_far(odd, 7, odd, 501, "lat and lon"),
         Note::targets_far_more("t.csv", 3, 500),
+        Note::year_early(25),
+        Note::jobs_by_memory(8, 3, 420, 1300),
     };
     const std::string bytes = miscli::encode_notes(notes);
     EXPECT_EQ(miscli::decode_notes(bytes), notes);

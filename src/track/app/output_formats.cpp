@@ -90,6 +90,10 @@ bool OutputFormat::takes_fit() const {
     return kind == picture ? shows != page_only : shows == map_by_default;
 }
 
+bool OutputFormat::takes_size() const { return kind == picture && shows == map_by_default; }
+
+bool OutputFormat::uses_map() const { return writer != write_csv_file; }
+
 std::span<const OutputFormat> output_formats() { return kFormats; }
 
 const OutputFormat* find_output_format(std::string_view path) {

@@ -182,7 +182,7 @@ void write_outputs(qpl::Plot& plot, const Mission& m, const Plan& p, const Reque
     for (const std::string& pattern : r.outputs) {
         if (pattern == "-") {
             scratch.emplace();
-            to_stdout = scratch->path() + "/out" + r.stdout_format;
+            to_stdout = scratch->file("out" + r.stdout_format);
             output_format(to_stdout).write(src, to_stdout);
             continue;
         }

@@ -1,11 +1,13 @@
 // A run with the dialogue's answers given in advance (the command line):
 // the mission read once, one picture planned, its files written or the
 // map shown in the window; or every dive's files (archive.h).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "miscli/note.h"
 #include "track/app/archive.h"
@@ -22,17 +24,29 @@ namespace track {
 
 namespace {
 
-// Options that none of the outputs uses, each said once.
+// Options that do nothing in this run, each said once as a warning: a
+// picture option none of the outputs takes, --jobs without --each-dive;
+// and a --year before 1900.
 void note_unused_options(const miscli::Console& console, const Request& r) {
+    std::vector<const OutputFormat*> formats;
+    for (const std::string& out : r.outputs)
+        formats.push_back(out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out));
+    const auto any = [&](bool (*takes)(const OutputFormat&)) {
+        return std::any_of(formats.begin(), formats.end(), [&](const OutputFormat* f) { return f && takes(*f); });
+    };
+    // Without -o the window shows the map, with its title under --annotate.
+    const bool files = !r.outputs.empty();
     miscli::Notes unused;
-    if (r.fit != Request::Fit::automatic) {
-        bool used = false;
-        for (const std::string& out : r.outputs) {
-            const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
-            used = used || (f && f->takes_fit());
-        }
-        if (!used) unused.push_back(miscli::Note::fit_unused());
-    }
+    if (r.fit != Request::Fit::automatic && !any([](const OutputFormat& f) { return f.takes_fit(); }))
+        unused.push_back(miscli::Note::option_unused("--fit"));
+    if (r.annotate && files && !any([](const OutputFormat& f) { return f.kind == OutputKind::picture; }))
+        unused.push_back(miscli::Note::option_unused("--annotate"));
+    if (r.mission_extent && files && !any([](const OutputFormat& f) { return f.uses_map(); }))
+        unused.push_back(miscli::Note::option_unused("--extent"));
+    if (r.size_given && !any([](const OutputFormat& f) { return f.takes_size(); }))
+        unused.push_back(miscli::Note::option_unused("--size"));
+    if (r.jobs > 0 && !r.each_dive) unused.push_back(miscli::Note::option_unused("--jobs"));
+    if (r.year && *r.year < 1900) unused.push_back(miscli::Note::year_early(*r.year));
     console.notes(unused);
 }
 

@@ -325,7 +325,7 @@ Route parse_targets(std::string_view name, std::string_view bytes) {
 
 Route read_targets(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(miscli::open_input_stream(path), &std::fclose);
-    if (!f) throw miscli::Error(Failure::no_file, path);
+    if (!f) throw miscli::Error(Failure::no_file, path, std::strerror(errno));
     std::string bytes;
     char buf[65536];
     for (;;) {
