@@ -32,6 +32,14 @@ enum class NoteKind : unsigned char {
     fit_unused,
     // --year when the files of the mission subject carry their own times.
     year_unused,
+    // A dive of a science file left out for a record that does not read:
+    // failure, subject, detail and context are the reader's failure (its
+    // kind, subject, reason and context); others the first and the last
+    // dive left out (more than one where the reading stopped there).
+    dive_left_out,
+    // Dive numbers of the folder subject that none of its files holds:
+    // detail lists them ("77, 80-82"), context counts them.
+    dives_absent,
 };
 
 struct Note {
@@ -52,6 +60,13 @@ struct Note {
     }
     static Note fit_unused() { return {NoteKind::fit_unused, {}, {}, {}, {}}; }
     static Note year_unused(std::string mission) { return {NoteKind::year_unused, std::move(mission), {}, {}, {}}; }
+    static Note dive_left_out(const Error& e, int first, int last) {
+        return {NoteKind::dive_left_out, e.subject(), e.reason(), e.context(),
+                {std::to_string(first), std::to_string(last)}, e.failure()};
+    }
+    static Note dives_absent(std::string folder, std::string dives, int count) {
+        return {NoteKind::dives_absent, std::move(folder), std::move(dives), std::to_string(count), {}};
+    }
     bool operator==(const Note&) const = default;
 };
 
@@ -59,6 +74,9 @@ using Notes = std::vector<Note>;
 
 // The console line of a note, leading blank included.
 std::string note_line(const Note& note);
+
+// The last kind there is (bytes naming a kind beyond it are no note).
+inline constexpr NoteKind kLastNoteKind = NoteKind::dives_absent;
 
 // Whether the note only informs (a grid's title, the variable taken), as
 // opposed to warning of something the user may not expect.

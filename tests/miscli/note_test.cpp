@@ -26,6 +26,15 @@ TEST(Note, EachKindHasItsLine) {
          " Cannot read m/p1.nc: NetCDF: HDF error; skipped"},
         {Note::skipped(miscli::Error(miscli::Failure::out_of_time, "m/p2.nc", {}, "the work")),
          " Cannot read m/p2.nc: the work did not finish reading this file in its time; skipped"},
+        // The reader's own line, whatever its kind, after the dives left out.
+        {Note::dive_left_out(miscli::Error(miscli::Failure::sci_profile_line, {}, "50", "11"), 50, 50),
+         " warning: dive 50 left out: TALVERO read error RD_SCI. Profile line 11 dive 50"},
+        {Note::dive_left_out(miscli::Error(miscli::Failure::sci_label, {}, "7", "9"), 7, 150),
+         " warning: dives 7 to 150 left out, the reading stopped at dive 7: KORVEN finds dive 7 labeled 9"},
+        {Note::dive_left_out(miscli::Error(miscli::Failure::input, "S.SCI", "end of input"), 3, 3),
+         " warning: dive 3 left out: Input error in S.SCI: end of input"},
+        {Note::dives_absent("m", "77", 1), " warning: dive 77 is absent from the folder m"},
+        {Note::dives_absent("m", "1-3, 77", 4), " warning: dives 1-3, 77 are absent from the folder m"},
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
@@ -55,6 +64,8 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::map_outside("F.nc", true),
         Note::skipped(miscli::Error(miscli::Failure::crashed, odd, "11", "the work")),
         Note::grid_variable("G.nc", "depth", {}),
+        Note::dive_left_out(miscli::Error(miscli::Failure::sci_header, {}, "2"), 2, 9),
+        Note::dives_absent(odd, "4-6", 3),
     };
     const std::string bytes = miscli::encode_notes(notes);
     EXPECT_EQ(miscli::decode_notes(bytes), notes);

@@ -7,11 +7,11 @@
 #include "miscli/strutil.h"
 #include "track/io/glider/glider_mission.h"
 #include "track/io/netcdf/nc_file.h"
-#include "track/io/text/sci_reader.h"
 
 namespace track {
 
-std::optional<miscli::Error> read_science(const miscli::InputName& given, DiveTable& t, miscli::Notes& notes) {
+std::optional<miscli::Error> read_science(const miscli::InputName& given, DiveTable& t, miscli::Notes& notes,
+                                          DamagedDive damaged) {
     const std::string& name = given.path;
     // A NUL would cut the name short and reach some other file.
     if (!name.empty() && name.find('\0') == std::string::npos) {
@@ -25,7 +25,7 @@ std::optional<miscli::Error> read_science(const miscli::InputName& given, DiveTa
             return std::nullopt;
         }
     }
-    return rd_sci(given, t);
+    return rd_sci(given, t, damaged, notes);
 }
 
 }  // namespace track

@@ -9,6 +9,7 @@
 #include "miscli/error.h"
 #include "miscli/input_name.h"
 #include "miscli/note.h"
+#include "track/io/text/sci_reader.h"
 #include "track/model/dives.h"
 
 namespace track {
@@ -16,8 +17,11 @@ namespace track {
 // name: the path to open and the text lines show for it (input_name.h).
 // Returns what the science reader reports on a file it could not open
 // (Failure::no_file) or that ended early, nullopt otherwise; every other
-// failure throws miscli::Error. A folder's files left out are added to
-// notes as they are met, a failure after them included.
-std::optional<miscli::Error> read_science(const miscli::InputName& name, DiveTable& t, miscli::Notes& notes);
+// failure throws miscli::Error. A folder's files left out, and its dive
+// numbers no file holds, are added to notes as they are met, a failure
+// after them included; so are a science file's dives left out where
+// damaged dives are (DamagedDive::leave_out).
+std::optional<miscli::Error> read_science(const miscli::InputName& name, DiveTable& t, miscli::Notes& notes,
+                                          DamagedDive damaged = DamagedDive::stop);
 
 }  // namespace track
