@@ -507,9 +507,23 @@ TEST(DiveRows, FlagWordingAfterTheRunsFilling) {
         {2.0f, 10.6f, 43.6f, 2.1f, 10.7f, 43.7f, 1.0f, 1.0f},
         {2.2f, 10.7f, 43.7f, 2.3f, 10.8f, 43.8f, M, M, 7},
     });
+    const std::array<int, track::MXPR> file_flag = f.t->flag;
     track::fill(f.t->u, f.t->v, f.t->flag, f.t->ndive);
     track::mark_filled(*f.t, f.kinds);
-    std::vector<DiveRow> rows = f.rows();
+    // The flag column is the file's: the gap filling's own state is the
+    // current's kind.
+    std::vector<DiveRow> rows =
+        track::dive_rows(*f.t, f.day, f.kinds, f.selection(0), kFrame, kLimits, std::nullopt, file_flag);
+    const int flags[] = {0, 3, 0, track::kFlagMissing, 0, 0, 7};
+    const CurrentKind kinds[] = {CurrentKind::measured, CurrentKind::none,   CurrentKind::measured,
+                                 CurrentKind::filled,   CurrentKind::filled, CurrentKind::measured,
+                                 CurrentKind::none};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].flag, flags[i]) << "dive " << i + 1;
+        EXPECT_EQ(rows[i].current, kinds[i]) << "dive " << i + 1;
+    }
+    // Without the file's flags, the table's: filled dives read usable.
+    EXPECT_EQ(f.rows()[3].flag, track::kFlagUsable);
     const char* const want[] = {
         "",
         "bad (flag 3), not used",

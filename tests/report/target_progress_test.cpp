@@ -204,21 +204,26 @@ TEST(TargetProgress, AFixtureMissionWithKnownAnswers) {
         // A dive that loses ground while the day still closes: an arrival.
         {7200, 6300, 8, 10, track::Headway::not_closing, -12.5, track::Pace{17.5, 5}, 36000.0 + 11700.0 / 0.175, ""},
         {6300, 5400, 10, 12, track::Headway::not_closing, -12.5, track::Pace{12.5, 6}, 43200.0 + 12600.0 / 0.125, ""},
-        // The third in a row: losing ground, at their pace, no arrival.
-        {5400, 4500, 12, 14, track::Headway::losing_ground, -12.5, track::Pace{-12.5, 3}, std::nullopt, ""},
+        // The third in a row, and a longer dive: losing ground at the mean
+        // of their speeds made good, no arrival.
+        {5400, 4500, 12, 15, track::Headway::losing_ground, -900.0 / 108.0, track::Pace{-100.0 / 9.0, 3},
+         std::nullopt, ""},
         // Its times swapped: no speed, no pace, and it sets no other's.
         {4500, 6300, 16, 14, track::Headway::unknown, std::nullopt, std::nullopt, std::nullopt, swapped},
-        {6300, 8100, 16, 18, track::Headway::closing, 25.0, track::Pace{10.9375, 8}, 64800.0 + 9900.0 / 0.109375,
-         ""},
+        // The day's pace: the ground closed over the time taken.
+        {6300, 8100, 16, 18, track::Headway::closing, 25.0, track::Pace{630000.0 / 61200.0, 8},
+         64800.0 + 9900.0 / (6300.0 / 61200.0), ""},
         // Dated a year late: the only dive of its own day.
         {8100, 3200, kYear + 18, kYear + 20, track::Headway::losing_ground, -4900.0 / 72.0,
          track::Pace{-4900.0 / 72.0, 1}, std::nullopt, ""},
         // The dive dated later than this one's end is none of its day.
-        {3200, 5000, 20, 22, track::Headway::closing, 25.0, track::Pace{12.5, 9}, 79200.0 + 13000.0 / 0.125, ""},
+        {3200, 5000, 20, 22, track::Headway::closing, 25.0, track::Pace{810000.0 / 68400.0, 9},
+         79200.0 + 13000.0 / (8100.0 / 68400.0), ""},
         // A year long: impossible, and out of every pace.
         {5000, 6800, 22, kYear + 24, track::Headway::unknown, std::nullopt, std::nullopt, std::nullopt,
          "times impossible: lasts 365.1 days"},
-        {6800, 8600, 24, 26, track::Headway::closing, 25.0, track::Pace{12.5, 9}, 93600.0 + 9400.0 / 0.125, ""},
+        {6800, 8600, 24, 26, track::Headway::closing, 25.0, track::Pace{810000.0 / 68400.0, 9},
+         93600.0 + 9400.0 / (8100.0 / 68400.0), ""},
         // Ending 1.5 km from T: arrived, at the end of the route.
         {8600, 18500, 26, 28, track::Headway::arrived, 137.5, std::nullopt, std::nullopt, ""},
     };
@@ -260,11 +265,11 @@ TEST(TargetProgress, AFixtureMissionWithKnownAnswers) {
     // closes, in plain lettering for a picture's title.
     track::add_progress(rows, route);
     EXPECT_EQ(track::next_target_text(rows[6]),
-              "T, 15.5 km, losing ground (\xE2\x88\x92" "12.5 cm/s over the last 3 dives)");
+              "T, 15.5 km, losing ground (\xE2\x88\x92" "11.1 cm/s over the last 3 dives)");
     EXPECT_EQ(track::next_target_text(rows[9], track::Minus::plain),
               "T, 16.8 km, losing ground (-68.1 cm/s over the last dive)");
     EXPECT_EQ(track::next_target_text(rows[12]),
-              "T, 11.4 km, closing (12.5 cm/s over the last 9 dives), arriving 2025-07-29 22:53 UTC");
+              "T, 11.4 km, closing (11.8 cm/s over the last 9 dives), arriving 2025-07-30 00:03 UTC");
     EXPECT_EQ(track::next_target_text(rows[13]), "T, 1.5 km, arrived");
 }
 

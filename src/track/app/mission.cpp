@@ -22,9 +22,9 @@ bool range_has_position(const DiveTable& t, int first, int last) {
     return false;
 }
 
-void read_mission(Mission& m, const miscli::Console& console) {
+void read_mission(Mission& m, const miscli::Console& console, DamagedDive damaged) {
     const auto report =
-        with_notes(console, [&](miscli::Notes& notes) { return read_science(m.sci, m.dives, notes); });
+        with_notes(console, [&](miscli::Notes& notes) { return read_science(m.sci, m.dives, notes, damaged); });
     if (report) console.failure(*report);
     const std::string& name = m.sci.path;
     if (report && report->failure() == miscli::Failure::no_file) {
@@ -35,6 +35,7 @@ void read_mission(Mission& m, const miscli::Console& console) {
     if (m.dives.ndive <= 0 || !range_has_position(m.dives, 1, m.dives.ndive))
         throw miscli::Error(miscli::Failure::no_position, name);
     m.kinds = measured_currents(m.dives);
+    m.file_flag = m.dives.flag;
     fill(m.dives.u, m.dives.v, m.dives.flag, m.dives.ndive);
     mark_filled(m.dives, m.kinds);
     normalize_longitudes(m.dives);

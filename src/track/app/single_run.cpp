@@ -100,7 +100,9 @@ void run(const Request& r) {
     m->sci = miscli::InputName::whole(r.sci_name);
     m->route = read_route(r);
     m->year = r.year;
-    read_mission(*m, console);
+    // A run after each dive of a mission draws every whole dive of a file
+    // still being written (or cut in its transfer), and says what it left.
+    read_mission(*m, console, DamagedDive::leave_out);
     Selection sel = selection_of(*m, r);
     note_unused_year(console, *m, r);
     for (int i = 0; i < r.smooth; ++i) smooth_currents(*m);
@@ -122,7 +124,7 @@ void run(const Request& r) {
         again->route = std::move(m->route);
         again->year = m->year;
         m = std::move(again);
-        read_mission(*m, console);
+        read_mission(*m, console, DamagedDive::leave_out);
         p = plan_of(*run, *m, ask_selection(*m), r, orient, console, bathy);
     }
 }

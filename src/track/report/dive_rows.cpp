@@ -225,7 +225,7 @@ std::string_view current_kind_name(CurrentKind kind) {
 std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
                                std::span<const CurrentKind> kinds, const Selection& sel,
                                const qpl::MapFrame& frame, const MapLimits& limits,
-                               std::optional<int> year) {
+                               std::optional<int> year, std::span<const int> file_flag) {
     std::vector<DiveRow> rows;
     const int first = std::max(sel.first, 1);
     const int last = std::min(sel.last, MXPR);
@@ -245,7 +245,7 @@ std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
         fill_positions(r, dives, i);
         fill_track(r);
         fill_current(r, dives, i);
-        r.flag = dives.flag[i];
+        r.flag = i < file_flag.size() ? file_flag[i] : dives.flag[i];
         r.current = i < kinds.size() ? kinds[i] : CurrentKind::none;
     }
     for (const TrackSegment& s : track_segments(dives, day, range, frame, limits)) {

@@ -102,11 +102,13 @@ std::string_view current_kind_name(CurrentKind kind);
 // kind per dive (element d - 1). year, when given, is the year of the
 // first dive of a science file, whose times are days of the year only:
 // start_time and end_time are then made from it (a day lower than the
-// first dive's day belongs to the next year).
+// first dive's day belongs to the next year). file_flag holds each dive's
+// flag as its file gave it (element d - 1), the row's flag; where it
+// holds none, the table's.
 std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
                                std::span<const CurrentKind> kinds, const Selection& sel,
                                const qpl::MapFrame& frame, const MapLimits& limits,
-                               std::optional<int> year);
+                               std::optional<int> year, std::span<const int> file_flag = {});
 
 // The second of a time as the table writes it (to the nearest, half a
 // second up), since 1970-01-01 UTC; none outside the years 1 to 9999.

@@ -57,13 +57,18 @@ double route_metres(const Route& route, std::size_t from) {
 // Ground closed over time taken, dive by dive.
 struct Sum {
     double metres = 0.0, seconds = 0.0;
+    double speeds = 0.0;  // the sum of the dives' own speeds made good, cm/s
     int dives = 0;
     void add(const Closed& c) {
         metres += c.metres;
         seconds += c.seconds;
+        speeds += 100.0 * c.metres / c.seconds;
         ++dives;
     }
+    // The ground closed over the time taken: the pace of an arrival.
     Pace pace() const { return {100.0 * metres / seconds, dives}; }
+    // The mean of the dives' speeds made good, as the table shows them.
+    Pace mean() const { return {speeds / dives, dives}; }
 };
 
 // How the dives up to rows[i] went towards t, those on rows[i]'s clock
@@ -105,7 +110,7 @@ void judge(TargetProgress& p, std::span<const DiveRow> rows, std::size_t i, cons
     const Pace pace = tr.window.pace();
     if (tr.last.dives == kLosingDives && tr.last_all_lost) {
         p.headway = Headway::losing_ground;
-        p.pace = tr.last.pace();
+        p.pace = tr.last.mean();
         return;
     }
     p.pace = pace;

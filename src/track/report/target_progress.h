@@ -49,7 +49,9 @@ enum class Headway {
 };
 
 // A speed made good towards the target over `dives` dives, cm/s: the
-// ground they closed over the time they took.
+// ground they closed over the time they took (the pace of an arrival),
+// or, for the last dives that each lost ground, the mean of their own
+// speeds made good (as the table shows them).
 struct Pace {
     double cm_s = 0.0;
     int dives = 0;
