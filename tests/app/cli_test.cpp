@@ -315,6 +315,49 @@ TEST_F(CommandLine, CutAndDamagedFilesDrawEveryWholeDive) {
     }
 }
 
+// The map under a picture (the shading, the frame, the caption: all an
+// EPS file draws before the currents' line width) is sized on the
+// currents as read, however many smoothing passes the arrows show: at
+// this scale the smoothed currents would widen the map otherwise. So for
+// a single picture on the mission's extent, and for every picture of an
+// archive on the one map of its range.
+TEST_F(CommandLine, ExtentMissionWithSmoothingSizesOnTheCurrentsAsRead) {
+    const auto map_part = [&](const std::string& name) {
+        const std::string eps = qpltest::read_file(at(name));
+        const std::size_t vectors = eps.find("\n        10 setlinewidth\n");
+        EXPECT_NE(vectors, std::string::npos) << name;
+        return eps.substr(0, vectors);
+    };
+    const std::string common = "-q --scale 10 --extent mission ";
+    ASSERT_EQ(run(common + "-o read.eps S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run(common + "--smooth 3 -o smoothed.eps S.SCI B.bathy").status, 0);
+    EXPECT_NE(qpltest::read_file(at("read.eps")), qpltest::read_file(at("smoothed.eps")));
+    EXPECT_TRUE(map_part("smoothed.eps") == map_part("read.eps"));
+    const std::string archive = common + "--each-dive --dives 140,150 ";
+    ASSERT_EQ(run(archive + "-o r%d.eps S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run(archive + "--smooth 3 -o s%d.eps S.SCI B.bathy").status, 0);
+    for (int d = 140; d <= 150; ++d) {
+        const std::string n = std::to_string(d);
+        EXPECT_TRUE(map_part("s" + n + ".eps") == map_part("r" + n + ".eps")) << d;
+    }
+}
+
+// An archive run with --year: every dive's table holds the times the year
+// gives, each the first lines of the whole range's table, whichever
+// worker wrote it.
+TEST_F(CommandLine, ArchiveWithYearFillsTheTimesOfEveryDivesTable) {
+    ASSERT_EQ(run("-q --year 2025 --dives 1,8 -o all.csv S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run("-q --year 2025 --each-dive --jobs 3 --dives 1,8 -o t%d.csv S.SCI B.bathy").status, 0);
+    const auto all = qpltest::lines(qpltest::read_file(at("all.csv")));
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_TRUE(all[8].starts_with("8,2025-07-2")) << all[8];
+    for (std::size_t d = 1; d <= 8; ++d) {
+        const auto rows = qpltest::lines(qpltest::read_file(at("t" + std::to_string(d) + ".csv")));
+        EXPECT_EQ(rows, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(d) + 1))
+            << d;
+    }
+}
+
 TEST_F(CommandLine, EachFormatIsWrittenAndReadBack) {
     // Any letter case names the format.
     for (const char* name : {"map.eps", "map.PDF", "map.Svg", "map.png"}) {
