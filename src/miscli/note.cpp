@@ -63,7 +63,7 @@ void write(Writer& w, const Note& n) {
 std::optional<Note> read(Reader& r) {
     Note n;
     std::uint32_t kind = 0, failure = 0, others = 0;
-    if (!r.count(kind) || kind > static_cast<std::uint32_t>(NoteKind::targets_far_more)) return std::nullopt;
+    if (!r.count(kind) || kind > static_cast<std::uint32_t>(kLastNoteKind)) return std::nullopt;
     if (!r.count(failure) || failure > static_cast<std::uint32_t>(Failure::system)) return std::nullopt;
     n.kind = static_cast<NoteKind>(kind);
     n.failure = static_cast<Failure>(failure);
@@ -87,6 +87,18 @@ std::string unused_why(const std::string& option) {
     if (option == "--size") return "no output is a PNG or WebP picture";
     if (option == "--jobs") return "only --each-dive draws pictures at once";
     return "nothing in this run uses it";
+}
+
+// "dive 50 left out: <the reader's line>", or where the reading stopped
+// there, "dives 50 to 150 left out, the reading stopped at dive 50: ...".
+std::string left_out_line(const Note& n) {
+    std::string why = console_line(n.failure, n.subject, n.detail, n.context);
+    why.erase(0, why.find_first_not_of(' '));
+    const std::string first = n.others.empty() ? std::string("?") : n.others.front();
+    const std::string last = n.others.size() < 2 ? first : n.others[1];
+    if (last == first) return " warning: dive " + first + " left out: " + why;
+    return " warning: dives " + first + " to " + last + " left out, the reading stopped at dive " + first + ": " +
+           why;
 }
 
 }  // namespace
@@ -134,6 +146,11 @@ std::string note_line(const Note& n) {
     case NoteKind::targets_far_more:
         return " warning: Targets file " + n.subject + ": " + n.detail + " more targets lie over " +
                (n.others.empty() ? std::string("?") : n.others.front()) + " km from every dive of the mission";
+    case NoteKind::dive_left_out:
+        return left_out_line(n);
+    case NoteKind::dives_absent:
+        return " warning: " + std::string(n.context == "1" ? "dive " : "dives ") + n.detail +
+               (n.context == "1" ? " is" : " are") + " absent from the folder " + n.subject;
     }
     return {};
 }

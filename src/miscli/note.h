@@ -55,11 +55,17 @@ enum class NoteKind : unsigned char {
     // decimal degrees, would put it near a dive.
     // targets_far_more: detail more targets of the file lie over others[0]
     // km from every dive.
-    // Stays the last kind: a kind read back from a pipe is checked against
-    // it.
     target_far,
     target_decimal,
     targets_far_more,
+    // A dive of a science file left out for a record that does not read:
+    // failure, subject, detail and context are the reader's failure (its
+    // kind, subject, reason and context); others the first and the last
+    // dive left out (more than one where the reading stopped there).
+    dive_left_out,
+    // Dive numbers of the folder subject that none of its files holds:
+    // detail lists them ("77, 80-82"), context counts them.
+    dives_absent,
 };
 
 struct Note {
@@ -101,6 +107,12 @@ struct Note {
     }
     static Note targets_far_more(std::string file, std::size_t count, long km) {
         return {NoteKind::targets_far_more, std::move(file), std::to_string(count), {}, {std::to_string(km)}};
+    static Note dive_left_out(const Error& e, int first, int last) {
+        return {NoteKind::dive_left_out, e.subject(), e.reason(), e.context(),
+                {std::to_string(first), std::to_string(last)}, e.failure()};
+    }
+    static Note dives_absent(std::string folder, std::string dives, int count) {
+        return {NoteKind::dives_absent, std::move(folder), std::move(dives), std::to_string(count), {}};
     }
     bool operator==(const Note&) const = default;
 };
@@ -109,6 +121,9 @@ using Notes = std::vector<Note>;
 
 // The console line of a note, leading blank included.
 std::string note_line(const Note& note);
+
+// The last kind there is (bytes naming a kind beyond it are no note).
+inline constexpr NoteKind kLastNoteKind = NoteKind::dives_absent;
 
 // Whether the note only informs (a grid's title, the variable taken), as
 // opposed to warning of something the user may not expect.

@@ -235,13 +235,14 @@ TEST_F(CommandLine, TargetsFileFaultsEndTheRunAndGoodOnesAddColumns) {
     const Outcome o = run("-q --targets t.csv --target B -o - --format csv S.SCI B.bathy");
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string head = o.out.substr(0, o.out.find('\n'));
-    EXPECT_TRUE(head.ends_with(",current,target,target_distance_km,target_bearing_deg,made_good_cm_s,route_left_km,eta"))
+    EXPECT_TRUE(head.ends_with(
+        ",current,target,target_distance_km,target_bearing_deg,made_good_cm_s,route_left_km,eta,progress"))
         << head;
     const std::string first = o.out.substr(head.size() + 1, o.out.find('\n', head.size() + 1) - head.size() - 1);
     // Started at B, the last of the route: no time known, so the arrival
     // is in days.
     EXPECT_NE(first.find(",B,"), std::string::npos) << first;
-    EXPECT_TRUE(first.ends_with(" days")) << first;
+    EXPECT_TRUE(first.ends_with(" days,closing")) << first;
 }
 
 // A target far from every dive is drawn as read, with a warning that
@@ -313,6 +314,117 @@ TEST_F(CommandLine, RefusedValuesEndWithTheDialoguesLine) {
         EXPECT_EQ(locked.err, "track: Could not open XYMAP file locked/B.bathy: Permission denied\n");
     }
     EXPECT_EQ(made(), Names{});
+}
+
+// A science file still being written (or cut in its transfer) and one
+// with a damaged dive: a run draws every whole dive, says on standard
+// error which dive it left out and why, and ends well; the pictures of
+// the dives before it are those of the whole file. The dialogue stops
+// there, as it always has.
+TEST_F(CommandLine, CutAndDamagedFilesDrawEveryWholeDive) {
+    const std::string whole = qpltest::read_file(at("S.SCI"));
+    // Dive 50's record: its header, its second line and 16 profile lines.
+    const std::size_t dive50 = whole.find("\n 50 ") + 1;
+    const std::size_t second50 = whole.find('\n', dive50) + 1;
+    const std::size_t profile50 = whole.find('\n', second50) + 1;
+    const std::size_t profile53 = [&] {
+        std::size_t at = profile50;
+        for (int k = 0; k < 3; ++k) at = whole.find('\n', at) + 1;
+        return at;
+    }();
+    std::string bad_profile = whole, bad_counts = whole;
+    bad_profile[profile53 + 10] = 'Q';   // a letter in profile line 4
+    bad_counts[second50 + 8] = 'x';      // a letter in the count of profile lines
+    const std::string left_out = "track: warning: dive 50 left out: TALVERO read error RD_SCI. ";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string err;
+        bool read_on;          // the dives after 50 are read
+        const char* dialogue;  // the dialogue's last line
+    } cases[] = {
+        {"cut.SCI", whole.substr(0, profile53),
+         left_out + "Profile line 4 dive 50\ntrack: KORVEN finished RD_SCI after dive 49 of 150\n", false,
+         " TALVERO read error RD_SCI. Profile line 4 dive 50\n"},
+        {"profile.SCI", bad_profile, left_out + "Profile line 4 dive 50\n", true,
+         " TALVERO read error RD_SCI. Profile line 4 dive 50\n"},
+        {"counts.SCI", bad_counts,
+         "track: warning: dives 50 to 150 left out, the reading stopped at dive 50: TALVERO read error RD_SCI. "
+         "Line 2 of dive 50\n",
+         false, " TALVERO read error RD_SCI. Line 2 of dive 50\n"},
+    };
+    ASSERT_EQ(run("-q --dives 1,49 -o whole.eps -o whole.csv S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run("-q --dives 51,150 -o after.csv S.SCI B.bathy").status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qpltest::write_file(at(c.name), c.text);
+        const Outcome o = run(std::string("-q -o cut.eps -o cut.csv ") + c.name + " B.bathy");
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, c.err);
+        // Dive 50 has no record (no time, no position, the file's flag is
+        // the missing mark); the others are as the whole file has them.
+        const auto rows = qpltest::lines(qpltest::read_file(at("cut.csv")));
+        ASSERT_EQ(rows.size(), 151u);
+        EXPECT_EQ(rows[50].substr(0, 13), "50" + std::string(11, ',')) << rows[50];
+        EXPECT_NE(rows[50].find(",9,"), std::string::npos) << rows[50];
+        ASSERT_EQ(run(std::string("-q --dives 1,49 -o part.eps -o part.csv ") + c.name + " B.bathy").status, 0);
+        EXPECT_TRUE(qpltest::read_file(at("part.eps")) == qpltest::read_file(at("whole.eps")));
+        EXPECT_EQ(qpltest::read_file(at("part.csv")), qpltest::read_file(at("whole.csv")));
+        const auto after = qpltest::lines(qpltest::read_file(at("after.csv")));
+        if (c.read_on) {
+            EXPECT_TRUE(std::equal(after.begin() + 1, after.end(), rows.begin() + 51));
+        } else {
+            EXPECT_EQ(rows[150].substr(0, 14), "150" + std::string(11, ',')) << rows[150];
+        }
+        // The dialogue stops at the dive, with the reader's line.
+        const Outcome d = run("", std::string(c.name) + "\nB.bathy\n");
+        EXPECT_EQ(d.status, 1);
+        EXPECT_TRUE(d.out.ends_with(c.dialogue)) << d.out;
+        EXPECT_EQ(d.err, "");
+    }
+}
+
+// The map under a picture (the shading, the frame, the caption: all an
+// EPS file draws before the currents' line width) is sized on the
+// currents as read, however many smoothing passes the arrows show: at
+// this scale the smoothed currents would widen the map otherwise. So for
+// a single picture on the mission's extent, and for every picture of an
+// archive on the one map of its range.
+TEST_F(CommandLine, ExtentMissionWithSmoothingSizesOnTheCurrentsAsRead) {
+    const auto map_part = [&](const std::string& name) {
+        const std::string eps = qpltest::read_file(at(name));
+        const std::size_t vectors = eps.find("\n        10 setlinewidth\n");
+        EXPECT_NE(vectors, std::string::npos) << name;
+        return eps.substr(0, vectors);
+    };
+    const std::string common = "-q --scale 10 --extent mission ";
+    ASSERT_EQ(run(common + "-o read.eps S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run(common + "--smooth 3 -o smoothed.eps S.SCI B.bathy").status, 0);
+    EXPECT_NE(qpltest::read_file(at("read.eps")), qpltest::read_file(at("smoothed.eps")));
+    EXPECT_TRUE(map_part("smoothed.eps") == map_part("read.eps"));
+    const std::string archive = common + "--each-dive --dives 140,150 ";
+    ASSERT_EQ(run(archive + "-o r%d.eps S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run(archive + "--smooth 3 -o s%d.eps S.SCI B.bathy").status, 0);
+    for (int d = 140; d <= 150; ++d) {
+        const std::string n = std::to_string(d);
+        EXPECT_TRUE(map_part("s" + n + ".eps") == map_part("r" + n + ".eps")) << d;
+    }
+}
+
+// An archive run with --year: every dive's table holds the times the year
+// gives, each the first lines of the whole range's table, whichever
+// worker wrote it.
+TEST_F(CommandLine, ArchiveWithYearFillsTheTimesOfEveryDivesTable) {
+    ASSERT_EQ(run("-q --year 2025 --dives 1,8 -o all.csv S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run("-q --year 2025 --each-dive --jobs 3 --dives 1,8 -o t%d.csv S.SCI B.bathy").status, 0);
+    const auto all = qpltest::lines(qpltest::read_file(at("all.csv")));
+    ASSERT_EQ(all.size(), 9u);
+    EXPECT_TRUE(all[8].starts_with("8,2025-07-2")) << all[8];
+    for (std::size_t d = 1; d <= 8; ++d) {
+        const auto rows = qpltest::lines(qpltest::read_file(at("t" + std::to_string(d) + ".csv")));
+        EXPECT_EQ(rows, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(d) + 1))
+            << d;
+    }
 }
 
 TEST_F(CommandLine, EachFormatIsWrittenAndReadBack) {
@@ -562,7 +674,9 @@ TEST_F(CommandLine, IgnoredOptionsWarn) {
     }
     const Outcome o = run("--quiet --year 2025 -o g.csv mission B.bathy");
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "track: warning: --year is ignored: the files of mission carry their own times\n");
+    // The folder lacks dive 3, which is said as it is read.
+    EXPECT_EQ(o.err, "track: warning: dive 3 is absent from the folder mission\n"
+                     "track: warning: --year is ignored: the files of mission carry their own times\n");
 }
 
 TEST_F(CommandLine, SizeByWidthAndOutputToAPipe) {

@@ -1,9 +1,10 @@
 // Whole hard copies of the sample mission and of small hand-made missions
 // (landscape, across the zero meridian, a frame under 2 inches wide),
 // made by the real binary and compared line by line with the kept files in
-// tests/golden/. A change there is a deliberate commit that says why
-// (tools/update_golden.sh writes them). The same answers given on the
-// command line with -o FILE.eps write the same file byte for byte.
+// tests/golden/, and the dive table of each (the sample's with its year
+// and the pilot's targets). A change there is a deliberate commit that
+// says why (tools/update_golden.sh writes them). The same answers given on
+// the command line with -o FILE.eps write the same file byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@ struct GoldenCase {
     const char* inputs;   // folder copied into the working folder
     const char* answers;  // dialogue answers, relative to the source tree
     const char* options;  // the same answers as command-line options
+    const char* table_options = "";  // more options for the table
 };
 
 class Golden : public ::testing::TestWithParam<GoldenCase> {};
@@ -36,6 +38,7 @@ fs::path make_work(const GoldenCase& c, const char* what) {
         fs::create_directories(work / "data");
         fs::copy(src / "data/sample.SCI", work / "data/sample.SCI");
         fs::copy(src / "data/sample.bathy", work / "data/sample.bathy");
+        fs::copy(src / "data/sample.targets", work / "data/sample.targets");
     } else {
         fs::copy(src / c.inputs, work, fs::copy_options::recursive);
     }
@@ -81,6 +84,25 @@ TEST_P(Golden, CommandLineEpsIsTheSameFile) {
     fs::remove_all(work);
 }
 
+// The dive table as the command line writes it, line by line.
+TEST_P(Golden, TableMatchesLineByLine) {
+    const GoldenCase& c = GetParam();
+    const fs::path src = TRACK_SOURCE_DIR;
+    const fs::path work = make_work(c, "table");
+    const std::string cmd = "cd '" + work.string() + "' && '" TRACK_BINARY "' -q " + c.options + " " +
+                            c.table_options + " -o table.csv </dev/null > log.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << qpltest::read_file(work / "log.txt");
+    const auto got = qpltest::lines(qpltest::read_file(work / "table.csv"));
+    const auto want = qpltest::lines(qpltest::read_file(src / "tests/golden" / (std::string(c.name) + ".csv")));
+    ASSERT_FALSE(want.empty());
+    const std::size_t n = std::min(got.size(), want.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(got[i], want[i]) << c.name << ": first difference at line " << i + 1;
+    }
+    EXPECT_EQ(got.size(), want.size()) << c.name;
+    fs::remove_all(work);
+}
+
 // What the options that draw over the map add to the sample's hard copy:
 // every line of the map without them is still there, in its order, and
 // they add lines.
@@ -99,7 +121,6 @@ TEST(GoldenAdditions, TargetsAndAnnotationAddToTheHardCopyAndTakeNothingAway) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path work = make_work(GoldenCase{"sample", "data", "", ""}, c.name);
-        fs::copy(src / "data/sample.targets", work / "data/sample.targets");
         const std::string cmd = "cd '" + work.string() + "' && '" TRACK_BINARY "' -q data/sample.SCI data/sample.bathy " +
                                 c.options + " -o map.eps </dev/null > log.txt 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << qpltest::read_file(work / "log.txt");
@@ -118,7 +139,8 @@ TEST(GoldenAdditions, TargetsAndAnnotationAddToTheHardCopyAndTakeNothingAway) {
 
 INSTANTIATE_TEST_SUITE_P(
     Missions, Golden,
-    ::testing::Values(GoldenCase{"sample", "data", "data/sample.answers", "--dives 1,150 data/sample.SCI data/sample.bathy"},
+    ::testing::Values(GoldenCase{"sample", "data", "data/sample.answers", "--dives 1,150 data/sample.SCI data/sample.bathy",
+                                 "--year 2025 --targets data/sample.targets"},
                       GoldenCase{"landscape", "tests/fixtures/golden/landscape",
                                  "tests/fixtures/golden/landscape/answers",
                                  "--dives 1,12 --scale 1.0 --skip 0 --label-every 3 mission.SCI mission.bathy"},

@@ -183,7 +183,8 @@ TEST(HtmlPage, ATimeOutsideTheCalendarIsNoTime) {
     HtmlPage p = f.page();
     p.rows = rows;
     EXPECT_EQ(between(track::html_page_text(p), "<g data-dive=\"9\"", ">"),
-              "<g data-dive=\"9\" data-day0=\"1e+30\" data-day1=\"201.56789\" data-flags=\"bad (flag 9), not used\">");
+              "<g data-dive=\"9\" data-day0=\"1e+30\" data-day1=\"201.56789\" data-flags=\"times impossible: ends "
+              "before it starts; bad (flag 9), not used\">");
 }
 
 // The same through the program, from a science file whose dive 2 starts

@@ -126,7 +126,8 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
     qpltest::write_file("mission/._p6640001.nc", "a hidden companion file\n");
     const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder("mission", t, notes); });
     EXPECT_EQ(o.fatal, "");
-    EXPECT_EQ(o.out, " Cannot read mission/p6640006.nc: NetCDF: Unknown file format; skipped\n");
+    EXPECT_EQ(o.out, " Cannot read mission/p6640006.nc: NetCDF: Unknown file format; skipped\n"
+                     " warning: dive 3 is absent from the folder mission\n");
 
     EXPECT_EQ(t.ndive, 5);  // the highest dive number, though dive 3 and 6 are not there
     // The full times are GPS fixes 1 and 2 as the file gives them.
@@ -144,6 +145,30 @@ TEST_F(GliderFiles, SeagliderFolderFillsEntriesByDiveNumber) {
     expect_entry(t, {5, 201.520833f, 11.001f, 43.701f, 201.645833f, 11.05f, 43.75f, -99.9f, -99.9f, 0,
                      1753014600, 1753025400});
     expect_missing(t, 6);
+}
+
+// The dive numbers a Seaglider folder lacks, up to its highest, said in
+// one line: runs joined, the list cut after ten runs.
+TEST(GliderFolder, AbsentDivesAreListed) {
+    const struct {
+        std::vector<long long> numbers;
+        std::string line;
+    } cases[] = {
+        {{1, 2, 3}, ""},
+        {{3, 1, 2, 2}, ""},
+        {{}, ""},
+        {{1, 2, 4}, " warning: dive 3 is absent from the folder m"},
+        {{5}, " warning: dives 1-4 are absent from the folder m"},
+        {{1, 3, 4, 8, 10}, " warning: dives 2, 5-7, 9 are absent from the folder m"},
+        // Numbers the table cannot hold are no dives of it.
+        {{-4, 0, 2, 3001}, " warning: dive 1 is absent from the folder m"},
+        {{2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 25},
+         " warning: dives 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 and 3 more are absent from the folder m"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<miscli::Note> note = track::glider::absent_dives(c.numbers, "m");
+        EXPECT_EQ(note ? miscli::note_line(*note) : "", c.line) << c.line;
+    }
 }
 
 TEST_F(GliderFiles, NgdacFolderJoinsProfilesOfOneSegmentIntoADive) {
@@ -182,7 +207,9 @@ TEST_F(GliderFiles, FolderFailures) {
         {"empty", "", " No Seaglider dive file or IOOS glider profile file to read in empty"},
         {"damaged", " Cannot read damaged/p6640001.nc: NetCDF: Unknown file format; skipped\n",
          " No Seaglider dive file or IOOS glider profile file to read in damaged"},
-        {"twice", " Cannot read twice/p6640009.nc: dive 1 is also in twice/p6640001.nc; skipped\n",
+        {"twice",
+         " Cannot read twice/p6640009.nc: dive 1 is also in twice/p6640001.nc; skipped\n"
+         " warning: dive 3 is absent from the folder twice\n",
          ""},
         {"absent", "", " Cannot read absent: No such file or directory"},
     };
@@ -225,11 +252,14 @@ TEST_F(GliderFiles, FilesTheNetcdfLibraryFailsOnAreOneLineEach) {
     for (const auto& b : bad) fs::copy(b.kept, b.name);
     ::alarm(120);  // a guard only: a hang fails the test instead of stalling it
 
-    // The folder: one line per bad file, the rest drawn, the bad dives missing.
+    // The folder: one line per bad file, the rest drawn, the bad dives
+    // missing (and said: dive 6 is past the highest read).
     const Outcome o = capture([&](miscli::Notes& notes) { track::glider::read_folder("mission", t, notes, 0.5); });
     EXPECT_EQ(o.fatal, "");
-    const auto lines = qpltest::lines(o.out);
-    ASSERT_EQ(lines.size(), std::size(bad)) << o.out;
+    auto lines = qpltest::lines(o.out);
+    ASSERT_EQ(lines.size(), std::size(bad) + 1) << o.out;
+    EXPECT_EQ(lines.back(), " warning: dive 3 is absent from the folder mission");
+    lines.pop_back();
     for (std::size_t k = 0; k < lines.size(); ++k) {
         SCOPED_TRACE(bad[k].name);
         ASSERT_TRUE(lines[k].ends_with("; skipped")) << lines[k];

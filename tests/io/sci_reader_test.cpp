@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "miscli/error.h"
+#include "miscli/note.h"
 #include "qpl_support.h"
 #include "miscli/strutil.h"
 
@@ -399,6 +402,95 @@ TEST_F(SciFiles, HostileBytesGiveOneClearLine) {
         const Outcome o = read(c.text, t);
         EXPECT_EQ(o.line.substr(0, c.line_prefix.size()), c.line_prefix) << o.line;
         EXPECT_EQ(o.stopped, c.stopped);
+    }
+}
+
+// A run from the command line leaves a damaged dive out and reads every
+// whole one: each dive left out is noted with the reader's own line; the
+// reading goes on where the dive's counts tell where the next record
+// starts, and stops where they do not (leaving out the dives after it).
+// A file that ends inside a dive is one cut short after the dive before.
+TEST_F(SciFiles, DamagedDivesAreLeftOutAndWholeOnesRead) {
+    const std::string v4 = first_line(7, 4, 4) + "\n";
+    const std::string bad_profile = at(profile(4), 31, "Q");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int> kept;           // the dives in the table; the others reset
+        std::vector<std::string> notes;  // their lines
+        std::string report;              // what the reader returns
+    } cases[] = {
+        {"whole file", v4 + records(1, 4), {1, 2, 3, 4}, {}, ""},
+        {"ends inside the last dive's profile lines",
+         v4 + records(1, 3) + header(4) + "\n" + second(3, 0) + "\n" + profile(4) + "\n", {1, 2, 3},
+         {" warning: dive 4 left out: TALVERO read error RD_SCI. Profile line 2 dive 4"},
+         " KORVEN finished RD_SCI after dive 3 of 4"},
+        {"ends inside a dive's header line", v4 + records(1, 2) + header(3).substr(0, 30), {1, 2},
+         {" warning: dive 3 left out: TALVERO read error RD_SCI. Line 2 of dive 3"},
+         " KORVEN finished RD_SCI after dive 2 of 4"},
+        {"ends among the skipped lines", v4 + records(1, 1) + header(2) + "\n" + second(0, 3) + "\nskip\n", {1},
+         {" warning: dive 2 left out: Input error in NAME: end of input while reading skipped line 2 of 3 after "
+          "dive 2"},
+         " KORVEN finished RD_SCI after dive 1 of 4"},
+        {"letter in a header field",
+         v4 + records(1, 1) + at(header(2), 13, "O") + "\n" + second(1, 0) + "\n" + profile(4) + "\n" + records(3, 4),
+         {1, 3, 4}, {" warning: dive 2 left out: KORVEN read err in RD_SCI header, dive 2"}, ""},
+        {"letter in a profile line, then more profile and skipped lines",
+         v4 + records(1, 1) + header(2) + "\n" + second(3, 2) + "\n" + bad_profile + "\n" + bad_profile + "\n" +
+             profile(4) + "\nskip\nskip\n" + records(3, 4),
+         {1, 3, 4}, {" warning: dive 2 left out: TALVERO read error RD_SCI. Profile line 1 dive 2"}, ""},
+        {"letter in the second line's value", v4 + records(1, 1) + header(2) + "\n" + at(second(1, 0), 3, "x") + "\n" +
+                                                  profile(4) + "\n" + records(3, 4),
+         {1, 3, 4}, {" warning: dive 2 left out: TALVERO read error RD_SCI. Line 2 of dive 2"}, ""},
+        {"two damaged dives",
+         v4 + at(header(1), 20, "?") + "\n" + second(1, 0) + "\n" + profile(4) + "\n" + records(2, 2) + header(3) +
+             "\n" + second(1, 0) + "\n" + bad_profile + "\n" + records(4, 4),
+         {2, 4},
+         {" warning: dive 1 left out: KORVEN read err in RD_SCI header, dive 1",
+          " warning: dive 3 left out: TALVERO read error RD_SCI. Profile line 1 dive 3"},
+         ""},
+        {"letter in the profile count: the next record cannot be found",
+         v4 + records(1, 1) + header(2) + "\n  35.2   x" + std::string(38, ' ') + "\n" + records(3, 4), {1},
+         {" warning: dives 2 to 4 left out, the reading stopped at dive 2: TALVERO read error RD_SCI. Line 2 of "
+          "dive 2"},
+         ""},
+        {"a record out of its place", v4 + records(1, 1) + records(3, 4), {1},
+         {" warning: dives 2 to 4 left out, the reading stopped at dive 2: KORVEN finds dive 2 labeled 3"}, ""},
+        // A line that is no header shifts the records by one: the next
+        // dive's header does not read as a second line, and no record is
+        // taken for another dive's.
+        {"a line too many", v4 + records(1, 1) + "damaged line\n" + records(2, 4), {1},
+         {" warning: dives 2 to 4 left out, the reading stopped at dive 2: KORVEN read err in RD_SCI header, dive 2"},
+         ""},
+        {"10 MB header line", v4 + records(1, 1) + header(2) + std::string(10u << 20, '9') + "\n" + records(3, 4), {1},
+         {" warning: dives 2 to 4 left out, the reading stopped at dive 2: KORVEN read err in RD_SCI header, dive 2"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name40 = write(c.text);
+        const std::string name = name40.substr(0, name40.find_last_not_of(' ') + 1);
+        track::DiveTable t;
+        miscli::Notes notes;
+        std::string report;
+        ASSERT_NO_THROW(report = qpltest::reported(track::rd_sci(miscli::InputName::whole(name), t,
+                                                                  track::DamagedDive::leave_out, notes)));
+        EXPECT_EQ(report, c.report);
+        std::vector<std::string> lines;
+        for (const miscli::Note& n : notes) lines.push_back(miscli::note_line(n));
+        std::vector<std::string> expected = c.notes;
+        for (std::string& line : expected)
+            if (const auto at = line.find("NAME"); at != std::string::npos) line.replace(at, 4, name);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(t.ndive, 4);
+        for (int d = 1; d <= 4; ++d) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), d) != c.kept.end();
+            if (kept) {
+                EXPECT_EQ(t.hdr_int[static_cast<std::size_t>(d - 1)], 1000 + d) << d;
+            } else {
+                expect_reset(t, d, d);
+            }
+        }
     }
 }
 

@@ -39,6 +39,15 @@ TEST(Note, EachKindHasItsLine) {
         {Note::jobs_by_memory(8, 3, 420, 1300),
          " warning: 3 pictures drawn at once, not 8: each takes about 420 MB and 1300 MB of memory are available "
          "(--jobs)"},
+        // The reader's own line, whatever its kind, after the dives left out.
+        {Note::dive_left_out(miscli::Error(miscli::Failure::sci_profile_line, {}, "50", "11"), 50, 50),
+         " warning: dive 50 left out: TALVERO read error RD_SCI. Profile line 11 dive 50"},
+        {Note::dive_left_out(miscli::Error(miscli::Failure::sci_label, {}, "7", "9"), 7, 150),
+         " warning: dives 7 to 150 left out, the reading stopped at dive 7: KORVEN finds dive 7 labeled 9"},
+        {Note::dive_left_out(miscli::Error(miscli::Failure::input, "S.SCI", "end of input"), 3, 3),
+         " warning: dive 3 left out: Input error in S.SCI: end of input"},
+        {Note::dives_absent("m", "77", 1), " warning: dive 77 is absent from the folder m"},
+        {Note::dives_absent("m", "1-3, 77", 4), " warning: dives 1-3, 77 are absent from the folder m"},
     };
     for (const auto& c : cases) EXPECT_EQ(miscli::note_line(c.note), c.line);
 }
@@ -72,6 +81,8 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::targets_far_more("t.csv", 3, 500),
         Note::year_early(25),
         Note::jobs_by_memory(8, 3, 420, 1300),
+        Note::dive_left_out(miscli::Error(miscli::Failure::sci_header, {}, "2"), 2, 9),
+        Note::dives_absent(odd, "4-6", 3),
     };
     const std::string bytes = miscli::encode_notes(notes);
     EXPECT_EQ(miscli::decode_notes(bytes), notes);

@@ -331,12 +331,52 @@ TEST(DiveRows, TimesFromTheFileOrFromTheYearOfAScienceFile) {
             }
         }
         // The dive over New Year has a duration by its times; its days
-        // alone say it ends before it starts.
+        // alone do not say how long it took (nor that its times are
+        // impossible).
         EXPECT_EQ(rows[1].speed_over_ground_cm_s.has_value(), c.year.has_value());
+        EXPECT_FALSE(track::times_impossible(rows[1]));
         if (c.year) {
             EXPECT_NEAR(*rows[1].speed_over_ground_cm_s,
                         *rows[1].distance_km * 1e5 / (c.new_year_dive_hours * 3600.0), 1e-3);
         }
+    }
+}
+
+// Times that cannot be the dive's own (its end before its start, or more
+// than two days after) give no speed over ground and are said in the
+// note; up to two days they are a dive's.
+TEST(DiveRows, ImpossibleTimesGiveNoSpeedAndAreSaid) {
+    constexpr double t0 = 1752969600.0;  // 2025-07-20 00:00 UTC
+    const std::vector<Dive> dives = {
+        {201.0f, 10.1f, 43.1f, 201.1f, 10.2f, 43.2f, M, M},
+        {201.2f, 10.1f, 43.1f, 201.1f, 10.2f, 43.2f, M, M},
+        {201.0f, 10.1f, 43.1f, 203.0f, 10.2f, 43.2f, M, M},
+        {201.0f, 10.1f, 43.1f, 203.01f, 10.2f, 43.2f, M, M},
+        {201.0f, 10.1f, 43.1f, 201.1f, 10.2f, 43.2f, M, M, 0, t0 + 7200.0, t0},
+        {201.0f, 10.1f, 43.1f, 201.1f, 10.2f, 43.2f, M, M, 0, t0, t0 + 2 * 86400.0},
+        {201.0f, 10.1f, 43.1f, 201.1f, 10.2f, 43.2f, M, M, 0, t0, t0 + 2 * 86400.0 + 1.0},
+        {201.0f, 10.1f, 43.1f, 201.1f, 10.2f, 43.2f, M, M, 0, t0, t0 + 366 * 86400.0},
+    };
+    const char* const want[] = {
+        "",
+        "times impossible: ends before it starts",
+        "",
+        "times impossible: lasts 2.0 days",
+        "times impossible: ends before it starts",
+        "",
+        "times impossible: lasts 2.0 days",
+        "times impossible: lasts 366.0 days",
+    };
+    const std::vector<DiveRow> rows = Fixture(dives).rows();
+    ASSERT_EQ(rows.size(), std::size(want));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("dive " + std::to_string(i + 1));
+        const bool impossible = *want[i] != '\0';
+        EXPECT_EQ(track::flag_wording(rows[i]), want[i]);
+        EXPECT_EQ(track::times_impossible(rows[i]), impossible);
+        EXPECT_EQ(rows[i].speed_over_ground_cm_s.has_value(), !impossible);
+        EXPECT_EQ(track::dive_seconds(rows[i]).has_value(), !impossible);
+        EXPECT_TRUE(rows[i].distance_km.has_value());
     }
 }
 
@@ -467,14 +507,28 @@ TEST(DiveRows, FlagWordingAfterTheRunsFilling) {
         {2.0f, 10.6f, 43.6f, 2.1f, 10.7f, 43.7f, 1.0f, 1.0f},
         {2.2f, 10.7f, 43.7f, 2.3f, 10.8f, 43.8f, M, M, 7},
     });
+    const std::array<int, track::MXPR> file_flag = f.t->flag;
     track::fill(f.t->u, f.t->v, f.t->flag, f.t->ndive);
     track::mark_filled(*f.t, f.kinds);
-    std::vector<DiveRow> rows = f.rows();
+    // The flag column is the file's: the gap filling's own state is the
+    // current's kind.
+    std::vector<DiveRow> rows =
+        track::dive_rows(*f.t, f.day, f.kinds, f.selection(0), kFrame, kLimits, std::nullopt, file_flag);
+    const int flags[] = {0, 3, 0, track::kFlagMissing, 0, 0, 7};
+    const CurrentKind kinds[] = {CurrentKind::measured, CurrentKind::none,   CurrentKind::measured,
+                                 CurrentKind::filled,   CurrentKind::filled, CurrentKind::measured,
+                                 CurrentKind::none};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].flag, flags[i]) << "dive " << i + 1;
+        EXPECT_EQ(rows[i].current, kinds[i]) << "dive " << i + 1;
+    }
+    // Without the file's flags, the table's: filled dives read usable.
+    EXPECT_EQ(f.rows()[3].flag, track::kFlagUsable);
     const char* const want[] = {
         "",
         "bad (flag 3), not used",
         "",
-        "dive absent from the folder; filled: no value for this dive",
+        "no record of this dive; filled: no value for this dive",
         "filled: no value for this dive",
         "",
         "bad (flag 7), not used",

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "track/report/dive_rows.h"
+#include "track/report/flag_wording.h"
 
 namespace {
 
@@ -69,10 +72,12 @@ TEST(TargetProgress, SteeringStraightAtATarget) {
         EXPECT_GT(*p[i].bearing_deg, i == 0 ? 34.068 : *p[i - 1].bearing_deg);
         EXPECT_LT(*p[i].bearing_deg, 34.5);
         // The arrival at the pace of the last day is the one of the whole
-        // mission: 67.25 km at 25 cm/s from 00:00 on 28 July.
+        // mission: at the edge of A's radius, 66.25 km at 25 cm/s from
+        // 00:00 on 28 July.
+        EXPECT_EQ(p[i].headway, track::Headway::closing);
         ASSERT_EQ(p[i].arrival.kind, Arrival::Kind::at_time);
-        EXPECT_EQ(track::arrival_short(p[i].arrival), "2025-07-31 02:43 UTC");
-        EXPECT_NEAR(p[i].arrival.value, kStart + kToA / kSpeed, 60.0);
+        EXPECT_EQ(track::arrival_short(p[i].arrival), "2025-07-31 01:37 UTC");
+        EXPECT_NEAR(p[i].arrival.value, kStart + (kToA - 1000.0) / kSpeed, 60.0);
         // The distance left falls by the distance made good.
         if (i > 0) {
             const double made_good_km = *p[i].made_good_cm_s / 100.0 * kDive / 1000.0;
@@ -133,15 +138,18 @@ TEST(TargetProgress, ArrivalKinds) {
     EXPECT_EQ(days.arrival.kind, Arrival::Kind::in_days);
     EXPECT_EQ(track::arrival_text(days.arrival), "in 9.0 days");
     const auto losing = one(0.1, 0.0, true);
-    EXPECT_EQ(track::arrival_text(losing.arrival), "not closing");
+    EXPECT_EQ(losing.headway, track::Headway::losing_ground);
+    EXPECT_EQ(track::arrival_text(losing.arrival), "");
     EXPECT_LT(*losing.made_good_cm_s, 0.0);
     // A dive of no duration measures no pace.
     DiveRow still;
     still.end_lat = 0.0;
     still.end_lon = 0.0;
     const auto unknown = track::target_progress(route, std::vector<DiveRow>{still})[0];
-    EXPECT_EQ(unknown.arrival.kind, Arrival::Kind::unknown);
+    EXPECT_EQ(unknown.arrival.kind, Arrival::Kind::none);
+    EXPECT_EQ(unknown.headway, track::Headway::unknown);
     EXPECT_EQ(track::arrival_text(unknown.arrival), "");
+    EXPECT_EQ(track::headway_word(unknown.headway), "");
     EXPECT_FALSE(unknown.made_good_cm_s);
 }
 
@@ -162,10 +170,131 @@ TEST(TargetProgress, OnlyTheLastDayOfDivesSetsThePace) {
         rows.push_back(r);
     }
     const auto p = track::target_progress(route, rows);
-    EXPECT_EQ(p[1].arrival.kind, Arrival::Kind::not_closing);
+    EXPECT_EQ(p[1].headway, track::Headway::losing_ground);
+    EXPECT_EQ(p[1].arrival.kind, Arrival::Kind::none);
     ASSERT_EQ(p[2].arrival.kind, Arrival::Kind::at_time);
     // 1.6 degrees at 0.1 a day: 16 days after the last dive's end.
     EXPECT_NEAR(p[2].arrival.value, kStart + 3 * 86400.0 + 16 * 86400.0, 3600.0);
+}
+
+// A mission along the equator, where the distance to a target on it is
+// its difference of longitude times the equator's radius: every figure is
+// known. Target T lies 20 km east of 0 N, 0 E with a radius of 2 km, the
+// end of the route; each dive runs 2 hours unless it says otherwise.
+TEST(TargetProgress, AFixtureMissionWithKnownAnswers) {
+    constexpr double kMetresPerDegree = 6378137.0 * 3.14159265358979323846 / 180.0;
+    constexpr double kHour = 3600.0, kYear = 8760.0;
+    Route route;
+    route.targets = {Target{"T", 0.0, 20000.0 / kMetresPerDegree, 2000.0, 0}};
+    const std::string swapped = "times impossible: ends before it starts";
+    const struct {
+        double from_m, to_m;       // metres east of 0 E, start and end fix
+        double start_h, end_h;     // hours after kStart
+        track::Headway headway;
+        std::optional<double> made_good;  // cm/s
+        std::optional<track::Pace> pace;
+        std::optional<double> arrival;    // seconds after kStart
+        std::string note;
+    } dives[] = {
+        // Closing at 25 cm/s: the edge of the radius, 18 km east, at 20:00.
+        {0, 1800, 0, 2, track::Headway::closing, 25.0, track::Pace{25.0, 1}, 72000.0, ""},
+        {1800, 3600, 2, 4, track::Headway::closing, 25.0, track::Pace{25.0, 2}, 72000.0, ""},
+        {3600, 5400, 4, 6, track::Headway::closing, 25.0, track::Pace{25.0, 3}, 72000.0, ""},
+        {5400, 7200, 6, 8, track::Headway::closing, 25.0, track::Pace{25.0, 4}, 72000.0, ""},
+        // A dive that loses ground while the day still closes: an arrival.
+        {7200, 6300, 8, 10, track::Headway::not_closing, -12.5, track::Pace{17.5, 5}, 36000.0 + 11700.0 / 0.175, ""},
+        {6300, 5400, 10, 12, track::Headway::not_closing, -12.5, track::Pace{12.5, 6}, 43200.0 + 12600.0 / 0.125, ""},
+        // The third in a row, and a longer dive: losing ground at the mean
+        // of their speeds made good, no arrival.
+        {5400, 4500, 12, 15, track::Headway::losing_ground, -900.0 / 108.0, track::Pace{-100.0 / 9.0, 3},
+         std::nullopt, ""},
+        // Its times swapped: no speed, no pace, and it sets no other's.
+        {4500, 6300, 16, 14, track::Headway::unknown, std::nullopt, std::nullopt, std::nullopt, swapped},
+        // The day's pace: the ground closed over the time taken.
+        {6300, 8100, 16, 18, track::Headway::closing, 25.0, track::Pace{630000.0 / 61200.0, 8},
+         64800.0 + 9900.0 / (6300.0 / 61200.0), ""},
+        // Dated a year late: the only dive of its own day.
+        {8100, 3200, kYear + 18, kYear + 20, track::Headway::losing_ground, -4900.0 / 72.0,
+         track::Pace{-4900.0 / 72.0, 1}, std::nullopt, ""},
+        // The dive dated later than this one's end is none of its day.
+        {3200, 5000, 20, 22, track::Headway::closing, 25.0, track::Pace{810000.0 / 68400.0, 9},
+         79200.0 + 13000.0 / (8100.0 / 68400.0), ""},
+        // A year long: impossible, and out of every pace.
+        {5000, 6800, 22, kYear + 24, track::Headway::unknown, std::nullopt, std::nullopt, std::nullopt,
+         "times impossible: lasts 365.1 days"},
+        {6800, 8600, 24, 26, track::Headway::closing, 25.0, track::Pace{810000.0 / 68400.0, 9},
+         93600.0 + 9400.0 / (8100.0 / 68400.0), ""},
+        // Ending 1.5 km from T: arrived, at the end of the route.
+        {8600, 18500, 26, 28, track::Headway::arrived, 137.5, std::nullopt, std::nullopt, ""},
+    };
+    std::vector<DiveRow> rows;
+    for (const auto& d : dives) {
+        DiveRow r;
+        r.dive = static_cast<int>(rows.size()) + 1;
+        r.start_lat = r.end_lat = 0.0;
+        r.start_lon = d.from_m / kMetresPerDegree;
+        r.end_lon = d.to_m / kMetresPerDegree;
+        r.start_time = kStart + d.start_h * kHour;
+        r.end_time = kStart + d.end_h * kHour;
+        rows.push_back(r);
+    }
+    const auto p = track::target_progress(route, rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& d = dives[i];
+        SCOPED_TRACE("dive " + std::to_string(i + 1));
+        EXPECT_EQ(track::headway_word(p[i].headway), track::headway_word(d.headway));
+        EXPECT_EQ(p[i].arrived, d.headway == track::Headway::arrived);
+        ASSERT_EQ(p[i].made_good_cm_s.has_value(), d.made_good.has_value());
+        if (d.made_good) {
+            EXPECT_NEAR(*p[i].made_good_cm_s, *d.made_good, 1e-6);
+        }
+        ASSERT_EQ(p[i].pace.has_value(), d.pace.has_value());
+        if (d.pace) {
+            EXPECT_NEAR(p[i].pace->cm_s, d.pace->cm_s, 1e-6);
+            EXPECT_EQ(p[i].pace->dives, d.pace->dives);
+        }
+        ASSERT_EQ(p[i].arrival.kind == Arrival::Kind::at_time, d.arrival.has_value());
+        // Never before the dive's own end.
+        if (d.arrival) {
+            EXPECT_NEAR(p[i].arrival.value, kStart + *d.arrival, 1.0);
+            EXPECT_GE(p[i].arrival.value, *rows[i].end_time);
+        }
+        EXPECT_EQ(track::times_phrase(rows[i]), d.note);
+    }
+    // The header's words for the dives that lost ground, and for one that
+    // closes, in plain lettering for a picture's title.
+    track::add_progress(rows, route);
+    EXPECT_EQ(track::next_target_text(rows[6]),
+              "T, 15.5 km, losing ground (\xE2\x88\x92" "11.1 cm/s over the last 3 dives)");
+    EXPECT_EQ(track::next_target_text(rows[9], track::Minus::plain),
+              "T, 16.8 km, losing ground (-68.1 cm/s over the last dive)");
+    EXPECT_EQ(track::next_target_text(rows[12]),
+              "T, 11.4 km, closing (11.8 cm/s over the last 9 dives), arriving 2025-07-30 00:03 UTC");
+    EXPECT_EQ(track::next_target_text(rows[13]), "T, 1.5 km, arrived");
+}
+
+// A dive that ends on the radius arrives: also one of no radius ending on
+// the target itself. A dive that arrives switches to the target's goto.
+TEST(TargetProgress, ArrivalOnTheRadiusCounts) {
+    Route route;
+    route.targets = {Target{"A", 0.5, 0.5, 0.0, 1}, Target{"B", 0.0, 1.0, 500.0, 1}};
+    DiveRow r;
+    r.start_lat = 0.0;
+    r.start_lon = 0.0;
+    r.end_lat = 0.5;
+    r.end_lon = 0.5;
+    r.start_time = kStart;
+    r.end_time = kStart + kDive;
+    std::vector<DiveRow> rows{r};
+    const auto p = track::target_progress(route, rows);
+    EXPECT_TRUE(p[0].arrived);
+    EXPECT_EQ(p[0].headway, track::Headway::arrived);
+    EXPECT_EQ(p[0].target, 1u);
+    EXPECT_EQ(p[0].steered, 0u);
+    track::add_progress(rows, route);
+    EXPECT_EQ(rows[0].reached, "A");
+    EXPECT_EQ(track::next_target_text(rows[0]).substr(0, 3), "B, ");
+    EXPECT_TRUE(track::next_target_text(rows[0]).ends_with(" km, arrived at A"));
 }
 
 TEST(TargetProgress, ADiveWithoutEndFixKeepsItsTarget) {
@@ -176,7 +305,7 @@ TEST(TargetProgress, ADiveWithoutEndFixKeepsItsTarget) {
     const auto p = track::target_progress(route, std::vector<DiveRow>{lost});
     EXPECT_EQ(p[0].target, 1u);
     EXPECT_FALSE(p[0].distance_km);
-    EXPECT_EQ(p[0].arrival.kind, Arrival::Kind::unknown);
+    EXPECT_EQ(p[0].arrival.kind, Arrival::Kind::none);
 }
 
 }  // namespace

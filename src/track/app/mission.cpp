@@ -35,6 +35,7 @@ void read_mission(Mission& m, const miscli::Console& console) {
     if (m.dives.ndive <= 0 || !range_has_position(m.dives, 1, m.dives.ndive))
         throw miscli::Error(miscli::Failure::no_position, name);
     m.kinds = measured_currents(m.dives);
+    m.file_flag = m.dives.flag;
     fill(m.dives.u, m.dives.v, m.dives.flag, m.dives.ndive);
     mark_filled(m.dives, m.kinds);
     normalize_longitudes(m.dives);

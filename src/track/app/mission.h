@@ -11,6 +11,7 @@
 
 #include "miscli/console.h"
 #include "miscli/input_name.h"
+#include "track/io/text/sci_reader.h"
 #include "track/model/current_kind.h"
 #include "track/model/dives.h"
 #include "track/model/targets.h"
@@ -28,6 +29,9 @@ struct Mission {
     miscli::InputName sci{std::string_view{}};  // the dialogue's field, or the whole name given
     DiveTable dives;          // the currents as drawn
     CurrentKinds kinds{};     // where each dive's current came from
+    // Each dive's flag as its file gave it: the gap filling marks the
+    // dives it fills usable in dives.flag, which the map draws by.
+    std::array<int, MXPR> file_flag{};
     std::array<int, MXPR> day{};  // each dive's day, for the track's colour
     // The table before the first smoothing pass, once the currents are
     // smoothed: a map is sized on the currents as read.
@@ -45,9 +49,10 @@ struct Mission {
 
 // Reads the science answer m.sci into m.dives with the dialogue's rules
 // (the reader's lines on console; a file that cannot be opened, or one
-// without a position, ends the run) and prepares the table: each
-// current's kind, the gaps in the currents closed, the longitudes in
-// -180..180, each dive's day.
+// without a position, ends the run; a science file's dive that does not
+// read is met as damaged says) and prepares the table: each current's
+// kind and flag as read, the gaps in the currents closed, the longitudes
+// in -180..180, each dive's day.
 void read_mission(Mission& m, const miscli::Console& console);
 
 // One smoothing pass over the currents (the S key, --smooth).

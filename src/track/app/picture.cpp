@@ -47,7 +47,7 @@ std::string caption_text(std::span<const float> levels) {
 // drawn dive emphasised (the switching needs the fixes alone).
 void draw_route(qpl::Plot& plot, const Mission& m, const Plan& p) {
     const std::vector<DiveRow> rows =
-        dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, std::nullopt);
+        dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, std::nullopt, m.file_flag);
     const std::vector<TargetProgress> progress = target_progress(*m.route, rows);
     const std::size_t active = progress.empty() ? m.route->first : progress.back().target;
     draw_targets(plot, *m.route, active, p.map.frame, p.map.limits);
@@ -57,7 +57,7 @@ void draw_route(qpl::Plot& plot, const Mission& m, const Plan& p) {
 // rows, and kept there for the next.
 std::span<const DiveRow> drawn_rows(const Mission& m, const Plan& p, std::optional<std::vector<DiveRow>>& rows) {
     if (!rows) {
-        rows = dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, m.year);
+        rows = dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, m.year, m.file_flag);
         if (m.route) add_progress(*rows, *m.route);
     }
     return *rows;
@@ -151,12 +151,15 @@ void draw_map(qpl::Plot& plot, const Mission& m, const Plan& p) {
 }
 
 void annotate_map(qpl::Plot& plot, const Mission& m, const Plan& p) {
-    const std::vector<DiveRow> rows = dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, m.year);
+    std::vector<DiveRow> rows =
+        dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, m.year, m.file_flag);
+    if (m.route) add_progress(rows, *m.route);
     const DiveRow* newest = newest_drawn(rows);
     std::string title = m.name() + ": dives " + std::to_string(p.sel.first) + "-" + std::to_string(p.sel.last);
     if (newest) {
         title += ", newest dive " + std::to_string(newest->dive);
         if (const std::string ended = ended_text(*newest); !ended.empty()) title += " ended " + ended;
+        if (const std::string next = next_target_text(*newest, Minus::plain); !next.empty()) title += "; next: " + next;
     }
     draw_annotation(plot, p.map.frame, p.orient, title, newest ? &newest->segment_end : nullptr);
 }

@@ -57,7 +57,8 @@ Plan plan_picture(const Mission& m, const Selection& sel, int first, int last, s
 void draw_map(qpl::Plot& plot, const Mission& m, const Plan& p);
 
 // What --annotate draws over the map: "MISSION: dives F-L, newest dive N
-// ended 2025-08-01 22:58 UTC" and a ring at the newest dive's end.
+// ended 2025-08-01 22:58 UTC", with a route "; next: " and the target's
+// line (next_target_text), and a ring at the newest dive's end.
 void annotate_map(qpl::Plot& plot, const Mission& m, const Plan& p);
 
 // Every output of the request from the one reading of the mission and the

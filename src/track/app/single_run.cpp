@@ -122,6 +122,9 @@ void run(const Request& r) {
     m->route = read_route(r);
     m->year = r.year;
     m->reading.sensor_cache = r.sensor_cache;
+    // A run after each dive of a mission draws every whole dive of a file
+    // still being written (or cut in its transfer), and says what it left.
+    m->reading.damaged = DamagedDive::leave_out;
     read_mission(*m, console);
     note_far_targets(console, *m, r);
     Selection sel = selection_of(*m, r);

@@ -78,6 +78,7 @@ TargetCells target_cells(const DiveRow& r) {
         real(p.made_good_cm_s, kSpeedDecimals),
         real(p.route_left_km, kKmDecimals),
         text(arrival_text(p.arrival)),
+        text(headway_word(p.headway)),
     };
 }
 

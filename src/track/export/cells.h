@@ -43,9 +43,15 @@ inline constexpr std::array<std::string_view, 17> kColumns{
 };
 
 // The columns a run with a pilot's route adds after kColumns.
-inline constexpr std::array<std::string_view, 6> kTargetColumns{
-    "target", "target_distance_km", "target_bearing_deg", "made_good_cm_s", "route_left_km", "eta",
+inline constexpr std::array<std::string_view, 7> kTargetColumns{
+    "target", "target_distance_km", "target_bearing_deg", "made_good_cm_s", "route_left_km", "eta", "progress",
 };
+
+// Whether a column of kTargetColumns holds text (a name, a time, a word)
+// rather than a number.
+constexpr bool target_text_column(std::string_view name) {
+    return name == "target" || name == "eta" || name == "progress";
+}
 using TargetCells = std::array<CellValue, kTargetColumns.size()>;
 
 // The place of a column in kColumns, by its name (a name not there does

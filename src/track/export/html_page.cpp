@@ -116,6 +116,9 @@ void put_progress(std::string& out, const DiveRow& r) {
     cell("data-made-good", "made_good_cm_s");
     cell("data-route-left", "route_left_km");
     if (const std::string eta = arrival_short(r.progress->arrival); !eta.empty()) put_attr(out, "data-eta", eta);
+    if (const std::string_view word = headway_word(r.progress->headway); !word.empty())
+        put_attr(out, "data-progress", word);
+    if (r.progress->pace) put_attr(out, "data-pace", pace_text(*r.progress->pace));
 }
 
 // One dive of the layer over the map: its values as data- attributes (the
@@ -191,24 +194,15 @@ void put_latest(std::string& out, const DiveRow& newest) {
 }
 
 // The header's line about the target the glider steers for after the
-// newest dive: "next: NAME, 12.4 km, arriving 2025-07-30 04:00 UTC".
+// newest dive (next_target_text: "next: SEAMOUNT, 6.0 km, losing ground
+// (...)"), and the line on how its arrival is computed.
 void put_next(std::string& out, const DiveRow& newest) {
-    if (!newest.progress || newest.target.empty()) return;
-    const TargetProgress& p = *newest.progress;
+    const std::string next = next_target_text(newest);
+    if (next.empty()) return;
     out += "<p id=\"next\">next: ";
-    put_escaped(out, newest.target);
-    if (p.distance_km) out += ", " + miscli::fixed_text(*p.distance_km, 1) + " km";
-    switch (p.arrival.kind) {
-    case Arrival::Kind::at_time:
-    case Arrival::Kind::in_days:
-        out += ", arriving " + arrival_short(p.arrival);
-        break;
-    case Arrival::Kind::not_closing:
-        out += ", not closing";
-        break;
-    case Arrival::Kind::unknown:
-        break;
-    }
+    put_escaped(out, next);
+    out += "</p>\n<p id=\"arrival-rule\">";
+    put_escaped(out, arrival_rule());
     out += "</p>\n";
 }
 

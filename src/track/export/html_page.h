@@ -20,11 +20,13 @@
 //                         (track::flag_wording): a bad current not used,
 //                         a filled or smoothed one
 //   data-target, data-target-km, data-target-bearing, data-made-good,
-//   data-route-left, data-eta
+//   data-route-left, data-eta, data-progress, data-pace
 //                         with a route (--targets): the target steered for
 //                         after the dive, its distance (km) and bearing,
-//                         the speed made good (cm/s), the route left (km)
-//                         and the arrival, worded ("2025-07-30 04:00 UTC")
+//                         the speed made good (cm/s), the route left (km),
+//                         the arrival, worded ("2025-07-30 04:00 UTC"), the
+//                         headway ("losing ground") and the pace it rests
+//                         on ("-6.6 cm/s over the last 3 dives")
 // (a value not known is left out) and, as paths in SVG units, its segment
 // and (class "a") its current arrow. <g id="labels"> holds the drawing's
 // lettering, a path per text with data-ax, data-ay: the point the script
@@ -32,7 +34,9 @@
 // base). <g id="newest"> marks the newest
 // dive's segment; <g id="halo"> is the highlight of the dive shown.
 // With a route, <p id="next"> in the header names the target the glider
-// steers for after the newest dive, its distance and the arrival.
+// steers for after the newest dive, its distance, the headway and the
+// arrival (next_target_text), and <p id="arrival-rule"> says how the
+// arrival is computed.
 // <main id="map"> carries data-frame, the box the page opens on ("x y w h",
 // SVG units: the map's frame with its labels) unless data-start is "page";
 // <script id="csv" type="text/csv"> holds the dive table exactly as

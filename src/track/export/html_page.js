@@ -239,6 +239,7 @@
       if (d.targetBearing !== undefined) to += ` at ${Math.round(Number(d.targetBearing)) % 360}\u00b0`;
       rows.push(['Target', to]);
       if (d.madeGood !== undefined) rows.push(['Made good', `${fixed(d.madeGood, 1)} cm/s`]);
+      if (d.progress) rows.push(['Progress', d.pace ? `${d.progress} (${d.pace})` : d.progress]);
       if (d.routeLeft !== undefined) rows.push(['Route left', `${fixed(d.routeLeft, 1)} km`]);
       if (d.eta) rows.push(['Arriving', d.eta]);
     }

@@ -228,7 +228,7 @@ void schema(Writer& w, bool targets) {
     field(kNoteField, "string");
     if (targets)
         for (const std::string_view name : kTargetColumns)
-            field(name, name == "target" || name == "eta" ? "string" : "double");
+            field(name, target_text_column(name) ? "string" : "double");
     w.end();
 }
 

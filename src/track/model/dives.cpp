@@ -25,4 +25,20 @@ float current_cm_s(double ms) {
     return static_cast<float>(ms * 100.0);
 }
 
+void reset_dive(DiveTable& t, std::size_t e) {
+    t.hdr_int[e] = kMissingHeader;
+    t.t1[e] = kMissingTime;
+    t.lon1[e] = kMissingLon;
+    t.lat1[e] = kMissingLat;
+    t.t2[e] = kMissingTime;
+    t.lon2[e] = kMissingLon;
+    t.lat2[e] = kMissingLat;
+    t.line2_val[e] = kMissingValue;
+    t.u[e] = kMissingValue;
+    t.v[e] = kMissingValue;
+    t.flag[e] = kFlagMissing;
+    t.start_time[e] = kMissingSeconds;
+    t.end_time[e] = kMissingSeconds;
+}
+
 }  // namespace track

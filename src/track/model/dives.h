@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 
 namespace track {
@@ -41,6 +42,8 @@ struct DiveTable {
 // Sets every entry of the table to its missing mark; ndive and head_int are
 // left alone.
 void reset_dives(DiveTable& t);
+// Sets entry e (dive e + 1) to its missing marks.
+void reset_dive(DiveTable& t, std::size_t e);
 
 // A current component in m/s, as a glider file gives it, in the table's
 // cm/s; the missing mark for no number, and for anything faster than

@@ -108,12 +108,7 @@ void fill_track(DiveRow& r) {
     double metres = 0.0;
     GeographicLib::Geodesic::WGS84().Inverse(*r.start_lat, *r.start_lon, *r.end_lat, *r.end_lon, metres);
     r.distance_km = metres / 1000.0;
-    std::optional<double> duration;
-    if (r.start_time && r.end_time)
-        duration = *r.end_time - *r.start_time;
-    else if (r.start_day && r.end_day)
-        duration = (*r.end_day - *r.start_day) * kSecondsPerDay;
-    if (duration && *duration > 0.0) r.speed_over_ground_cm_s = 100.0 * metres / *duration;
+    if (const std::optional<double> duration = dive_seconds(r)) r.speed_over_ground_cm_s = 100.0 * metres / *duration;
 }
 
 void fill_current(DiveRow& r, const DiveTable& t, std::size_t i) {
@@ -230,7 +225,7 @@ std::string_view current_kind_name(CurrentKind kind) {
 std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
                                std::span<const CurrentKind> kinds, const Selection& sel,
                                const qpl::MapFrame& frame, const MapLimits& limits,
-                               std::optional<int> year) {
+                               std::optional<int> year, std::span<const int> file_flag) {
     std::vector<DiveRow> rows;
     const int first = std::max(sel.first, 1);
     const int last = std::min(sel.last, MXPR);
@@ -250,7 +245,7 @@ std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
         fill_positions(r, dives, i);
         fill_track(r);
         fill_current(r, dives, i);
-        r.flag = dives.flag[i];
+        r.flag = i < file_flag.size() ? file_flag[i] : dives.flag[i];
         r.current = i < kinds.size() ? kinds[i] : CurrentKind::none;
     }
     for (const TrackSegment& s : track_segments(dives, day, range, frame, limits)) {
@@ -275,6 +270,27 @@ std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
     }
     fill_current_lines(rows, range, frame, limits);
     return rows;
+}
+
+std::optional<DiveSpan> dive_span(const DiveRow& r) {
+    if (r.start_time && r.end_time) return DiveSpan{*r.start_time, *r.end_time, true};
+    if (!r.start_day || !r.end_day) return std::nullopt;
+    // A dive over the new year ends on a day below its start's (late on
+    // day 365 or 366, early on day 1): how long it took depends on the
+    // year, which the days do not say.
+    if (*r.end_day < 2.0 && *r.start_day >= 365.0) return std::nullopt;
+    return DiveSpan{*r.start_day * kSecondsPerDay, *r.end_day * kSecondsPerDay, false};
+}
+
+bool times_impossible(const DiveRow& r) {
+    const std::optional<DiveSpan> s = dive_span(r);
+    return s && !(s->end >= s->start && s->end - s->start <= kLongestDiveSeconds);
+}
+
+std::optional<double> dive_seconds(const DiveRow& r) {
+    const std::optional<DiveSpan> s = dive_span(r);
+    if (!s || times_impossible(r) || !(s->end > s->start)) return std::nullopt;
+    return s->end - s->start;
 }
 
 std::optional<long long> utc_second(double unix_seconds) {

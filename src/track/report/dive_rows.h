@@ -64,10 +64,33 @@ struct DiveRow {
     std::optional<GeoPoint> current_base, current_tip;
 
     // Progress along the pilot's route (target_progress.h), when a run
-    // has one; target is the active target's name.
+    // has one; target is the active target's name, reached the name of the
+    // one the dive arrived at, if it did.
     std::optional<TargetProgress> progress;
-    std::string target;
+    std::string target, reached;
 };
+
+// The longest a dive can last: a dive whose times lie further apart, or
+// whose end comes before its start, cannot be timed by them.
+inline constexpr double kLongestDiveSeconds = 2.0 * 86400.0;
+
+// The dive's start and end on one clock, seconds: its times where both
+// are known (since 1970), else its days (from the year's start); none
+// when neither pair is known, or its days run over a new year.
+struct DiveSpan {
+    double start, end;
+    bool dated;  // from its times
+};
+std::optional<DiveSpan> dive_span(const DiveRow& r);
+
+// Whether the dive's times cannot be its own: its end before its start,
+// or further apart than kLongestDiveSeconds. Such a dive has no speed
+// over ground and sets no pace.
+bool times_impossible(const DiveRow& r);
+
+// The dive's duration where its times can be its own and it took any
+// time, seconds.
+std::optional<double> dive_seconds(const DiveRow& r);
 
 // Gives each row its progress along route (target_progress).
 void add_progress(std::vector<DiveRow>& rows, const Route& route);
@@ -79,11 +102,13 @@ std::string_view current_kind_name(CurrentKind kind);
 // kind per dive (element d - 1). year, when given, is the year of the
 // first dive of a science file, whose times are days of the year only:
 // start_time and end_time are then made from it (a day lower than the
-// first dive's day belongs to the next year).
+// first dive's day belongs to the next year). file_flag holds each dive's
+// flag as its file gave it (element d - 1), the row's flag; where it
+// holds none, the table's.
 std::vector<DiveRow> dive_rows(const DiveTable& dives, std::span<const int> day,
                                std::span<const CurrentKind> kinds, const Selection& sel,
                                const qpl::MapFrame& frame, const MapLimits& limits,
-                               std::optional<int> year);
+                               std::optional<int> year, std::span<const int> file_flag = {});
 
 // The second of a time as the table writes it (to the nearest, half a
 // second up), since 1970-01-01 UTC; none outside the years 1 to 9999.

@@ -1,7 +1,8 @@
-// What a dive's row says of itself beyond its numbers: a bad current that
-// was not used, a current filled in for want of a value, a smoothed one,
-// and a dive whose record is absent from the files read. One wording for
-// every place that shows it (the web page's box and table, the KML).
+// What a dive's row says of itself beyond its numbers: a dive whose record
+// is absent from the files read (or was left out), times that cannot be
+// the dive's, a bad current that was not used, a current filled in for
+// want of a value, a smoothed one. One wording for every place that shows
+// it (the web page's box and table, the KML, the GeoJSON).
 #pragma once
 
 #include <string>
@@ -19,8 +20,13 @@ bool dive_absent(const DiveRow& row);
 // gap filling nor smoothing gave it a current, so the map does not use it.
 bool current_bad(const DiveRow& row);
 
+// "times impossible: ends before it starts", "times impossible: lasts
+// 365.0 days" (times_impossible), or "" for times that can be the dive's.
+std::string times_phrase(const DiveRow& row);
+
 // The phrases that apply to the row, in this order:
-//   "dive absent from the folder"
+//   "no record of this dive"
+//   the times' phrase             (times_phrase)
 //   "bad (flag N), not used"      (N the row's flag)
 //   "filled: no value for this dive"
 //   "smoothed"

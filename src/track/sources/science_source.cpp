@@ -34,7 +34,7 @@ std::optional<miscli::Error> read_science(const miscli::InputName& given, DiveTa
             return std::nullopt;
         }
     }
-    return rd_sci(given, t);
+    return rd_sci(given, t, options.damaged, notes);
 }
 
 }  // namespace track

@@ -188,7 +188,39 @@ void fill_one(Contribution c, const std::string& name, DiveTable& t) {
     }
 }
 
+// At most this many runs of absent dives are listed; the rest are counted.
+constexpr std::size_t kListedRuns = 10;
+
 }  // namespace
+
+std::optional<miscli::Note> absent_dives(std::span<const long long> numbers, const std::string& folder) {
+    std::vector<bool> present;
+    for (const long long number : numbers) {
+        if (number < 1 || number > MXPR) continue;
+        const auto n = static_cast<std::size_t>(number);
+        if (present.size() <= n) present.resize(n + 1, false);
+        present[n] = true;
+    }
+    std::string text;
+    std::size_t runs = 0, count = 0, unlisted = 0;
+    for (std::size_t n = 1; n < present.size(); ++n) {
+        if (present[n]) continue;
+        std::size_t last = n;
+        while (last + 1 < present.size() && !present[last + 1]) ++last;
+        count += last - n + 1;
+        if (runs++ < kListedRuns) {
+            if (!text.empty()) text += ", ";
+            text += std::to_string(n);
+            if (last > n) text += "-" + std::to_string(last);
+        } else {
+            unlisted += last - n + 1;
+        }
+        n = last;
+    }
+    if (count == 0) return std::nullopt;
+    if (unlisted > 0) text += " and " + std::to_string(unlisted) + " more";
+    return miscli::Note::dives_absent(folder, text, static_cast<int>(count));
+}
 
 void fill_dives(std::vector<NamedDive> dives, std::string_view source, DiveTable& t, const Report& report) {
     reset_dives(t);
@@ -345,8 +377,12 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
     if (!og1.empty() && og1_dives >= dives.size() && og1_dives >= profiles.size()) {
         fill_og1(std::move(og1), folder, t);
     } else if (!dives.empty() && dives.size() >= profiles.size()) {
+        std::vector<long long> numbers;
+        for (const NamedDive& d : dives) numbers.push_back(d.dive.number);
+        std::optional<miscli::Note> absent = absent_dives(numbers, folder);
         fill_dives(std::move(dives), folder, t,
                    [&notes](const miscli::Error& e) { notes.push_back(miscli::Note::skipped(e)); });
+        if (absent) notes.push_back(std::move(*absent));
     } else if (!profiles.empty()) {
         fill_segments(std::move(profiles), folder, t);
     } else {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ struct NamedDive {
 // number. A dive numbered below 1 or given twice is reported and left out.
 // source (the folder or file) names the mission in the capacity message.
 void fill_dives(std::vector<NamedDive> dives, std::string_view source, DiveTable& t, const Report& report);
+
+// The numbers 1 to the highest of `numbers` (those within 1..MXPR) that
+// are not among them, as one note (NoteKind::dives_absent: "1-3, 77"; past
+// ten runs of numbers, the rest counted: "... and 12 more"); none when
+// every number is there. A Seaglider mission numbers its dives from 1 on:
+// each is a dive whose file is missing or was left out.
+std::optional<miscli::Note> absent_dives(std::span<const long long> numbers, const std::string& folder);
 
 // Profiles (in any order) into dives 1, 2, ...; ndive is their count.
 void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveTable& t);
