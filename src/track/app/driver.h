@@ -55,6 +55,8 @@ struct Request {
     bool mission_extent = false;
     // Pictures drawn at once by --each-dive; 0: one per processor.
     int jobs = 0;
+    // Minutes between a web page's reloads of itself while open; 0: none.
+    int refresh_minutes = 0;
 };
 
 // Runs the whole program through the dialogue; returns normally on a
