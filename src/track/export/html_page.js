@@ -172,7 +172,7 @@
   // The recent dives drawn stronger, over the drawing and under its
   // lettering (filled when asked).
   const recentLayer = document.createElementNS(SVGNS, 'g');
-  recentLayer.id = 'recent';
+  recentLayer.id = 'recent-track';
   svg.insertBefore(recentLayer, labelGroup || document.getElementById('dives'));
 
   // ---- The view.
@@ -446,9 +446,14 @@
     if (edge) {
       box.style.left = box.style.top = box.style.maxWidth = '';
       box.dataset.edge = edge;
-      const under = edge === 'bottom' ? py > r.height - box.offsetHeight - GAP && py >= 0 && py <= r.height
-        : px > r.width - box.offsetWidth - GAP && px >= 0 && px <= r.width;
-      if (under) box.dataset.edge = edge === 'bottom' ? 'top' : 'left';
+      // Whether the sheet along edge e would lie over map point (x, y).
+      const bh = box.offsetHeight, bw = box.offsetWidth;
+      const over = (e, x, y) => x >= 0 && x <= r.width && y >= 0 && y <= r.height &&
+        (e === 'bottom' ? y > r.height - bh - GAP : e === 'top' ? y < bh + GAP : e === 'right' ? x > r.width - bw - GAP : x < bw + GAP);
+      const [, , ex, ey] = drawnLines(g)[0];
+      const ways = edge === 'bottom' ? ['bottom', 'top'] : ['right', 'left'];
+      const clear = ways.filter((e) => !over(e, px, py));
+      box.dataset.edge = clear.find((e) => !over(e, ex - r.left, ey - r.top)) || clear[0] || edge;
       return;
     }
     delete box.dataset.edge;
@@ -469,22 +474,28 @@
     };
     // The places beside the point, right, left, below and above (each
     // below, above or across it, left, right or across it), that lie
-    // wholly inside the map; the first of those that cover least.
+    // wholly inside the map; then the map's corners, for a dive that runs
+    // beside the point whichever way. The first of those that covers least
+    // of the dive, and never its point.
     const best = () => {
       const bw = box.offsetWidth, bh = box.offsetHeight;
       if (bh > r.height - 2 * EDGE || bw > r.width - 2 * EDGE) return null;
-      const ys = [y + GAP, y - GAP - bh, y - bh / 2].map((v) => within(v, EDGE, r.height - bh - EDGE));
-      const xs = [x + GAP, x - GAP - bw, x - bw / 2].map((v) => within(v, EDGE, r.width - bw - EDGE));
+      const right = r.width - bw - EDGE, bottom = r.height - bh - EDGE;
+      const ys = [y + GAP, y - GAP - bh, y - bh / 2].map((v) => within(v, EDGE, bottom));
+      const xs = [x + GAP, x - GAP - bw, x - bw / 2].map((v) => within(v, EDGE, right));
       const ways = [];
       if (x + GAP + bw <= r.width - EDGE) for (const by of ys) ways.push([x + GAP, by]);
       if (x - GAP - bw >= EDGE) for (const by of ys) ways.push([x - GAP - bw, by]);
       if (y + GAP + bh <= r.height - EDGE) for (const bx of xs) ways.push([bx, y + GAP]);
       if (y - GAP - bh >= EDGE) for (const bx of xs) ways.push([bx, y - GAP - bh]);
+      const beside = ways.length;
+      ways.push([right, bottom], [EDGE, bottom], [right, EDGE], [EDGE, EDGE]);
       let found = null, least = Infinity;
-      for (const [bx, by] of ways) {
+      ways.forEach(([bx, by], i) => {
+        if (i >= beside && inBox(bx - GAP, by - GAP, bw + 2 * GAP, bh + 2 * GAP, x, y)) return;
         const n = covers(bx, by, bw, bh);
         if (n < least) { least = n; found = [bx, by]; }
-      }
+      });
       return found;
     };
     box.style.maxWidth = '';
@@ -1037,7 +1048,11 @@
       th.dataset.column = c;
       const b = document.createElement('button');
       b.type = 'button';
-      b.textContent = c;
+      // A long name may break after its underscores, on a narrow screen.
+      c.split('_').forEach((part, i, all) => {
+        b.append(part + (i < all.length - 1 ? '_' : ''));
+        if (i < all.length - 1) b.append(document.createElement('wbr'));
+      });
       const order = document.createElement('span');
       order.className = 'order';
       th.append(b, order);
