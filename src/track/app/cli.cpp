@@ -198,9 +198,9 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "(default: map for PNG, WebP and the web page, page for PDF and SVG; EPS is always the page)")
         ->type_name("page|map");
     app.add_option("--refresh", o.refresh,
-                   "A web page (-o FILE.html) reloads itself every MINUTES while open, 1 to " +
+                   "A web page (-o FILE.html) reloads itself every MINUTES (1 to " +
                        std::to_string(kMaxRefreshMinutes) +
-                       ", keeping its view: the zoom, the centre, the dive shown and the table "
+                       ") while open, keeping its view: the zoom, the centre, the dive shown and the table "
                        "(default: it never reloads)")
         ->type_name("MINUTES");
     app.add_option("--year", o.year,
