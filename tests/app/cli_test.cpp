@@ -76,7 +76,7 @@ TEST_F(CommandLine, HelpListsEveryOptionWithItsDefault) {
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find("track [OPTIONS] SCIFILE BATHYFILE"), std::string::npos) << o.out;
     for (const char* opt : {"--dives", "--scale", "--skip", "--label-every", "--smooth", "--orientation", "--output",
-                            "--size", "--fit", "--year"}) {
+                            "--size", "--fit", "--year", "--refresh"}) {
         const std::size_t at = o.out.find(opt);
         ASSERT_NE(at, std::string::npos) << opt;
         const std::string line = o.out.substr(at, o.out.find('\n', o.out.find('\n', at) + 1) - at);
@@ -197,6 +197,14 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
          "--output: \"dv%04d.png\" for dive 1000 and \"dv%d.png\" for dive 1000 both name dv1000.png"},
         {"--dives 5,50 -o 'dv%02d.png' -o 'dv50.png' S.SCI B.bathy",
          "--output: \"dv%02d.png\" for dive 50 and \"dv50.png\" both name dv50.png"},
+        // A page's reloads: minutes, and a page to reload.
+        {"--refresh 5 -o a.png -o a.csv S.SCI B.bathy", "--refresh: only with -o FILE.html"},
+        {"--refresh 5 S.SCI B.bathy", "--refresh: only with -o FILE.html"},
+        {"--refresh 5 -o - --format svg S.SCI B.bathy", "--refresh: only with -o FILE.html"},
+        {"--refresh 0 -o a.html S.SCI B.bathy", "--refresh: MINUTES must be 1 to 1440"},
+        {"--refresh 1441 -o a.html S.SCI B.bathy", "--refresh: MINUTES must be 1 to 1440"},
+        {"--refresh -3 -o a.html S.SCI B.bathy", "--refresh: MINUTES must be 1 to 1440"},
+        {"--refresh 2.5 -o a.html S.SCI B.bathy", "--refresh: \"2.5\" is not an integer"},
         {"--target A -o a.csv S.SCI B.bathy", "--target: only with --targets"},
         {"--targets '' -o a.csv S.SCI B.bathy", "--targets: FILE is empty"},
         {"--targets t.csv --target '' -o a.csv S.SCI B.bathy", "--target: NAME is empty"},
@@ -726,6 +734,29 @@ TEST_F(CommandLine, ThreadsThatCannotStartNameJobs) {
     EXPECT_TRUE(o.err.ends_with("; give a smaller --jobs\n")) << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
     EXPECT_EQ(made(), Names{});
+}
+
+// --refresh makes the web pages among the outputs reload themselves
+// (the minutes on the page's body); a page without it never does.
+TEST_F(CommandLine, RefreshGoesToTheWebPages) {
+    const struct {
+        const char* args;
+        const char* page;
+        const char* body;
+    } cases[] = {
+        {"--refresh 5 -o r.html -o r.csv", "r.html", "<body data-refresh=\"5\">"},
+        {"--refresh 1440 -o '%d.html'", "150.html", "<body data-refresh=\"1440\">"},
+        {"-o n.html", "n.html", "<body>"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(std::string("--quiet ") + c.args + " S.SCI B.bathy");
+        ASSERT_EQ(o.status, 0) << c.args << ": " << o.err;
+        const std::string page = qpltest::read_file(at(c.page));
+        EXPECT_NE(page.find(std::string("</head>\n") + c.body + "\n"), std::string::npos) << c.args;
+    }
+    const Outcome piped = run("--quiet --refresh 2 -o - --format html S.SCI B.bathy");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("<body data-refresh=\"2\">"), std::string::npos);
 }
 
 // Bytes of outside data that a terminal would obey are shown as '?'.

@@ -30,6 +30,7 @@ constexpr int kMaxPixels = qpl::kLargestPictureSide;
 constexpr std::size_t kMaxOutputs = 16;
 constexpr int kMinYear = 1, kMaxYear = 9999;
 constexpr int kMaxJobs = 256;
+constexpr int kMaxRefreshMinutes = 1440;  // a day
 // Inches per m/s: above this the arrows of ordinary currents take the
 // whole page, and the map that makes room for them shrinks to nothing.
 constexpr float kMaxScale = 100.0f;
@@ -96,7 +97,7 @@ struct OptionTexts {
     std::vector<std::string> outputs;
     bool help = false, version = false, quiet = false, annotate = false;
     bool each_dive = false;
-    std::string extent = "dives", jobs, write_dives;
+    std::string extent = "dives", jobs, write_dives, refresh;
     std::string sensor_cache;
 };
 
@@ -217,6 +218,12 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "What a picture shows: map (the drawing with a small margin) or page (the whole page) "
                    "(default: map for PNG, WebP and the web page, page for PDF and SVG; EPS is always the page)")
         ->type_name("page|map");
+    app.add_option("--refresh", o.refresh,
+                   "A web page (-o FILE.html) reloads itself every MINUTES (1 to " +
+                       std::to_string(kMaxRefreshMinutes) +
+                       ") while open, keeping its view: the zoom, the centre, the dive shown and the table "
+                       "(default: it never reloads)")
+        ->type_name("MINUTES");
     app.add_option("--year", o.year,
                    "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "
                    "(default: none; netCDF missions carry their times)")
@@ -311,6 +318,19 @@ void take_outputs(Request& r, const CLI::App& app, const OptionTexts& o) {
     refuse_colliding_names(r);
 }
 
+// --refresh: minutes for the web pages among the outputs.
+void take_refresh(Request& r, const CLI::App& app, const OptionTexts& o) {
+    if (!app.count("--refresh")) return;
+    const auto is_page = [&](const std::string& out) {
+        const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
+        return f && f->extension == ".html";
+    };
+    if (std::none_of(r.outputs.begin(), r.outputs.end(), is_page)) throw Usage{"--refresh: only with -o FILE.html"};
+    r.refresh_minutes = int_of("--refresh", o.refresh);
+    if (r.refresh_minutes < 1 || r.refresh_minutes > kMaxRefreshMinutes)
+        throw Usage{"--refresh: MINUTES must be 1 to " + std::to_string(kMaxRefreshMinutes)};
+}
+
 // The answers of checked option texts; throws Usage for the first that
 // is not what its option takes.
 Request request_of(const CLI::App& app, const OptionTexts& o) {
@@ -329,6 +349,7 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
     if (o.outputs.size() > kMaxOutputs)
         throw Usage{"--output: at most " + std::to_string(kMaxOutputs) + " files in one run"};
     take_outputs(r, app, o);
+    take_refresh(r, app, o);
     take_size(r, o.size);
     r.size_given = app.count("--size") > 0;
     if (app.count("--fit")) {

@@ -59,6 +59,7 @@ void write_web_page(const OutputFormat& format, const OutputSource& src, const s
     page.frame = src.frame;
     page.depth_levels.assign(src.depth_levels.begin(), src.depth_levels.end());
     page.whole_page = !format.fits_drawing(src.request.fit);
+    page.refresh_minutes = src.request.refresh_minutes;
     write_html_page(path, page);
 }
 

@@ -63,6 +63,8 @@ struct Request {
     int jobs = 0;
     // A folder of Slocum sensor list cache files, looked in first ("": none).
     std::string sensor_cache;
+    // Minutes between a web page's reloads of itself while open; 0: none.
+    int refresh_minutes = 0;
 };
 
 }  // namespace track
