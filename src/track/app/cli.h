@@ -1,11 +1,11 @@
 // The command line: `track [options] SCIFILE BATHYFILE` read into the
-// dialogue's answers (driver.h). Without arguments the dialogue runs.
+// dialogue's answers (request.h). Without arguments the dialogue runs.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "track/app/driver.h"
+#include "track/app/request.h"
 
 namespace track {
 

@@ -17,7 +17,7 @@
 #include "qpl/devices/page.h"
 #include "qpl/frame/mapframe.h"
 #include "qpl/devices/registry.h"
-#include "track/app/driver.h"
+#include "track/app/request.h"
 #include "track/report/dive_rows.h"
 
 namespace qpl {
