@@ -83,6 +83,11 @@ const CASES = {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--targets', path.join(SRC, 'data/sample.targets')],
   },
+  // A mission drifting from 179.6 E across 180 to 179.6 W.
+  fiji: {
+    dir: () => SRC, sci: 'tests/fixtures/sci/fiji_v4.SCI', bathy: 'tests/fixtures/bathy/fiji.bathy', first: 1, last: 40,
+    year: 2025,
+  },
   // Dive 2 starts on day 1E30 of 2025, a time no date holds.
   farDay: {
     dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
@@ -809,6 +814,42 @@ describe('the key', () => {
       assert.ok(Math.abs(v.bar / v.map - 1) < 0.03, `${when}: the bar ${v.bar} px/km, the map ${v.map}`);
       assert.ok(Math.abs(v.arrow / v.dive - 1) < 0.1, `${when}: the key's arrow ${v.arrow} px per cm/s, dive 42's ${v.dive}`);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('a mission across 180', () => {
+  test('the box gives the file\'s positions east and west of 180; the scale bar measures the map the short way', async () => {
+    const dives = readSci(path.join(SRC, 'tests/fixtures/sci/fiji_v4.SCI'));
+    const { page, errors } = await open('fiji', { width: 1280, height: 800 });
+    // Dive 20 crosses 180 (179.98862 E to 179.99577 W), 10 lies east of it, 30 west.
+    for (const dive of [10, 20, 30]) {
+      const known = dives[dive - 1];
+      const at = await pointOn(page, dive);
+      await page.mouse.move(at.x, at.y);
+      const text = await boxText(page);
+      assert.ok(text && new RegExp(`^Dive ${dive}\\b`).test(text), `dive ${dive}: ${text}`);
+      for (const [lat, lon] of [[known.lat1, known.lon1], [known.lat2, known.lon2]])
+        assert.ok(text.includes(`${degMin(lat, 'N', 'S')} ${degMin(lon, 'E', 'W')}`), `dive ${dive}: ${text}`);
+      await page.mouse.move(1, 1);
+    }
+    assert.ok(dives[19].lon1 > 179 && dives[19].lon2 < -179, 'dive 20 crosses 180 in the file');
+    // Pixels per km of the scale bar and of the map between the westmost
+    // and eastmost dive starts, the short way across 180.
+    const { bar, map } = await page.evaluate(() => {
+      const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
+      const km = parseFloat(document.querySelector('#key-scale span').textContent);
+      const m = document.querySelector('#map > svg').getScreenCTM();
+      const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
+        lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
+        x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
+      }));
+      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
+      const dlon = e.lon - w.lon + (e.lon < w.lon ? 360 : 0);
+      return { bar: bar / km, map: (e.x - w.x) / (dlon * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180)) };
+    });
+    assert.ok(Math.abs(bar / map - 1) < 0.03, `the bar ${bar} px/km, the map ${map}`);
     assert.deepEqual(errors, []);
     await page.close();
   });
