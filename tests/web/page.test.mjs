@@ -771,6 +771,22 @@ describe('the table of dives', () => {
   });
 });
 
+// Pixels per km of the key's scale bar, and of the map between the
+// westmost and eastmost dive starts (the map is linear in degrees), the
+// eastmost taken east of the westmost: the short way across 180.
+const barAndMapScale = (page) => page.evaluate(() => {
+  const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
+  const km = parseFloat(document.querySelector('#key-scale span').textContent);
+  const m = document.querySelector('#map > svg').getScreenCTM();
+  const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
+    lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
+    x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
+  }));
+  const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
+  const dlon = e.lon - w.lon + (e.lon < w.lon ? 360 : 0);
+  return { bar: bar / km, map: (e.x - w.x) / (dlon * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180)) };
+});
+
 describe('the key', () => {
   test('the depth classes in the drawing\'s greys, the track\'s colours, the arrow and a scale bar that follow the zoom', async () => {
     const { page, errors } = await open('sample', { width: 1280, height: 800 });
@@ -786,24 +802,15 @@ describe('the key', () => {
     }
     assert.equal(new Set(greys).size, 4);
 
-    // Pixels per km of the scale bar, and of the map between the
-    // westmost and eastmost dive starts (the map is linear in degrees).
-    const measure = () => page.evaluate(() => {
-      const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
-      const km = parseFloat(document.querySelector('#key-scale span').textContent);
-      const m = document.querySelector('#map > svg').getScreenCTM();
-      const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
-        lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
-        x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
-      }));
-      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
-      const mapKm = (e.lon - w.lon) * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180);
+    // Pixels per km of the scale bar and of the map; of the key's arrow
+    // and of dive 42's.
+    const measure = async () => ({ ...await barAndMapScale(page), ...await page.evaluate(() => {
       const arrow = document.querySelector('#key-arrow path').getBoundingClientRect().width;
       const cms = parseFloat(document.querySelector('#key-arrow span').textContent.match(/([\d.]+) cm\/s/)[1]);
       const a42 = document.querySelector('#arrows path[data-dive="42"]').getBoundingClientRect();
       const speed42 = Number(document.querySelector('#dives > g[data-dive="42"]').dataset.speed);
-      return { bar: bar / km, map: (e.x - w.x) / mapKm, arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
-    });
+      return { arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
+    }) });
     const rest = await measure();
     const at = await pointOn(page, 90);
     await page.mouse.move(Math.round(at.x), Math.round(at.y));
@@ -835,20 +842,7 @@ describe('a mission across 180', () => {
       await page.mouse.move(1, 1);
     }
     assert.ok(dives[19].lon1 > 179 && dives[19].lon2 < -179, 'dive 20 crosses 180 in the file');
-    // Pixels per km of the scale bar and of the map between the westmost
-    // and eastmost dive starts, the short way across 180.
-    const { bar, map } = await page.evaluate(() => {
-      const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
-      const km = parseFloat(document.querySelector('#key-scale span').textContent);
-      const m = document.querySelector('#map > svg').getScreenCTM();
-      const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
-        lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
-        x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
-      }));
-      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
-      const dlon = e.lon - w.lon + (e.lon < w.lon ? 360 : 0);
-      return { bar: bar / km, map: (e.x - w.x) / (dlon * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180)) };
-    });
+    const { bar, map } = await barAndMapScale(page);
     assert.ok(Math.abs(bar / map - 1) < 0.03, `the bar ${bar} px/km, the map ${map}`);
     assert.deepEqual(errors, []);
     await page.close();
