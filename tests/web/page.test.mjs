@@ -89,6 +89,11 @@ const CASES = {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--targets', path.join(WORK, 'hostile-targets.csv')],
   },
+  // A mission drifting from 179.6 E across 180 to 179.6 W.
+  fiji: {
+    dir: () => SRC, sci: 'tests/fixtures/sci/fiji_v4.SCI', bathy: 'tests/fixtures/bathy/fiji.bathy', first: 1, last: 40,
+    year: 2025,
+  },
   // Dive 2 starts on day 1E30 of 2025, a time no date holds.
   farDay: {
     dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
@@ -824,6 +829,22 @@ describe('the table of dives', () => {
   });
 });
 
+// Pixels per km of the key's scale bar, and of the map between the
+// westmost and eastmost dive starts (the map is linear in degrees), the
+// eastmost taken east of the westmost: the short way across 180.
+const barAndMapScale = (page) => page.evaluate(() => {
+  const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
+  const km = parseFloat(document.querySelector('#key-scale span').textContent);
+  const m = document.querySelector('#map > svg').getScreenCTM();
+  const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
+    lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
+    x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
+  }));
+  const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
+  const dlon = e.lon - w.lon + (e.lon < w.lon ? 360 : 0);
+  return { bar: bar / km, map: (e.x - w.x) / (dlon * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180)) };
+});
+
 describe('the key', () => {
   test('the depth classes in the drawing\'s greys, the track\'s colours, the arrow and a scale bar that follow the zoom', async () => {
     const { page, errors } = await open('sample', { width: 1280, height: 800 });
@@ -839,24 +860,15 @@ describe('the key', () => {
     }
     assert.equal(new Set(greys).size, 4);
 
-    // Pixels per km of the scale bar, and of the map between the
-    // westmost and eastmost dive starts (the map is linear in degrees).
-    const measure = () => page.evaluate(() => {
-      const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
-      const km = parseFloat(document.querySelector('#key-scale span').textContent);
-      const m = document.querySelector('#map > svg').getScreenCTM();
-      const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
-        lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
-        x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
-      }));
-      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
-      const mapKm = (e.lon - w.lon) * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180);
+    // Pixels per km of the scale bar and of the map; of the key's arrow
+    // and of dive 42's.
+    const measure = async () => ({ ...await barAndMapScale(page), ...await page.evaluate(() => {
       const arrow = document.querySelector('#key-arrow path').getBoundingClientRect().width;
       const cms = parseFloat(document.querySelector('#key-arrow span').textContent.match(/([\d.]+) cm\/s/)[1]);
       const a42 = document.querySelector('#arrows path[data-dive="42"]').getBoundingClientRect();
       const speed42 = Number(document.querySelector('#dives > g[data-dive="42"]').dataset.speed);
-      return { bar: bar / km, map: (e.x - w.x) / mapKm, arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
-    });
+      return { arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
+    }) });
     const rest = await measure();
     const at = await pointOn(page, 90);
     await page.mouse.move(Math.round(at.x), Math.round(at.y));
@@ -867,6 +879,29 @@ describe('the key', () => {
       assert.ok(Math.abs(v.bar / v.map - 1) < 0.03, `${when}: the bar ${v.bar} px/km, the map ${v.map}`);
       assert.ok(Math.abs(v.arrow / v.dive - 1) < 0.1, `${when}: the key's arrow ${v.arrow} px per cm/s, dive 42's ${v.dive}`);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('a mission across 180', () => {
+  test('the box gives the file\'s positions east and west of 180; the scale bar measures the map the short way', async () => {
+    const dives = readSci(path.join(SRC, 'tests/fixtures/sci/fiji_v4.SCI'));
+    const { page, errors } = await open('fiji', { width: 1280, height: 800 });
+    // Dive 20 crosses 180 (179.98862 E to 179.99577 W), 10 lies east of it, 30 west.
+    for (const dive of [10, 20, 30]) {
+      const known = dives[dive - 1];
+      const at = await pointOn(page, dive);
+      await page.mouse.move(at.x, at.y);
+      const text = await boxText(page);
+      assert.ok(text && new RegExp(`^Dive ${dive}\\b`).test(text), `dive ${dive}: ${text}`);
+      for (const [lat, lon] of [[known.lat1, known.lon1], [known.lat2, known.lon2]])
+        assert.ok(text.includes(`${degMin(lat, 'N', 'S')} ${degMin(lon, 'E', 'W')}`), `dive ${dive}: ${text}`);
+      await page.mouse.move(1, 1);
+    }
+    assert.ok(dives[19].lon1 > 179 && dives[19].lon2 < -179, 'dive 20 crosses 180 in the file');
+    const { bar, map } = await barAndMapScale(page);
+    assert.ok(Math.abs(bar / map - 1) < 0.03, `the bar ${bar} px/km, the map ${map}`);
     assert.deepEqual(errors, []);
     await page.close();
   });
