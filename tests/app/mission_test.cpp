@@ -34,7 +34,8 @@ std::unique_ptr<track::Mission> sample_mission(int smooth) {
     m->sci = miscli::InputName::whole((kSource / "data/sample.SCI").string());
     m->route = track::read_targets((kSource / "data/sample.targets").string());
     m->year = 2025;
-    read_mission(*m, miscli::Console::command(true), track::DamagedDive::leave_out);
+    m->reading.damaged = track::DamagedDive::leave_out;
+    read_mission(*m, miscli::Console::command(true));
     for (int i = 0; i < smooth; ++i) smooth_currents(*m);
     return m;
 }
