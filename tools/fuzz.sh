@@ -9,7 +9,7 @@
 #
 # -t: time per target (default 30); -r: stop after this many executions
 # instead; -c: keep the scratch corpora there (default: a fresh temp dir).
-# Targets: sci fixed bathy freeform text cli glider ncgrid ncclassic targets
+# Targets: sci fixed bathy freeform text cli glider ncgrid ncclassic targets slocum
 # (default: all of these). By hand only, as they reach into the HDF5 library, whose own
 # faults on damaged files (overlapping copies, wild reads) they find within
 # minutes: glider_nc4 (the glider readers on netCDF-4 bytes) and
@@ -30,7 +30,7 @@ while getopts t:r:c: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-"sci fixed bathy freeform text cli glider ncgrid ncclassic targets"}
+targets=${*:-"sci fixed bathy freeform text cli glider ncgrid ncclassic targets slocum"}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTRACK_FUZZ=ON -DTRACK_TESTS=OFF \
     -DTRACK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -8,7 +8,7 @@ PKGS="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libcairo2-dev hershey-fonts-data ghostscript
       xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3
       libcli11-dev libnetcdf-dev netcdf-bin poppler-utils librsvg2-bin libx11-dev libpng-dev zlib1g-dev
-      libwebp-dev webp libxml2-dev libxml2-utils nlohmann-json3-dev libgeographiclib-dev
+      libwebp-dev webp liblz4-dev libxml2-dev libxml2-utils nlohmann-json3-dev libgeographiclib-dev
       gdal-bin python3-pyproj chromium nodejs strace qpdf lintian ccache"
 
 missing=""

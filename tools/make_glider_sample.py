@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes a mission held in a science file (*.SCI) again as glider netCDF
 files, holding the same values: one Seaglider per-dive file per dive
-(pGGGDDDD.nc), or an IOOS glider DAC deployment of two profile files per
-dive (the down and the up cast, sharing time_uv). track draws the same map
-from either folder as from the science file.
+(pGGGDDDD.nc), an IOOS glider DAC deployment of two profile files per
+dive (the down and the up cast, sharing time_uv), or one OceanGliders OG1
+deployment file (measurements along N_MEASUREMENTS, the GPS fixes on rows
+of their own). track draws the same map from either folder as from the
+science file.
 
 Each file is written as CDL text and compiled by ncgen. The times become
 seconds since 1970-01-01 UTC chosen so that their conversion back to
@@ -13,9 +15,13 @@ of the cm/s value moved two places. The script checks the times itself.
 
 Usage:
     python3 tools/make_glider_sample.py [--sci FILE] [--year Y]
-        [--kind seaglider|ngdac] [--format classic|netcdf4] OUTDIR
+        [--kind seaglider|ngdac|og1] [--format classic|netcdf4]
+        [--lower-case] [--no-currents] [--no-dive-numbers] OUTDIR
 
-Defaults: data/sample.SCI, 2025, seaglider, classic.
+Defaults: data/sample.SCI, 2025, seaglider, classic. The OG1 options:
+names in lower case (and the currents as u_dac, v_dac in cm s-1 instead
+of WATERCURRENTS_U, _V in m s-1); no current variables; dives told by
+PHASE alone instead of DIVE_NUM.
 """
 import argparse
 import calendar
@@ -262,13 +268,81 @@ def ngdac_cdl(glider, d, cast, rec, year, profile_id):
     return name + ".nc", "\n".join(out) + "\n"
 
 
+def og1_cdl(glider, dives, year, lower, currents, numbered):
+    """One OG1 file: per dive a row for its start fix, a fix flagged bad
+    after it, its profile rows under water (descent, then ascent), a fix
+    flagged bad and the row of its end fix. Currents on the rows under
+    water: quality 4 where the science file's flag is not 0, 9 where it
+    has none."""
+    rows = []
+    for d, rec in enumerate(dives, 1):
+        t1, t2 = seconds(rec["t1"], year), seconds(rec["t2"], year)
+        pos1 = lon_present(rec["lon1"]) and lat_present(rec["lat1"])
+        pos2 = lon_present(rec["lon2"]) and lat_present(rec["lat2"])
+        flag = int(rec["flag"])
+        have = vel_present(rec["u"]) and vel_present(rec["v"])
+        if lower:  # cm/s as they are
+            u = rec["u"] if have else "_"
+            v = rec["v"] if have else "_"
+        else:
+            u = ms(rec["u"]) if have else "_"
+            v = ms(rec["v"]) if have else "_"
+        cq = "4" if flag else ("1" if have else "9")
+
+        def fix(t, lat, lon, ok, qc="1"):
+            return dict(t=t, tg=t, lat=lat if ok else "_", lon=lon if ok else "_", gq=qc if ok else "9",
+                        phase="3", u="_", v="_", cq="_", dive=str(d), depth="_")
+        rows.append(fix(t1, rec["lat1"], rec["lon1"], pos1))
+        rows.append(fix("%.1f" % (float(t1) + 5.0), "1.5", "1.5", True, "4"))
+        prof = rec["profile"] or [(0.0, 0.0, 0.0)]
+        n = len(prof)
+        for k, p in enumerate(prof):
+            tk = float(t1) + (float(t2) - float(t1)) * (k + 1) / (n + 2)
+            rows.append(dict(t="%.1f" % tk, tg="_", lat="_", lon="_", gq="_", phase="2" if k < n / 2 else "1",
+                             u=u, v=v, cq=cq, dive=str(d), depth="%.1f" % p[0]))
+        rows.append(fix("%.1f" % (float(t2) - 5.0), "-1.5", "-1.5", True, "4"))
+        rows.append(fix(t2, rec["lat2"], rec["lon2"], pos2))
+    name = (lambda x: x.lower()) if lower else (lambda x: x)
+    cur_u, cur_v = ("U_DAC", "V_DAC") if lower else ("WATERCURRENTS_U", "WATERCURRENTS_V")
+    cur_units = "cm s-1" if lower else "m s-1"
+    var = []
+    data = []
+
+    def add(kind, vname, key, attrs):
+        var.append("\t%s %s(%s) ;" % (kind, name(vname), name("N_MEASUREMENTS")))
+        for k, val in attrs:
+            var.append("\t\t%s:%s = %s ;" % (name(vname), k, val))
+        data.append(" %s = %s ;" % (name(vname), cdl_values(r[key] for r in rows)))
+    add("double", "TIME", "t", [("units", '"seconds since 1970-01-01T00:00:00Z"'), ("_FillValue", "-1.")])
+    add("double", "TIME_GPS", "tg", [("units", '"seconds since 1970-01-01T00:00:00Z"'), ("_FillValue", "-1.")])
+    add("double", "LATITUDE_GPS", "lat", [("units", '"degrees_north"'), ("_FillValue", "-9999.9")])
+    add("double", "LONGITUDE_GPS", "lon", [("units", '"degrees_east"'), ("_FillValue", "-9999.9")])
+    add("byte", "LATITUDE_GPS_QC", "gq", [("_FillValue", "-127b")])
+    add("byte", "LONGITUDE_GPS_QC", "gq", [("_FillValue", "-127b")])
+    add("byte", "PHASE", "phase", [("_FillValue", "-127b")])
+    add("float", "DEPTH", "depth", [("units", '"m"'), ("_FillValue", "NaNf")])
+    if numbered:
+        add("int", "DIVE_NUM", "dive", [("_FillValue", "-1")])
+    if currents:
+        for vname, key in ((cur_u, "u"), (cur_v, "v")):
+            add("double", vname, key, [("units", '"%s"' % cur_units), ("_FillValue", "-999.")])
+            add("byte", vname + "_QC", "cq", [("_FillValue", "-127b")])
+    out = ["netcdf sg%03d_og1 {" % glider, "dimensions:", "\t%s = %d ;" % (name("N_MEASUREMENTS"), len(rows)),
+           "variables:"] + var + ["", "// global attributes:", '\t\t:Conventions = "CF-1.8, OG-1.0" ;',
+                                  '\t\t:platform = "sub-surface gliders" ;', "data:"] + data + ["}"]
+    return "\n".join(out) + "\n"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--sci", default=os.path.join(here, "..", "data", "sample.SCI"))
     ap.add_argument("--year", type=int, default=2025)
-    ap.add_argument("--kind", choices=("seaglider", "ngdac"), default="seaglider")
+    ap.add_argument("--kind", choices=("seaglider", "ngdac", "og1"), default="seaglider")
     ap.add_argument("--format", choices=("classic", "netcdf4"), default="classic")
+    ap.add_argument("--lower-case", action="store_true")
+    ap.add_argument("--no-currents", action="store_true")
+    ap.add_argument("--no-dive-numbers", action="store_true")
     ap.add_argument("outdir")
     a = ap.parse_args()
     head, _, dives = read_sci(a.sci)
@@ -281,6 +355,9 @@ def main():
                 prev = (seconds(rec["t1"], a.year), rec["lat1"], rec["lon1"])
             cdl, prev = seaglider_cdl(glider, d, rec, prev, a.year)
             ncgen(cdl, os.path.join(a.outdir, "p%03d%04d.nc" % (glider, d)), a.format)
+    elif a.kind == "og1":
+        cdl = og1_cdl(glider, dives, a.year, a.lower_case, not a.no_currents, not a.no_dive_numbers)
+        ncgen(cdl, os.path.join(a.outdir, "sg%03d_%d_og1.nc" % (glider, a.year)), a.format)
     else:
         for d, rec in enumerate(dives, 1):
             for cast in (0, 1):

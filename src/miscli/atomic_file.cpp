@@ -1,8 +1,6 @@
 #include "miscli/atomic_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -13,74 +11,11 @@
 
 #include "miscli/error.h"
 #include "miscli/fd_io.h"
+#include "miscli/signal_cleanup.h"
 
 namespace miscli {
 
 namespace {
-
-// The temporary names of the files being written, for the signal handler:
-// fixed buffers, as a handler may touch nothing else. Several files are
-// pending at once while a run writes more than one output, or while plot
-// contexts on several threads write theirs. Process-wide on purpose: the
-// handler is the process's. A slot is claimed by one thread at a time
-// (free -> claimed, by a lock-free compare-and-swap that a handler may
-// read too), filled, then marked set; the handler removes only set ones.
-constexpr int kPendingSlots = 32;
-enum SlotState : int { kFree, kClaimed, kSet };
-char pending[kPendingSlots][4096];
-std::atomic<int> pending_state[kPendingSlots] = {};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void remove_pending_and_die(int sig) {
-    for (int i = 0; i < kPendingSlots; ++i)
-        if (pending_state[i].load() == kSet) ::unlink(pending[i]);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-// Interrupts that would otherwise end the program with the temporary file
-// still there remove it first; a signal the caller ignores stays ignored.
-void install_guards() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-            struct sigaction sa {};
-            sa.sa_handler = remove_pending_and_die;
-            sigemptyset(&sa.sa_mask);
-            ::sigaction(sig, &sa, nullptr);
-        }
-    }
-    // Over a file-size limit a write then fails with EFBIG, which is
-    // reported, instead of the program being killed mid-file.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Installs the guards once for the process, whichever thread comes first.
-void guard_signals() {
-    static const bool done = [] {
-        install_guards();
-        return true;
-    }();
-    (void)done;
-}
-
-// The slot that now holds temp; -1 when none is free or the name is too
-// long (the file is then only not removed on an interrupt).
-int set_pending(const std::string& temp) {
-    if (temp.size() >= sizeof pending[0]) return -1;
-    for (int i = 0; i < kPendingSlots; ++i) {
-        int expected = kFree;
-        if (!pending_state[i].compare_exchange_strong(expected, kClaimed)) continue;
-        std::memcpy(pending[i], temp.c_str(), temp.size() + 1);
-        pending_state[i].store(kSet);
-        return i;
-    }
-    return -1;
-}
-
-void clear_pending(int slot) {
-    if (slot >= 0) pending_state[slot].store(kFree);
-}
 
 // The open commit group's files, complete under their temporary names:
 // one group a thread, so that a thread's files wait for its own group only.
@@ -149,7 +84,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) fail("create", errno);
     temp_ = name.data();
-    slot_ = set_pending(temp_);
+    slot_ = remove_on_signal(temp_);
     // A name that cannot be replaced fails now, before the file is made.
     if (const int err = rename_fault(temp_, path_)) fail("write", err);
 }
@@ -160,7 +95,7 @@ void AtomicFile::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_.empty()) {
-        clear_pending(slot_);
+        forget_on_signal(slot_);
         ::unlink(temp_.c_str());
         temp_.clear();
     }
@@ -200,7 +135,7 @@ void AtomicFile::commit() {
         return;
     }
     if (::rename(temp_.c_str(), path_.c_str()) != 0) fail("write", errno);
-    clear_pending(slot_);
+    forget_on_signal(slot_);
     temp_.clear();
 }
 
@@ -212,7 +147,7 @@ CommitGroup::CommitGroup() {
 CommitGroup::~CommitGroup() {
     for (const Staged& f : staged_) {
         ::unlink(f.temp.c_str());
-        clear_pending(f.slot);
+        forget_on_signal(f.slot);
     }
     if (staging == &staged_) staging = nullptr;
 }
@@ -232,7 +167,7 @@ void CommitGroup::publish() {
             const int err = errno;
             throw Error(Failure::system, f.path, std::strerror(err), "write");
         }
-        clear_pending(f.slot);
+        forget_on_signal(f.slot);
         staged_.erase(staged_.begin());
     }
 }

@@ -1,9 +1,10 @@
 // A file that appears under its name only when it is complete: it is
 // written under a temporary name in the same folder and renamed into place
 // at the end, so a reader of the name sees the old file or the whole new
-// one, never a part. Any failure, a fatal error elsewhere or an interrupt
-// (Ctrl-C, a termination request) leaves the old file as it was and no
-// temporary file behind.
+// one, never a part. Any failure, a fatal error elsewhere or a signal that
+// ends the program (Ctrl-C, a termination request, a closed pipe, ...:
+// signal_cleanup.h) leaves the old file as it was and no temporary file
+// behind.
 #pragma once
 
 #include <cstddef>

@@ -63,7 +63,7 @@ void Console::say(std::string_view line) const {
     write_line(stderr, command_line(line));
 }
 
-void Console::failure(const Error& e) const { say(e.line()); }
+void Console::failure(const Error& e) const { say(voice_ == Voice::command ? command_line(e) : e.line()); }
 
 void Console::failure_line(std::string_view line) const { say(line); }
 

@@ -40,6 +40,8 @@ std::string targets_line(Failure failure, const std::string& subject, const std:
         return at + "the waypoint list starting here has no <end:waypoints>";
     case Failure::targets_field_count:
         return at + "not the " + context + " fields of the header";
+    case Failure::targets_radius_beyond_earth:
+        return at + "the value of " + context + " is larger than the Earth's radius, 6371000 m";
     case Failure::targets_unknown_start:
         return " --target: no target named \"" + reason + "\" in " + subject;
     default:
@@ -91,6 +93,9 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
         return " No dive of " + subject + " has a position to plot";
     case Failure::no_mission:
         return " No Seaglider dive file or IOOS glider profile file to read in " + subject;
+    case Failure::slocum_science_only:
+        return " Only Slocum science files in " + subject +
+               ": the positions and currents are in the flight files (sbd, dbd, mbd or their compressed twins)";
     case Failure::range_first_below_one:
         return " First dive must be 1 or more";
     case Failure::range_first_after_last:
@@ -99,6 +104,9 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
         return " No position in dives " + subject + " to " + reason + "; give another range";
     case Failure::dives_without_position:
         return " No position in dives " + subject + " to " + reason;
+    case Failure::workers_unstarted:
+        return " Cannot start " + subject + " threads to draw the pictures at once: " + reason +
+               "; give a smaller --jobs";
     case Failure::dives_refused:
         return " The files of the dives above were not written: nothing to draw";
     case Failure::no_output_format:
@@ -113,6 +121,11 @@ std::string run_line(Failure failure, const std::string& subject, const std::str
 }
 
 }  // namespace
+
+std::string command_line(const Error& e) {
+    const bool unopened = e.failure() == Failure::no_file || e.failure() == Failure::grid_file_unopened;
+    return unopened && !e.reason().empty() ? e.line() + ": " + e.reason() : e.line();
+}
 
 std::string console_line(Failure failure, const std::string& subject, const std::string& reason,
                          const std::string& context) {
@@ -134,6 +147,9 @@ std::string console_line(Failure failure, const std::string& subject, const std:
         return " More than " + reason + " in " + subject;
     case Failure::system:
         return " Cannot " + context + (subject.empty() ? "" : " " + subject) + ": " + reason;
+    case Failure::slocum_no_sensor_list:
+        return " Cannot read " + subject + ": the sensor list is in the cache file " + reason +
+               ".cac (or .ccc), which is not in " + context;
     case Failure::grid_file_unopened:
     case Failure::grid_count_above:
     case Failure::grid_count_below:
@@ -156,6 +172,7 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::targets_bad_line:
     case Failure::targets_unclosed:
     case Failure::targets_field_count:
+    case Failure::targets_radius_beyond_earth:
     case Failure::targets_unknown_start:
         return reader_line(failure, subject, reason, context);
     case Failure::no_science_file:
@@ -165,10 +182,12 @@ std::string console_line(Failure failure, const std::string& subject, const std:
     case Failure::range_first_after_last:
     case Failure::range_without_position:
     case Failure::dives_without_position:
+    case Failure::workers_unstarted:
     case Failure::dives_refused:
     case Failure::no_output_format:
     case Failure::shade_points:
     case Failure::grey_levels:
+    case Failure::slocum_science_only:
         return run_line(failure, subject, reason);
     }
     return reason;

@@ -12,7 +12,8 @@ namespace miscli {
 // Each kind says which of an error's fields (subject, reason, context) it
 // fills; a number in a field is written as a plain integer.
 enum class Failure {
-    // The named input file is not there or cannot be opened.
+    // The named input file is not there or cannot be opened (reason: the
+    // system's, when known).
     no_file,
     // The input file is there but its contents cannot be used: its own
     // fault, and the one failure a folder read skips.
@@ -49,7 +50,8 @@ enum class Failure {
     // Dives of a run of every dive's files whose ranges had nothing to
     // draw (each said when met): their files were not written.
     dives_refused,
-    // The text grid file `subject` (as given) cannot be opened.
+    // The text grid file `subject` (as given) cannot be opened (reason: the
+    // system's, when known).
     grid_file_unopened,
     // A text grid's count `subject` ("nx") is reason, above its limit
     // (context) or below its minimum (context).
@@ -89,7 +91,8 @@ enum class Failure {
     // given twice, a name that is not printable text (context: the name);
     // a line that is none of the file's kinds; a waypoint list without its
     // end (reason: the line of its start); a CSV line of the wrong number
-    // of fields (context: the count the header asks for).
+    // of fields (context: the count the header asks for); a radius larger
+    // than the Earth's (context: its key).
     targets_unknown_format,
     targets_empty,
     targets_bad_value,
@@ -100,8 +103,20 @@ enum class Failure {
     targets_bad_line,
     targets_unclosed,
     targets_field_count,
+    targets_radius_beyond_earth,
     // --target names (reason) no target of the file `subject`.
     targets_unknown_start,
+    // The threads of a run of every dive's files: subject of them (--jobs)
+    // could not be started, for reason (the system's).
+    workers_unstarted,
+    // Slocum segment files `subject` (one file, or a file and a count of
+    // others) whose sensor list is factored out into the cache file named
+    // by the crc reason, found in none of the folders context lists. A
+    // fault of those files: a folder read skips them.
+    slocum_no_sensor_list,
+    // The folder or file `subject` holds Slocum science files only (tbd,
+    // ebd, nbd): the positions and currents are in the flight files.
+    slocum_science_only,
     // The system failed us (a process, a pipe, memory, a file we write):
     // never the input's fault, so it always ends the run. Stays the last
     // kind: a kind read back from a reader process is checked against it.
@@ -125,7 +140,7 @@ public:
     // a reader of many files may report it and go on.
     bool file_fault() const noexcept {
         return failure_ == Failure::unreadable || failure_ == Failure::no_grid || failure_ == Failure::out_of_time ||
-               failure_ == Failure::crashed;
+               failure_ == Failure::crashed || failure_ == Failure::slocum_no_sensor_list;
     }
 
     // The console line, exactly as it is to be printed (a name may hold
@@ -138,6 +153,12 @@ private:
     std::string subject_, reason_, context_;
     std::string line_;
 };
+
+// The line a run from the command line prints for a failure: its console
+// line, and for an input that could not be opened the system's reason
+// (its reason field, "No such file or directory"); the dialogue keeps the
+// console line as its operators know it.
+std::string command_line(const Error& e);
 
 // The console line of a failure: the only place that words one.
 std::string console_line(Failure failure, const std::string& subject, const std::string& reason,

@@ -79,6 +79,16 @@ std::string others_text(const std::vector<std::string>& others) {
     return text;
 }
 
+// Why an option does nothing in a run.
+std::string unused_why(const std::string& option) {
+    if (option == "--fit") return "no output is a PDF, SVG, PNG or WebP picture or a web page";
+    if (option == "--annotate") return "no output is a picture (the web page always shows the title and the ring)";
+    if (option == "--extent") return "no output draws the map";
+    if (option == "--size") return "no output is a PNG or WebP picture";
+    if (option == "--jobs") return "only --each-dive draws pictures at once";
+    return "nothing in this run uses it";
+}
+
 // "dive 50 left out: <the reader's line>", or where the reading stopped
 // there, "dives 50 to 150 left out, the reading stopped at dive 50: ...".
 std::string left_out_line(const Note& n) {
@@ -106,10 +116,36 @@ std::string note_line(const Note& n) {
         return " The map lies wholly outside the grid of " + n.subject;
     case NoteKind::file_skipped:
         return console_line(n.failure, n.subject, n.detail, n.context) + "; skipped";
-    case NoteKind::fit_unused:
-        return " warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page";
+    case NoteKind::option_unused:
+        return " warning: " + n.subject + " is ignored: " + unused_why(n.subject);
     case NoteKind::year_unused:
         return " warning: --year is ignored: the files of " + n.subject + " carry their own times";
+    case NoteKind::jobs_by_memory:
+        return " warning: " + n.detail + " pictures drawn at once, not " + n.subject + ": each takes about " +
+               n.context + " MB and " + (n.others.empty() ? std::string("?") : n.others.front()) +
+               " MB of memory are available (--jobs)";
+    case NoteKind::year_early:
+        return " warning: --year " + n.subject + " is before 1900: the times are dated in that year (give it whole, as 2025)";
+    case NoteKind::cut_short:
+        return " warning: " + n.subject + " ends inside a cycle (byte " + n.context + "): its " + n.detail +
+               " whole cycles are read";
+    case NoteKind::damaged_cycle:
+        return " warning: " + n.subject + " is damaged at byte " + n.context + " (not the start of a cycle): its " +
+               n.detail + " cycles before are read";
+    case NoteKind::no_currents:
+        return " warning: " + n.subject + " holds no depth-averaged currents: the map has no current arrows";
+    case NoteKind::target_far:
+    case NoteKind::target_decimal: {
+        const std::string far = " warning: Targets file " + n.subject + ", line " + n.detail + ": target " + n.context +
+                                " lies " + (n.others.empty() ? std::string("far") : n.others.front() + " km") +
+                                " from every dive of the mission";
+        if (n.kind == NoteKind::target_far || n.others.size() < 2) return far;
+        return far + "; its " + n.others[1] +
+               " read as decimal degrees would put it near them, but the file takes degrees and minutes (DDMM.MMM)";
+    }
+    case NoteKind::targets_far_more:
+        return " warning: Targets file " + n.subject + ": " + n.detail + " more targets lie over " +
+               (n.others.empty() ? std::string("?") : n.others.front()) + " km from every dive of the mission";
     case NoteKind::dive_left_out:
         return left_out_line(n);
     case NoteKind::dives_absent:

@@ -11,6 +11,7 @@
 
 #include "miscli/error.h"
 #include "miscli/fd_io.h"
+#include "miscli/signal_cleanup.h"
 
 namespace miscli {
 
@@ -21,11 +22,19 @@ ScratchFolder::ScratchFolder() {
     name.push_back('\0');
     if (!::mkdtemp(name.data())) throw Error(Failure::system, pattern, std::strerror(errno), "create");
     path_ = name.data();
+    slots_.push_back(remove_on_signal(path_, true));
 }
 
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    for (int slot : slots_) forget_on_signal(slot);
+}
+
+std::string ScratchFolder::file(const std::string& name) {
+    std::string path = path_ + "/" + name;
+    slots_.push_back(remove_on_signal(path));
+    return path;
 }
 
 void send_file(const std::string& path, int fd, const std::string& shown) {

@@ -75,4 +75,31 @@ std::string valid_utf8(std::string_view text) {
 
 std::string xml_text(std::string_view text) { return replaced(text, refused_by_xml); }
 
+namespace {
+
+// The code point of a well-formed sequence.
+char32_t code_point(std::string_view character) {
+    const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(character[k])); };
+    static constexpr char32_t kLeadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = byte(0) & kLeadBits[character.size() - 1];
+    for (std::size_t k = 1; k < character.size(); ++k) c = c << 6 | (byte(k) & 0x3F);
+    return c;
+}
+
+bool control_code_point(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+bool holds_control(std::string_view text) {
+    while (!text.empty()) {
+        const Utf8Sequence s = next_utf8_sequence(text);
+        if (!s.well_formed || control_code_point(code_point(text.substr(0, s.length)))) return true;
+        text.remove_prefix(s.length);
+    }
+    return false;
+}
+
 }  // namespace miscli

@@ -35,4 +35,13 @@ std::string valid_utf8(std::string_view text);
 // as it is (its markup characters still to be escaped).
 std::string xml_text(std::string_view text);
 
+// Whether text holds a character that is obeyed rather than shown, or
+// that moves or reorders what follows it: a C0 control (tab included),
+// DEL, a C1 control (U+0080..U+009F), a bidirectional control (U+061C,
+// U+200E, U+200F, U+202A..U+202E, U+2066..U+2069), a line or paragraph
+// separator (U+2028, U+2029), or an ill-formed sequence (a raw C1 byte
+// among them). A name that holds none prints as it reads, on a terminal,
+// in a table or in a page.
+bool holds_control(std::string_view text);
+
 }  // namespace miscli

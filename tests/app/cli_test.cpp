@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,7 +76,7 @@ TEST_F(CommandLine, HelpListsEveryOptionWithItsDefault) {
     EXPECT_EQ(o.err, "");
     EXPECT_NE(o.out.find("track [OPTIONS] SCIFILE BATHYFILE"), std::string::npos) << o.out;
     for (const char* opt : {"--dives", "--scale", "--skip", "--label-every", "--smooth", "--orientation", "--output",
-                            "--size", "--fit", "--year"}) {
+                            "--size", "--fit", "--year", "--refresh"}) {
         const std::size_t at = o.out.find(opt);
         ASSERT_NE(at, std::string::npos) << opt;
         const std::string line = o.out.substr(at, o.out.find('\n', o.out.find('\n', at) + 1) - at);
@@ -93,10 +94,13 @@ TEST_F(CommandLine, HelpListsEveryOptionWithItsDefault) {
     EXPECT_EQ(run("--bogus --help").out, o.out);
 }
 
-TEST_F(CommandLine, VersionIsOneLine) {
-    const Outcome o = run("--version");
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "track 1.0.0\n");
+TEST_F(CommandLine, VersionIsOneLineWhateverElseIsGiven) {
+    for (const char* args : {"--version", "--version S.SCI", "--versoin --version", "--version --dives x"}) {
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 0) << args;
+        EXPECT_EQ(o.out, "track 1.0.0\n") << args;
+        EXPECT_EQ(o.err, "") << args;
+    }
 }
 
 TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
@@ -105,7 +109,15 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         const char* args;
         std::string line;
     } cases[] = {
-        {"--bogus S.SCI B.bathy", "The following argument was not expected: --bogus" + extras_hint},
+        // A mistyped option is named, with the nearest option when one is
+        // close, before any file it leaves without a place.
+        {"--bogus S.SCI B.bathy", "unknown option --bogus"},
+        {"--tragets t.targets S.SCI B.bathy", "unknown option --tragets; did you mean --targets?"},
+        {"--versoin", "unknown option --versoin; did you mean --version?"},
+        {"--dives=1,3 --scal=2 S.SCI B.bathy", "unknown option --scal; did you mean --scale?"},
+        {"--dives -3,5 --extnet mission S.SCI B.bathy", "unknown option --extnet; did you mean --extent?"},
+        {"-o -y.png -x S.SCI B.bathy", "unknown option -x"},
+        {"-qx S.SCI B.bathy", "unknown option -x"},
         {"S.SCI", "BATHYFILE is required"},
         {"S.SCI B.bathy extra", "The following argument was not expected: extra" + extras_hint},
         // One -o takes one name: a second picture name is a positional
@@ -163,19 +175,42 @@ TEST_F(CommandLine, UsageErrorsAreOneLineAndStatusTwo) {
         {"--year 10000 -o a.csv S.SCI B.bathy", "--year: YYYY must be 1 to 9999"},
         // Every dive's files: each needs a name of its own, and a file.
         {"--each-dive S.SCI B.bathy", "--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"},
-        {"--each-dive -o d%d.png -o same.csv S.SCI B.bathy",
-         "--each-dive: \"same.csv\" does not name its dive (%d or %0Nd)"},
-        {"--each-dive -o '100%%.png' S.SCI B.bathy",
-         "--each-dive: \"100%%.png\" does not name its dive (%d or %0Nd)"},
+        {"--each-dive -o '100%%.png' S.SCI B.bathy", "--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"},
+        {"--write-dives 3,4 -o d%d.png S.SCI B.bathy", "--write-dives: only with --each-dive"},
+        {"--each-dive --write-dives 3 -o d%d.png S.SCI B.bathy", "--write-dives: \"3\" is not FIRST,LAST"},
+        {"--each-dive --write-dives 5,4 -o d%d.png S.SCI B.bathy", "--write-dives: 5,4 is not a range within --dives"},
+        {"--each-dive --write-dives 0,4 -o d%d.png S.SCI B.bathy", "--write-dives: 0,4 is not a range within --dives"},
+        {"--each-dive --dives 10,20 --write-dives 9,12 -o d%d.png S.SCI B.bathy",
+         "--write-dives: 9,12 is not a range within --dives"},
+        {"--each-dive --dives 10,20 --write-dives 12,21 -o d%d.png S.SCI B.bathy",
+         "--write-dives: 12,21 is not a range within --dives"},
         {"--each-dive -o d%d.png -o - --format png S.SCI B.bathy",
          "--each-dive: - (standard output) cannot take a file for each dive"},
         {"--each-dive --jobs 0 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
         {"--each-dive --jobs 257 -o d%d.png S.SCI B.bathy", "--jobs: N must be 1 to 256"},
         {"--each-dive --jobs two -o d%d.png S.SCI B.bathy", "--jobs: \"two\" is not an integer"},
-        {"--jobs 2 -o d%d.png S.SCI B.bathy", "--jobs: only with --each-dive"},
         {"--extent all -o d%d.png S.SCI B.bathy", "--extent: \"all\" is not dives or mission"},
+        // Two patterns that give one file for two dives of the run.
+        {"--each-dive -o 'o/a%d.csv' -o 'o/a1%d.csv' S.SCI B.bathy",
+         "--output: \"o/a%d.csv\" for dive 11 and \"o/a1%d.csv\" for dive 1 both name o/a11.csv"},
+        {"--dives 5,5000 -o 'dv%04d.png' -o 'dv%d.png' S.SCI B.bathy",
+         "--output: \"dv%04d.png\" for dive 1000 and \"dv%d.png\" for dive 1000 both name dv1000.png"},
+        {"--dives 5,50 -o 'dv%02d.png' -o 'dv50.png' S.SCI B.bathy",
+         "--output: \"dv%02d.png\" for dive 50 and \"dv50.png\" both name dv50.png"},
+        // A page's reloads: minutes, and a page to reload.
+        {"--refresh 5 -o a.png -o a.csv S.SCI B.bathy", "--refresh: only with -o FILE.html"},
+        {"--refresh 5 S.SCI B.bathy", "--refresh: only with -o FILE.html"},
+        {"--refresh 5 -o - --format svg S.SCI B.bathy", "--refresh: only with -o FILE.html"},
+        {"--refresh 0 -o a.html S.SCI B.bathy", "--refresh: MINUTES must be 1 to 1440"},
+        {"--refresh 1441 -o a.html S.SCI B.bathy", "--refresh: MINUTES must be 1 to 1440"},
+        {"--refresh -3 -o a.html S.SCI B.bathy", "--refresh: MINUTES must be 1 to 1440"},
+        {"--refresh 2.5 -o a.html S.SCI B.bathy", "--refresh: \"2.5\" is not an integer"},
         {"--target A -o a.csv S.SCI B.bathy", "--target: only with --targets"},
         {"--targets '' -o a.csv S.SCI B.bathy", "--targets: FILE is empty"},
+        {"--targets t.csv --target '' -o a.csv S.SCI B.bathy", "--target: NAME is empty"},
+        {"--targets t.csv --targets u.csv -o a.csv S.SCI B.bathy", "--targets: given more than once"},
+        {"--targets t.csv --target A --target B -o a.csv S.SCI B.bathy", "--target: given more than once"},
+        {"--target A --targets t.csv --target A -o a.csv S.SCI B.bathy", "--target: given more than once"},
     };
     for (const auto& c : cases) {
         const Outcome o = run(c.args);
@@ -195,7 +230,7 @@ TEST_F(CommandLine, TargetsFileFaultsEndTheRunAndGoodOnesAddColumns) {
         const char* args;
         const char* line;
     } cases[] = {
-        {"--targets none.targets", "track: No file none.targets to read\n"},
+        {"--targets none.targets", "track: No file none.targets to read: No such file or directory\n"},
         {"--targets bad.targets", "track: Targets file bad.targets, line 2: goto names \"Z\", which no target of the file is\n"},
         {"--targets t.csv --target C", "track: --target: no target named \"C\" in t.csv\n"},
     };
@@ -216,6 +251,36 @@ TEST_F(CommandLine, TargetsFileFaultsEndTheRunAndGoodOnesAddColumns) {
     // is in days.
     EXPECT_NE(first.find(",B,"), std::string::npos) << first;
     EXPECT_TRUE(first.ends_with(" days,closing")) << first;
+}
+
+// A target far from every dive is drawn as read, with a warning that
+// names it and its line (quiet or not), and says which of its values look
+// like decimal degrees where the file takes degrees and minutes.
+TEST_F(CommandLine, FarTargetsAreWarnedOfAndDrawn) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::string err;
+    } cases[] = {
+        {"the sample's route", "SLOPE lat=4340.0 lon=1054.0 radius=2000 goto=SLOPE\n", ""},
+        {"its latitude in decimal degrees",
+         "/ route\nSLOPE lat=43.667 lon=1054.0 radius=2000 goto=CANYON\nCANYON lat=4318.0 lon=1102.0 radius=2000 "
+         "goto=CANYON\n",
+         "track: warning: Targets file t.targets, line 2: target SLOPE lies 4678 km from every dive of the mission; "
+         "its lat read as decimal degrees would put it near them, but the file takes degrees and minutes "
+         "(DDMM.MMM)\n"},
+        {"a CSV whose target lost its sign", "name,lat,lon,radius_m\nA,-43.6,10.9,2000\n",
+         "track: warning: Targets file t.targets, line 2: target A lies 9607 km from every dive of the mission\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qpltest::write_file(dir_.path() / "t.targets", c.file);
+        const Outcome o = run("-q --targets t.targets -o t.csv S.SCI B.bathy");
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(made(), (Names{"t.csv", "t.targets"}));
+        fs::remove(dir_.path() / "t.csv");
+    }
 }
 
 TEST_F(CommandLine, RefusedValuesEndWithTheDialoguesLine) {
@@ -240,10 +305,22 @@ TEST_F(CommandLine, RefusedValuesEndWithTheDialoguesLine) {
     }
     const Outcome none = run("-o map.png none.SCI B.bathy");
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err, "track: No file none.SCI to read\ntrack: Cannot plot without the science file none.SCI\n");
+    // The system's reason follows the reader's line (the dialogue prints
+    // the line alone).
+    EXPECT_EQ(none.err, "track: No file none.SCI to read: No such file or directory\n"
+                        "track: Cannot plot without the science file none.SCI\n");
     const Outcome grid = run("-o map.png S.SCI none.bathy");
     EXPECT_EQ(grid.status, 1);
-    EXPECT_EQ(grid.err, "track: Could not open XYMAP file none.bathy\n");
+    EXPECT_EQ(grid.err, "track: Could not open XYMAP file none.bathy: No such file or directory\n");
+    fs::create_directory(at("locked"));
+    qpltest::write_file(at("locked/B.bathy"), "");
+    fs::permissions(at("locked/B.bathy"), fs::perms::none);
+    const Outcome locked = run("-o map.png S.SCI locked/B.bathy");
+    fs::remove_all(at("locked"));
+    EXPECT_EQ(locked.status, 1);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(locked.err, "track: Could not open XYMAP file locked/B.bathy: Permission denied\n");
+    }
     EXPECT_EQ(made(), Names{});
 }
 
@@ -553,9 +630,15 @@ TEST_F(CommandLine, OutputNamesUpToTheLongestTheFolderTakes) {
     EXPECT_EQ(made(), Names{});
 }
 
-// Options that no output uses say so, once each, and the run goes on.
+// Options that do nothing in a run say so, once each, and the run goes on.
 TEST_F(CommandLine, IgnoredOptionsWarn) {
     const std::string fit = "track: warning: --fit is ignored: no output is a PDF, SVG, PNG or WebP picture or a web page\n";
+    const std::string annotate =
+        "track: warning: --annotate is ignored: no output is a picture (the web page always shows the title and the "
+        "ring)\n";
+    const std::string extent = "track: warning: --extent is ignored: no output draws the map\n";
+    const std::string size = "track: warning: --size is ignored: no output is a PNG or WebP picture\n";
+    const std::string jobs = "track: warning: --jobs is ignored: only --each-dive draws pictures at once\n";
     const struct {
         const char* args;
         std::string err;
@@ -566,6 +649,24 @@ TEST_F(CommandLine, IgnoredOptionsWarn) {
         {"--fit page -o b.eps -o b.png", ""},
         {"--fit map -o - --format svg", ""},
         {"--year 2025 -o c.csv", ""},
+        {"--annotate -o c.csv", annotate},
+        {"--annotate -o c.html -o c.kml", annotate},
+        {"--annotate -o c.eps", ""},
+        {"--annotate -o - --format webp", ""},
+        {"--extent mission -o c.csv", extent},
+        {"--extent dives -o c.csv", ""},
+        {"--extent mission -o c.kml", ""},
+        {"--extent mission -o c.geojson -o c.csv", ""},
+        {"--size 300 -o c.pdf -o c.csv", size},
+        {"--size 300 -o - --format png", ""},
+        {"--size 300x200 -o c.webp", ""},
+        {"--jobs 2 -o d%d.csv", jobs},
+        {"--jobs 1 --each-dive --dives 1,2 -o d%d.csv", ""},
+        {"--annotate --extent mission --size 300 --jobs 2 --fit map -o c.csv", fit + annotate + extent + size + jobs},
+        // A year given short dates the mission in the first century.
+        {"--year 25 -o c.csv", "track: warning: --year 25 is before 1900: the times are dated in that year (give it "
+                               "whole, as 2025)\n"},
+        {"--year 1900 -o c.csv", ""},
     };
     for (const auto& c : cases) {
         const Outcome o = run(std::string("--quiet ") + c.args + " S.SCI B.bathy");
@@ -600,6 +701,16 @@ TEST_F(CommandLine, SizeByWidthAndOutputToAPipe) {
                            "t=$(convert " + q + "tall.png' -trim -format '%h' info:); "
                            "[ \"$h\" -ge \"$t\" ] && [ \"$h\" -le $((t + 100)) ]").c_str()),
               0);
+    // A width whose shape would make the picture taller than 10000 pixels:
+    // the height is 10000 and the width as narrow as the shape asks (that
+    // of the 545 pixels wide picture, 1000 high).
+    ASSERT_EQ(run("--quiet --size 6000 -o big.png S.SCI B.bathy").status, 0);
+    ASSERT_EQ(run("--quiet --size 545 -o small.png S.SCI B.bathy").status, 0);
+    EXPECT_EQ(std::system(("test \"$(identify -format '%h' " + q + "small.png')\" = 1000").c_str()), 0);
+    EXPECT_EQ(std::system(("test \"$(identify -format '%h' " + q + "big.png')\" = 10000 && "
+                           "w=$(identify -format '%w' " + q + "big.png') && [ \"$w\" -ge 5440 ] && [ \"$w\" -le 5460 ]")
+                              .c_str()),
+              0);
     // -o - sends the same bytes as the file, and nothing else.
     for (const char* format : {"png", "csv", "html"}) {
         const Outcome file = run(std::string("--quiet -o f.") + format + " S.SCI B.bathy");
@@ -612,6 +723,40 @@ TEST_F(CommandLine, SizeByWidthAndOutputToAPipe) {
     const Outcome failed = run("-o - --format png S.SCI none.bathy");
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "");
+}
+
+// Threads that cannot start (here: a stack limit no thread's stack fits)
+// end the run with one line that names --jobs, and no file.
+TEST_F(CommandLine, ThreadsThatCannotStartNameJobs) {
+    const Outcome o = run("-q --each-dive --jobs 2 --dives 1,20 -o 'd%d.csv' S.SCI B.bathy", "", "ulimit -s 1000000000; ");
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_TRUE(o.err.starts_with("track: Cannot start 2 threads to draw the pictures at once: ")) << o.err;
+    EXPECT_TRUE(o.err.ends_with("; give a smaller --jobs\n")) << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    EXPECT_EQ(made(), Names{});
+}
+
+// --refresh makes the web pages among the outputs reload themselves
+// (the minutes on the page's body); a page without it never does.
+TEST_F(CommandLine, RefreshGoesToTheWebPages) {
+    const struct {
+        const char* args;
+        const char* page;
+        const char* body;
+    } cases[] = {
+        {"--refresh 5 -o r.html -o r.csv", "r.html", "<body data-refresh=\"5\">"},
+        {"--refresh 1440 -o '%d.html'", "150.html", "<body data-refresh=\"1440\">"},
+        {"-o n.html", "n.html", "<body>"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = run(std::string("--quiet ") + c.args + " S.SCI B.bathy");
+        ASSERT_EQ(o.status, 0) << c.args << ": " << o.err;
+        const std::string page = qpltest::read_file(at(c.page));
+        EXPECT_NE(page.find(std::string("</head>\n") + c.body + "\n"), std::string::npos) << c.args;
+    }
+    const Outcome piped = run("--quiet --refresh 2 -o - --format html S.SCI B.bathy");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("<body data-refresh=\"2\">"), std::string::npos);
 }
 
 // Bytes of outside data that a terminal would obey are shown as '?'.

@@ -2,6 +2,10 @@
 // every malformed "%" refused before anything is read.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "track/app/output_name.h"
 
 namespace {
@@ -43,6 +47,42 @@ TEST(OutputName, OtherPercentsAreRefused) {
     for (const char* p : {"%", "a%.png", "%s.png", "%4d.png", "%00d.png", "%010d.png", "%0d.png", "%x%d.png",
                           "%04i.png", "%%%.png", "map%"}) {
         EXPECT_NE(track::output_pattern_fault(p), "") << p;
+    }
+}
+
+// Two patterns that can give one file over the run's dives: the first
+// such file, the two patterns in their order and the dive of each.
+TEST(OutputName, PatternsThatMeetOverTheDivesCollide) {
+    using V = std::vector<std::string>;
+    const struct {
+        V patterns;
+        int first, last;
+        std::optional<track::NameCollision> want;
+    } cases[] = {
+        {V{"o/a%d.csv", "o/a1%d.csv"}, 1, 150, track::NameCollision{"o/a11.csv", 0, 1, 11, 1}},
+        // Dives 1..10 alone never meet: a1%d gives a11 only at dive 1, a%d
+        // gives a11 only at dive 11.
+        {V{"o/a%d.csv", "o/a1%d.csv"}, 1, 10, std::nullopt},
+        {V{"o/a%d.csv", "o/a1%d.csv"}, 2, 150, track::NameCollision{"o/a12.csv", 0, 1, 12, 2}},
+        {V{"dv%04d.png", "dv%d.png"}, 1, 5000, track::NameCollision{"dv1000.png", 0, 1, 1000, 1000}},
+        {V{"dv%04d.png", "dv%d.png"}, 1, 999, std::nullopt},
+        {V{"d%d.png", "d%d.csv", "t.csv", "-"}, 1, 3000, std::nullopt},
+        // A name without a dive is one file for all of them.
+        {V{"o/a%d.csv", "o/./a42.csv"}, 1, 150, track::NameCollision{"o/a42.csv", 0, 1, 42, 1}},
+        {V{"o/a42.csv", "o/a%d.csv"}, 1, 150, track::NameCollision{"o/a42.csv", 0, 1, 1, 42}},
+        {V{"o/a42.csv", "o/a%d.csv"}, 43, 150, std::nullopt},
+        {V{"%d%%.csv", "%d%%%%.csv"}, 1, 100, std::nullopt},
+        {V{"a.csv", "./a.csv"}, 1, 1, track::NameCollision{"a.csv", 0, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto got = track::colliding_names(c.patterns, c.first, c.last);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.patterns[0] << " " << c.patterns[1] << " " << c.last;
+        if (!got) continue;
+        EXPECT_EQ(got->name, c.want->name);
+        EXPECT_EQ(got->first_pattern, c.want->first_pattern) << got->name;
+        EXPECT_EQ(got->second_pattern, c.want->second_pattern) << got->name;
+        EXPECT_EQ(got->first_dive, c.want->first_dive) << got->name;
+        EXPECT_EQ(got->second_dive, c.want->second_dive) << got->name;
     }
 }
 

@@ -4,16 +4,20 @@
 // at all. What the page does in a browser is tested in tests/web.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orientation_support.h"
 #include "miscli/error.h"
 #include "qpl_support.h"
+#include "track/export/dive_export.h"
 #include "track/export/html_page.h"
 
 namespace {
@@ -152,12 +156,15 @@ TEST(HtmlPage, EachDrawnDiveCarriesItsValuesAndItsLines) {
               "<g data-dive=\"7\" data-t0=\"1752991200\" data-t1=\"1752996816\" data-lat0=\"43.123456\" "
               "data-lon0=\"-10.5\" data-lat1=\"43.1\" data-lon1=\"-10.49\" data-km=\"1.267\" data-sog=\"22.56\" "
               "data-east=\"1.24\" data-north=\"-10.26\" data-speed=\"10.33\" data-towards=\"173.2\" "
-              "data-current=\"measured\"><path d=\"M72 576L108 558\"/><path class=\"a\" d=\"M90 567L90 612\"/></g>");
+              "data-current=\"measured\"><path stroke=\"#00ff00\" d=\"M72 576L108 558\"/><path class=\"a\" "
+              "d=\"M90 567L90 612\"/></g>");
     // Days where no time is known; what is not known is left out; what
-    // its flag says (no current: the flag of none, not used), worded.
+    // its flag says (no current: the flag of none, not used), worded. The
+    // segment in the colour of its day, as drawn (3, green, for dive 7; 1,
+    // blue, for dive 9).
     EXPECT_EQ(between(text, "<g data-dive=\"9\"", "</g>"),
               "<g data-dive=\"9\" data-day0=\"201.5\" data-day1=\"201.56789\" data-flags=\"bad (flag 9), not "
-              "used\"><path d=\"M144 504L180 468\"/></g>");
+              "used\"><path stroke=\"#0000ff\" d=\"M144 504L180 468\"/></g>");
     // A dive with nothing drawn has no place on the map, but has its
     // words for the table, as every row that says anything.
     EXPECT_EQ(between(text, "<svg", "</svg>").find("data-dive=\"8\""), std::string::npos);
@@ -199,8 +206,64 @@ TEST(HtmlPage, TheProgramsPageShowsTheTimesItsTableShows) {
     EXPECT_EQ(dive.find("data-t0"), std::string::npos) << dive;
     EXPECT_NE(dive.find(" data-t1=\"1753003123\" data-day0=\"1e+30\" "), std::string::npos) << dive;
     // The page holds the table byte for byte, for its Save button.
-    EXPECT_EQ(between(qpltest::read_file("far.html"), "type=\"text/csv\" data-file=\"far_day_v4.csv\">", "</script>"),
-              "type=\"text/csv\" data-file=\"far_day_v4.csv\">" + qpltest::read_file("far.csv") + "</script>");
+    EXPECT_EQ(between(qpltest::read_file("far.html"), "<pre id=\"csv\" hidden data-file=\"far_day_v4.csv\">", "</pre>"),
+              "<pre id=\"csv\" hidden data-file=\"far_day_v4.csv\">" + qpltest::read_file("far.csv") + "</pre>");
+}
+
+// Text of a page's element as a browser reads it: the references the page
+// writes, back to their characters.
+std::string unescaped(std::string text) {
+    const std::pair<const char*, const char*> references[] = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+    std::string out;
+    for (std::size_t k = 0; k < text.size();) {
+        bool replaced = false;
+        for (const auto& [ref, c] : references)
+            if (text.compare(k, std::strlen(ref), ref) == 0) {
+                out += c;
+                k += std::strlen(ref);
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += text[k++];
+    }
+    return out;
+}
+
+std::size_t count_lower(const std::string& text, const std::string& what) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return qpltest::count(lower, what);
+}
+
+// A target's name is the pilot's text, and the page's CSV block holds it:
+// whatever the name, it stays text of that block (no element, comment or
+// script begins or ends in it), and the block reads back as the table.
+TEST(HtmlPage, HostileTargetNamesStayTextOfTheTable) {
+    const std::string names[] = {
+        "</script><script>alert(1)</script>",
+        "</SCRIPT\t><script src=x>",
+        "<!--<script>",
+        "</pre><script>alert(2)</script>",
+        "<img src=x onerror=alert(3)>",
+        "]]><![CDATA[&amp;",
+        "a&b 'c' \"d\"",
+        "\xE2\x80\xA8 \xE2\x80\xA9 \xE2\x80\xAE \xC2\x85",  // U+2028, U+2029, U+202E, U+0085
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        f.rows[1].progress = track::TargetProgress{};
+        f.rows[1].target = name;
+        const std::string text = track::html_page_text(f.page());
+        EXPECT_EQ(count_lower(text, "<script"), 1u);
+        EXPECT_EQ(count_lower(text, "</script"), 1u);
+        EXPECT_EQ(count_lower(text, "<!--"), 0u);
+        EXPECT_EQ(count_lower(text, "</pre"), 1u);
+        const std::string block = between(text, "<pre id=\"csv\" hidden data-file=\"sg104.csv\">", "</pre>");
+        const std::size_t open = block.find('>') + 1;
+        EXPECT_EQ(unescaped(block.substr(open, block.size() - open - 6)), track::dive_csv_text(f.rows));
+    }
 }
 
 // The page opens on the map's frame with room for its labels, unless it
@@ -280,7 +343,7 @@ TEST(HtmlPage, TheLetteringIsThePagesOwn) {
               "<g id=\"labels\" fill=\"none\" stroke-linecap=\"butt\" stroke-linejoin=\"bevel\">"
               "<path data-ax=\"57.6\" data-ay=\"356.4\" stroke=\"#00ff00\" stroke-width=\"1.08\" "
               "d=\"M36 360L57.6 352.8M43.2 360L43.2 352.8\"/>"
-              "<path data-ax=\"90\" data-ay=\"567\" stroke=\"#000000\" stroke-width=\"0.72\" "
+              "<path class=\"in\" data-ax=\"90\" data-ay=\"567\" stroke=\"#000000\" stroke-width=\"0.72\" "
               "d=\"M86.4 604.8L89.28 612\"/></g>\n");
     // Over the drawing, under the layer of dives that takes the pointer.
     EXPECT_LT(text.find("<g id=\"surface1\""), text.find("<g id=\"labels\""));
@@ -352,14 +415,16 @@ TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
               "stroke=\"#0000ff\" d=\"M144 504L180 468\"/><circle cx=\"180\" cy=\"468\" r=\"3.5\"/></g>");
     EXPECT_LT(text.find("<g id=\"dives\">"), text.find("<g id=\"newest\""));
     // The header says when it ended: its time in UTC to the minute, else
-    // its day of the year; the script adds how long ago.
+    // its day of the year; the script adds how long ago, and shows the
+    // word "late" when that is long.
+    const std::string age = "<span id=\"age\"></span> <strong id=\"late\" hidden>late</strong></p>";
     const struct {
         std::optional<double> end_time, end_day;
-        const char* latest;
+        std::string latest;
     } ended[] = {
-        {std::nullopt, 201.56789, "<p id=\"latest\">Newest: dive 9, ended day 201.568<span id=\"age\"></span></p>"},
-        {1753711344.6, 209.5, "<p id=\"latest\">Newest: dive 9, ended 2025-07-28 14:02 UTC<span id=\"age\"></span></p>"},
-        {std::nullopt, std::nullopt, "<p id=\"latest\">Newest: dive 9<span id=\"age\"></span></p>"},
+        {std::nullopt, 201.56789, "<p id=\"latest\">Newest: dive 9, ended day 201.568" + age},
+        {1753711344.6, 209.5, "<p id=\"latest\">Newest: dive 9, ended 2025-07-28 14:02 UTC" + age},
+        {std::nullopt, std::nullopt, "<p id=\"latest\">Newest: dive 9" + age},
     };
     for (const auto& c : ended) {
         Fixture g;
@@ -381,6 +446,34 @@ TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
     EXPECT_EQ(empty.find("id=\"newest\""), std::string::npos);
     EXPECT_EQ(empty.find("Newest"), std::string::npos);
     EXPECT_NE(empty.find("<g id=\"dives\"></g>"), std::string::npos);
+}
+
+// The header: the title and the "More" button that unfolds the rest on a
+// phone, the newest dive, then the fold: the figures, the buttons and the
+// control of the recent dives. A page made to reload itself says every
+// how many minutes on its body.
+TEST(HtmlPage, TheHeaderFoldsWhatAPhoneHidesAndTheBodySaysTheReloads) {
+    Fixture f;
+    const std::string text = track::html_page_text(f.page());
+    const std::string header = between(text, "<header>", "</header>");
+    std::size_t at = 0;
+    for (const char* part : {"<h1>", "<button id=\"more\" type=\"button\" aria-expanded=\"false\" aria-controls=\"panel\">More</button>",
+                             "<p id=\"latest\">", "<div id=\"panel\">", "<p id=\"figures\">", "<button id=\"reset\"",
+                             "<button id=\"show-table\"", "<button id=\"save-csv\"", "<select id=\"recent\">",
+                             "<option value=\"day\">the last day</option>", "<p id=\"help\">", "</div>"}) {
+        const std::size_t next = header.find(part, at);
+        EXPECT_NE(next, std::string::npos) << part << " after " << header.substr(0, at);
+        if (next != std::string::npos) at = next;
+    }
+    const struct {
+        int minutes;
+        const char* body;
+    } cases[] = {{0, "</head>\n<body>\n<header>"}, {30, "</head>\n<body data-refresh=\"30\">\n<header>"}};
+    for (const auto& c : cases) {
+        HtmlPage p = f.page();
+        p.refresh_minutes = c.minutes;
+        EXPECT_EQ(qpltest::count(track::html_page_text(p), c.body), 1) << c.minutes;
+    }
 }
 
 TEST(HtmlPage, TheTitleNamesTheMissionAndTheDives) {
@@ -425,8 +518,8 @@ TEST(HtmlPage, FetchesNothing) {
     // Script and style inline, each closed once; nothing loaded.
     for (const char* absent : {" src=", "<link", "@import", "url("}) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     EXPECT_EQ(qpltest::count(text, "<script>"), 1);
-    EXPECT_EQ(qpltest::count(text, "</script>"), 2);  // and the dive table's text
-    EXPECT_EQ(qpltest::count(text, "<script id=\"csv\" type=\"text/csv\" data-file=\"sg104.csv\">"), 1);
+    EXPECT_EQ(qpltest::count(text, "</script>"), 1);
+    EXPECT_EQ(qpltest::count(text, "<pre id=\"csv\" hidden data-file=\"sg104.csv\">"), 1);
     EXPECT_EQ(qpltest::count(text, "<style>"), 1);
     EXPECT_EQ(qpltest::count(text, "</style>"), 1);
     EXPECT_LT(text.find("</svg>"), text.find("<script>"));  // the script finds the map drawn

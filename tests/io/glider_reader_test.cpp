@@ -403,7 +403,7 @@ TEST_F(GliderFiles, FileWithoutWhatTheTableNeedsIsOneLine) {
          " (log_gps_time): NetCDF: Attempt to convert between text & numbers"},
         {"neither kind", "grid.nc",
          "netcdf g { dimensions: x = 2 ; variables: float z(x) ; data: z = 1, 2 ; }",
-         ": neither a Seaglider dive file nor an IOOS glider profile file"},
+         ": neither a Seaglider dive file, an IOOS glider profile file nor an OG1 file"},
         {"profile without u", "profile.nc",
          R"(netcdf n { dimensions: time = 1 ; variables: double time(time), lat(time), lon(time), time_uv ;
             data: time = 1 ; lat = 1 ; lon = 1 ; time_uv = 1 ; })",

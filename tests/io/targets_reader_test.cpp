@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ TEST(TargetsReader, ReadsEachKindByItsContent) {
         {"CSV with gotos; an empty goto is the next line's",
          "Name, Lat, Lon, Radius_m, Goto\nA,47.5,-124.5,1000,C\nB,-10.25,179.75,50,\nC,0,0,0,B\n",
          {{"A", 47.5, -124.5, 1000.0, "C"}, {"B", -10.25, 179.75, 50.0, "C"}, {"C", 0.0, 0.0, 0.0, "B"}}},
+        {"CSV: a radius of the Earth's own",
+         "name,lat,lon,radius_m\nGLOBE,0,0,6371000\n", {{"GLOBE", 0.0, 0.0, 6371000.0, "GLOBE"}}},
         {"CSV without gotos: in order, the last ends the route",
          "\xEF\xBB\xBFname,lat,lon,radius_m\nA,1,2,3\n\nB,-1,-2,3\n",
          {{"A", 1.0, 2.0, 3.0, "B"}, {"B", -1.0, -2.0, 3.0, "B"}}},
@@ -122,6 +125,17 @@ TEST(TargetsReader, RefusesDamagedFilesNamingLineAndFault) {
          "lat"},
         {"behavior_name=goto_list\nb_arg: list_when_wpt_dist(m) -5\n", Failure::targets_bad_value, "2",
          "list_when_wpt_dist"},
+        // A radius no larger than the Earth's.
+        {"A lat=0 lon=0 radius=1" + std::string(300, '0') + " goto=A\n", Failure::targets_radius_beyond_earth, "1", "radius"},
+        {"A lat=0 lon=0 radius=6371000.5 goto=A\n", Failure::targets_radius_beyond_earth, "1", "radius"},
+        {"name,lat,lon,radius_m\nA,1,2,7000000\n", Failure::targets_radius_beyond_earth, "2", "radius_m"},
+        {"behavior_name=goto_list\nb_arg: list_when_wpt_dist(m) 1000000000\n", Failure::targets_radius_beyond_earth, "2",
+         "list_when_wpt_dist"},
+        // A header whose names only begin with the CSV's is no CSV header.
+        {"name,lat_ddmm,lon,radius_m\nA,1,2,3\n", Failure::targets_unknown_format, "1", ""},
+        {"name,lat,lon,radius_m,goto_x\nA,1,2,3,A\n", Failure::targets_unknown_format, "1", ""},
+        {"names,lat,lon,radius_m\nA,1,2,3\n", Failure::targets_unknown_format, "1", ""},
+        {"name,lat,lon,radius\nA,1,2,3\n", Failure::targets_unknown_format, "1", ""},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.text);
@@ -137,6 +151,104 @@ TEST(TargetsReader, RefusesDamagedFilesNamingLineAndFault) {
     }
 }
 
+// Names go as they are into tables, files, pages and terminals: a
+// control character of any kind is refused, in each kind of file that
+// names its targets; markup characters and other text pass (they are
+// escaped where each file needs it).
+TEST(TargetsReader, NamesHoldNoControlCharacters) {
+    const struct {
+        const char* what;
+        std::string name;
+    } refused[] = {
+        {"NUL", std::string("A\0B", 3)},
+        {"escape", "A\x1b[2JB"},
+        {"tab", "A\tB"},
+        {"DEL", "A\x7f"},
+        {"U+0080, the first C1 control", "A\xC2\x80"},
+        {"U+009B, CSI", "A\xC2\x9B" "31m"},
+        {"U+009F, the last C1 control", "A\xC2\x9F"},
+        {"a raw C1 byte", "A\x9B"},
+        {"U+061C, the Arabic letter mark", "A\xD8\x9C"},
+        {"U+200E, left-to-right mark", "A\xE2\x80\x8E"},
+        {"U+200F, right-to-left mark", "A\xE2\x80\x8F"},
+        {"U+202A, left-to-right embedding", "A\xE2\x80\xAA"},
+        {"U+202E, right-to-left override", "gpj.\xE2\x80\xAE" "exe"},
+        {"U+2066, left-to-right isolate", "A\xE2\x81\xA6"},
+        {"U+2069, pop directional isolate", "A\xE2\x81\xA9"},
+        {"U+2028, line separator", "A\xE2\x80\xA8" "B"},
+        {"U+2029, paragraph separator", "A\xE2\x80\xA9" "B"},
+        {"an overlong sequence", "A\xE0\x9F\xBF"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> files{"name,lat,lon,radius_m\n" + c.name + ",1,2,3\n"};
+        // A tab parts a glider file's words.
+        if (c.name.find('\t') == std::string::npos)
+            files.push_back(c.name + " lat=0 lon=0 radius=1 goto=" + c.name + "\n");
+        for (const std::string& text : files) {
+            try {
+                parse_targets("t", text);
+                ADD_FAILURE() << "read";
+            } catch (const miscli::Error& e) {
+                EXPECT_EQ(e.failure(), Failure::targets_bad_name) << e.line();
+            }
+        }
+    }
+    // Text that is no control passes as it is: the neighbours of the
+    // refused ranges, accents, markup.
+    const std::string kept[] = {
+        "A\xC2\xA0" "B",        // U+00A0, no-break space: after the C1 controls
+        "~\xC2\xA1",            // U+007E before DEL, U+00A1
+        "A\xE2\x80\x8D" "B",   // U+200D, zero-width joiner: before the marks
+        "A\xE2\x80\xA7",       // U+2027, before the line separator
+        "A\xE2\x80\xAF",       // U+202F, after the overrides
+        "M\xC3\xA9t\xC3\xA9o",  // Météo
+        "</script><script>alert(1)</script>",
+        "<!--<script>",
+        "a&b'c>d",
+    };
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        const Route r = parse_targets("t", "name,lat,lon,radius_m\n" + name + ",1,2,3\n");
+        ASSERT_EQ(r.targets.size(), 1u);
+        EXPECT_EQ(r.targets[0].name, name);
+    }
+}
+
+// Each target keeps its line, for warnings that name it; a file of
+// degrees and minutes keeps each value read as decimal degrees, where it
+// can be such.
+TEST(TargetsReader, TargetsKeepTheirLineAndTheirValuesAsDegrees) {
+    using Degrees = std::optional<double>;
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t line;
+        Degrees lat, lon;
+    } cases[] = {
+        {"glider file in decimal degrees by mistake", "/ c\n\nSLOPE lat=43.667 lon=-9.5 radius=5000 goto=SLOPE\n", 3,
+         43.667, -9.5},
+        {"glider file whose latitude alone is in decimal degrees", "A lat=43.667 lon=1054.0 radius=1 goto=A\n", 1,
+         43.667, std::nullopt},
+        {"glider file whose values cannot be degrees", "A lat=4340.0 lon=-12212.25 radius=1 goto=A\n", 1,
+         std::nullopt, std::nullopt},
+        {"glider file whose longitude can be degrees", "A lat=-4340.0 lon=-12.25 radius=1 goto=A\n", 1, std::nullopt,
+         -12.25},
+        {"waypoint list: longitude first", "behavior_name=goto_list\n<start:waypoints>\n-9.5 43.667\n<end:waypoints>\n",
+         3, 43.667, -9.5},
+        {"CSV: decimal degrees already", "# c\nname,lat,lon,radius_m\nA,43.667,-9.5,1\n", 3, std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Route r = parse_targets("t", c.text);
+        ASSERT_EQ(r.targets.size(), 1u);
+        EXPECT_EQ(r.targets[0].line, c.line);
+        EXPECT_EQ(r.targets[0].lat_as_degrees, c.lat);
+        EXPECT_EQ(r.targets[0].lon_as_degrees, c.lon);
+    }
+}
+
 TEST(TargetsReader, LinesNameTheFileTheLineAndTheFault) {
     const struct {
         std::string text, line;
@@ -144,6 +256,8 @@ TEST(TargetsReader, LinesNameTheFileTheLineAndTheFault) {
         {"A lat=0 lon=0 radius=1 goto=B\n", " Targets file p.txt, line 1: goto names \"B\", which no target of the file is"},
         {"A lat=0 lon=0 radius=1\n", " Targets file p.txt, line 1: no goto="},
         {"", " Targets file p.txt: no target"},
+        {"A lat=0 lon=0 radius=10000000 goto=A\n",
+         " Targets file p.txt, line 1: the value of radius is larger than the Earth's radius, 6371000 m"},
     };
     for (const auto& c : cases) {
         try {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -257,6 +259,69 @@ TEST_F(Window, IndicesClampedAndCellsCompacted) {
             for (int m = 1; m <= w.ni; ++m)
                 ASSERT_EQ(g().at(m, k), static_cast<float>(100 * (c.i1 + m - 1) + c.j1 + k - 1))
                     << c.what << " cell " << m << "," << k;
+    }
+}
+
+// On a map whose longitudes run past 180 (a mission across 180), the
+// grid's columns are taken in the turn that covers the map, and a grid
+// round the globe is read across its seam, its two pieces joined; each
+// row of the window holds the grid's columns cols in order. Rows from
+// the first (a window onto its own place) and from the third.
+TEST_F(Window, AcrossTheSeamOnAContinuedMap) {
+    struct Case {
+        const char* what;
+        int nx;
+        float lon0, dlon;  // as the file writes them
+        float west, east;  // the map's longitudes
+        bool continued;
+        float window_lon0;
+        std::vector<int> cols;
+    };
+    const Case cases[] = {
+        {"globe -175..175: the map across 180 joins its two ends", 36, -175.0f, 10.0f, 170.0f, 190.0f, true,
+         165.0f, {35, 36, 1, 2}},
+        {"globe with its last column repeating the first", 37, -180.0f, 10.0f, 170.0f, 190.0f, true, 170.0f,
+         {36, 1, 2, 3}},
+        {"globe, the map wholly past 180", 36, -175.0f, 10.0f, 181.0f, 189.0f, true, 175.0f, {36, 1, 2}},
+        {"globe, the map past its first turn", 36, -175.0f, 10.0f, 186.0f, 194.0f, true, 185.0f, {1, 2}},
+        {"globe written 0..350", 36, 0.0f, 10.0f, 175.0f, 185.0f, true, 170.0f, {18, 19, 20}},
+        {"a grid written past 180 itself", 10, 175.5f, 1.0f, 178.2f, 181.7f, true, 177.5f, {3, 4, 5, 6, 7, 8}},
+        {"a grid written a turn west", 10, -184.5f, 1.0f, 178.2f, 181.7f, true, 177.5f, {3, 4, 5, 6, 7, 8}},
+        {"a grid west of 180 under a map past it", 10, -179.5f, 1.0f, 180.2f, 182.0f, true, 180.5f, {1, 2, 3}},
+        // The same maps on -180..180 as before: the grid is clamped, not
+        // joined.
+        {"globe, map not continued", 36, -175.0f, 10.0f, 170.0f, 190.0f, false, 165.0f, {35, 36}},
+        {"grid west of 180, map not continued", 10, -179.5f, 1.0f, -179.8f, -178.0f, false, -179.5f, {1, 2, 3}},
+    };
+    static track::BathyGrid copied;
+    for (const Case& c : cases) {
+        for (const int j1 : {1, 3}) {
+            SCOPED_TRACE(std::string(c.what) + (j1 == 1 ? ", rows from the first" : ", rows from the third"));
+            g().nx = c.nx;
+            g().ny = 8;
+            g().lon0 = c.lon0;
+            g().dlon = c.dlon;
+            for (int j = 1; j <= 8; ++j)
+                for (int i = 1; i <= c.nx; ++i) g().at(i, j) = static_cast<float>(100 * i + j);
+            MapLimits m{c.west, c.east, static_cast<float>(j1 - 1) + 0.5f, 6.5f};
+            m.axis.continued = c.continued;
+            g().lon0 = track::normalize_lon(g().lon0);
+            const track::BathyWindow cw = track::copy_window(g(), m, copied);
+            const track::BathyWindow w = track::whole_grid_window(g(), m);
+            for (const track::BathyWindow& got : {w, cw}) {
+                EXPECT_EQ(got.ni, static_cast<int>(c.cols.size()));
+                EXPECT_EQ(got.nj, 9 - j1);
+                EXPECT_EQ(got.lon0, c.window_lon0);
+                EXPECT_EQ(got.dlon, c.dlon);
+            }
+            for (int k = 1; k <= w.nj; ++k) {
+                for (int n = 1; n <= w.ni; ++n) {
+                    const auto want = static_cast<float>(100 * c.cols[static_cast<std::size_t>(n - 1)] + j1 + k - 1);
+                    ASSERT_EQ(g().at(n, k), want) << "cut cell " << n << "," << k;
+                    ASSERT_EQ(copied.at(n, k), want) << "copied cell " << n << "," << k;
+                }
+            }
+        }
     }
 }
 

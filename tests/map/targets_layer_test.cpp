@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qpl/devices/registry.h"
@@ -167,6 +168,70 @@ TEST(TargetsLayer, ClipsSegmentsToTheFrame) {
         EXPECT_FLOAT_EQ(b.x, c.kb.x);
         EXPECT_FLOAT_EQ(b.y, c.kb.y);
     }
+}
+
+// The dashes of a whole leg, stepped from its start over all its length
+// and each cut at the frame afterwards: what the map shows, whatever it
+// costs.
+std::vector<std::pair<PagePoint, PagePoint>> whole_leg_dashes(PagePoint a, PagePoint b) {
+    std::vector<std::pair<PagePoint, PagePoint>> out;
+    const double ax = a.x, ay = a.y, dx = static_cast<double>(b.x) - ax, dy = static_cast<double>(b.y) - ay;
+    const double length = std::hypot(dx, dy);
+    const double period = static_cast<double>(track::kDash + track::kGap);
+    for (long k = 0; static_cast<double>(k) * period < length; ++k) {
+        const double s = static_cast<double>(k) * period, e = std::min(s + static_cast<double>(track::kDash), length);
+        PagePoint p{static_cast<float>(ax + dx * s / length), static_cast<float>(ay + dy * s / length)};
+        PagePoint q{static_cast<float>(ax + dx * e / length), static_cast<float>(ay + dy * e / length)};
+        if (track::clip_to_frame(p, q, kFrame) && (p.x != q.x || p.y != q.y)) out.emplace_back(p, q);
+    }
+    return out;
+}
+
+TEST(TargetsLayer, DashesOnlyWhereTheFrameShowsThemAndWhereTheWholeLegPutsThem) {
+    const struct {
+        const char* what;
+        PagePoint a, b;
+    } cases[] = {
+        {"inside", {2, 3}, {6, 5.5f}},
+        {"out through the east edge", {6, 3}, {8, 3.7f}},
+        {"in from 3000 inches west, out through the east edge", {-3000, 4.1f}, {9, 4}},
+        {"across a corner from far off", {-700, -900}, {3, 2.5f}},
+        {"from far off to far off, through the middle", {-2000, -1500}, {2004, 1503.25f}},
+        {"wholly outside", {0, 0}, {-500, 3}},
+        {"along the north edge", {-10, 6.5f}, {30, 6.5f}},
+        {"a point", {3, 3}, {3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto want = whole_leg_dashes(c.a, c.b);
+        const auto got = track::frame_dashes(c.a, c.b, kFrame);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(got[k].first.x, want[k].first.x, 1e-4f);
+            EXPECT_NEAR(got[k].first.y, want[k].first.y, 1e-4f);
+            EXPECT_NEAR(got[k].second.x, want[k].second.x, 1e-4f);
+            EXPECT_NEAR(got[k].second.y, want[k].second.y, 1e-4f);
+        }
+    }
+}
+
+TEST(TargetsLayer, ALegOfAMillionMilesCostsItsVisiblePart) {
+    // 1e11 inches each way: stepping the whole leg would take 1.5e12
+    // dashes; the frame shows its 4.5 inch height's worth.
+    const auto dashes = track::frame_dashes({4.0f, -1e11f}, {4.0f, 1e11f}, kFrame);
+    const auto most = static_cast<std::size_t>(4.5f / (track::kDash + track::kGap)) + 2;
+    EXPECT_GE(dashes.size(), most - 2);
+    EXPECT_LE(dashes.size(), most);
+    for (const auto& [p, q] : dashes) {
+        EXPECT_FLOAT_EQ(p.x, 4.0f);
+        EXPECT_GE(std::min(p.y, q.y), kFrame.y1in - 1e-4f);
+        EXPECT_LE(std::max(p.y, q.y), kFrame.y2in + 1e-4f);
+        EXPECT_LE(std::fabs(q.y - p.y), track::kDash + 1e-4f);
+    }
+    // Beyond what a number holds: nothing, and no endless loop.
+    EXPECT_TRUE(track::frame_dashes({4.0f, -INFINITY}, {4.0f, 5.0f}, kFrame).empty());
+    EXPECT_TRUE(track::frame_dashes({NAN, 3.0f}, {4.0f, 5.0f}, kFrame).empty());
 }
 
 TEST(TargetsLayer, TargetAcross180LiesOnTheMapsSide) {

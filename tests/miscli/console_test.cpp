@@ -21,6 +21,9 @@ TEST(TerminalText, ControlsBecomeQuestionMarks) {
         {"\xc2\x9b" "31m", "?31m"},                          // C1 CSI as UTF-8
         {"\x9b" "31m", "?31m"},                              // C1 CSI as a raw byte
         {"\xc2\x85" "x", "?x"},                              // NEL as UTF-8
+        {"\xc2\x80" "x", "?x"},                              // U+0080, the first C1 control
+        {"\xc2\x9f" "x", "?x"},                              // U+009F, the last
+        {"\x80\x9f" "x", "??x"},                             // both as raw bytes
         {"M\xc3\xa9t\xc3\xa9o \xe2\x80\x94 \xf0\x9f\x8c\x8a", "M\xc3\xa9t\xc3\xa9o \xe2\x80\x94 \xf0\x9f\x8c\x8a"},
         {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},                    // U+00A0 is no control
         {"Latin-1 caf\xe9", "Latin-1 caf\xe9"},              // not UTF-8, no control

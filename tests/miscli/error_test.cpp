@@ -65,12 +65,34 @@ TEST(Error, EachKindHasItsLineAndOnlyFileFaultsMaySkip) {
          " No output format for a.xyz: give a name ending in .EPS .pdf", false},
         {Error(Failure::shade_points, {}, "5000"), " Increase MXPQ of SHADE 5000", false},
         {Error(Failure::grey_levels, {}, "40"), " Too many grey levels for DEFGRAY: 40 (at most 32)", false},
+        {Error(Failure::workers_unstarted, "8", "Resource temporarily unavailable"),
+         " Cannot start 8 threads to draw the pictures at once: Resource temporarily unavailable; give a smaller --jobs",
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.line(), c.line);
         EXPECT_STREQ(c.error.what(), c.line.c_str());
         EXPECT_EQ(c.error.file_fault(), c.file_fault) << c.line;
     }
+}
+
+// From the command line an input that could not be opened says the
+// system's reason after the reader's line; every other line is the same.
+TEST(Error, TheCommandLinesLineAddsTheSystemsReasonToAnUnopenedInput) {
+    const struct {
+        Error error;
+        std::string line;
+    } cases[] = {
+        {Error(Failure::no_file, "m.SCI", "Permission denied"), " No file m.SCI to read: Permission denied"},
+        {Error(Failure::no_file, "m.SCI"), " No file m.SCI to read"},
+        {Error(Failure::grid_file_unopened, "G.DAT", "No such file or directory"),
+         " Could not open XYMAP file G.DAT: No such file or directory"},
+        {Error(Failure::sci_header, {}, "3"), " KORVEN read err in RD_SCI header, dive 3"},
+        {Error(Failure::unreadable, "p.nc", "NetCDF: HDF error"), " Cannot read p.nc: NetCDF: HDF error"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::command_line(c.error), c.line);
+    // The dialogue's line stays as its operators know it.
+    EXPECT_EQ(Error(Failure::no_file, "m.SCI", "Permission denied").line(), " No file m.SCI to read");
 }
 
 TEST(Error, ANameWithAnyByteIsKeptWhole) {

@@ -26,6 +26,19 @@ TEST(Note, EachKindHasItsLine) {
          " Cannot read m/p1.nc: NetCDF: HDF error; skipped"},
         {Note::skipped(miscli::Error(miscli::Failure::out_of_time, "m/p2.nc", {}, "the work")),
          " Cannot read m/p2.nc: the work did not finish reading this file in its time; skipped"},
+        {Note::target_far("r.targets", 4, "SLOPE", 4677, ""),
+         " warning: Targets file r.targets, line 4: target SLOPE lies 4677 km from every dive of the mission"},
+        {Note::target_far("r.targets", 3, "SLOPE", 4677, "lat"),
+         " warning: Targets file r.targets, line 3: target SLOPE lies 4677 km from every dive of the mission; its "
+         "lat read as decimal degrees would put it near them, but the file takes degrees and minutes (DDMM.MMM)"},
+        {Note::targets_far_more("r.csv", 991, 500),
+         " warning: Targets file r.csv: 991 more targets lie over 500 km from every dive of the mission"},
+        {Note::option_unused("--jobs"), " warning: --jobs is ignored: only --each-dive draws pictures at once"},
+        {Note::year_early(25),
+         " warning: --year 25 is before 1900: the times are dated in that year (give it whole, as 2025)"},
+        {Note::jobs_by_memory(8, 3, 420, 1300),
+         " warning: 3 pictures drawn at once, not 8: each takes about 420 MB and 1300 MB of memory are available "
+         "(--jobs)"},
         // The reader's own line, whatever its kind, after the dives left out.
         {Note::dive_left_out(miscli::Error(miscli::Failure::sci_profile_line, {}, "50", "11"), 50, 50),
          " warning: dive 50 left out: TALVERO read error RD_SCI. Profile line 11 dive 50"},
@@ -64,6 +77,10 @@ TEST(Note, BytesGiveBackTheSameNotesOrNone) {
         Note::map_outside("F.nc", true),
         Note::skipped(miscli::Error(miscli::Failure::crashed, odd, "11", "the work")),
         Note::grid_variable("G.nc", "depth", {}),
+        Note::target_far(odd, 7, odd, 501, "lat and lon"),
+        Note::targets_far_more("t.csv", 3, 500),
+        Note::year_early(25),
+        Note::jobs_by_memory(8, 3, 420, 1300),
         Note::dive_left_out(miscli::Error(miscli::Failure::sci_header, {}, "2"), 2, 9),
         Note::dives_absent(odd, "4-6", 3),
     };

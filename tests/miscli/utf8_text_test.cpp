@@ -50,6 +50,12 @@ TEST(ValidUtf8, EachMaximalSubpartIsOneReplacementCharacter) {
         {"\xC1\xBF", FFFD FFFD, "overlong (C1)"},
         {"\xE0\x80\xAF", FFFD FFFD FFFD, "overlong three-byte '/'"},
         {"\xF0\x80\x80\xAF", FFFD FFFD FFFD FFFD, "overlong four-byte '/'"},
+        // Overlong by a hair: one below the first value each length holds
+        // (U+07FF in three bytes, U+FFFF in four), beside the first valid.
+        {"\xE0\x9F\xBF", FFFD FFFD FFFD, "E0 9F BF: U+07FF in three bytes"},
+        {"\xF0\x8F\xBF\xBF", FFFD FFFD FFFD FFFD, "F0 8F BF BF: U+FFFF in four bytes"},
+        {"\xE0\xA0\x80\xF0\x90\x80\x80", "\xE0\xA0\x80\xF0\x90\x80\x80", "U+0800 and U+10000, the first of each"},
+        {"\xC1\xBF\xC2\x80", FFFD FFFD "\xC2\x80", "C1 BF: U+007F in two bytes; C2 80 the first valid"},
         {"\xF5\x80\x80\x80", FFFD FFFD FFFD FFFD, "F5: beyond U+10FFFF"},
         {"\xF4\x90\x80\x80", FFFD FFFD FFFD FFFD, "U+110000"},
         {"\xFE\xFF", FFFD FFFD, "FE FF"},
@@ -84,6 +90,46 @@ TEST(XmlText, ControlCharactersAndNoncharactersXmlRefusesBecomeReplacements) {
         {"\xC0\xBC", FFFD FFFD, "overlong '<' stays out"},
     };
     for (const Case& c : cases) EXPECT_EQ(hex(miscli::xml_text(c.in)), hex(c.out)) << c.what;
+}
+
+// Controls of every kind, and their neighbours that are no controls.
+TEST(HoldsControl, EveryKindOfControlAndNothingElse) {
+    const struct {
+        std::string text;
+        bool control;
+        const char* what;
+    } cases[] = {
+        {"", false, "empty"},
+        {"SEAMOUNT 2", false, "ASCII"},
+        {"M\xC3\xA9t\xC3\xA9o \xE2\x80\x94 \xF0\x9F\x8C\x8A", false, "accents, a dash, an emoji"},
+        {std::string("a\0", 2), true, "NUL"},
+        {"a\tb", true, "tab"},
+        {"a\x1f", true, "U+001F"},
+        {"a\x7f", true, "DEL"},
+        {"~ ", false, "U+007E, a blank"},
+        {"\xC2\x80", true, "U+0080"},
+        {"\xC2\x9F", true, "U+009F"},
+        {"\xC2\xA0", false, "U+00A0"},
+        {"\x9F", true, "a raw C1 byte"},
+        {"\xE0\x9F\xBF", true, "an overlong sequence"},
+        {"\xD8\x9C", true, "U+061C"},
+        {"\xD8\x9B\xD8\x9D", false, "U+061B, U+061D"},
+        {"\xE2\x80\x8D", false, "U+200D"},
+        {"\xE2\x80\x8E", true, "U+200E"},
+        {"\xE2\x80\x8F", true, "U+200F"},
+        {"\xE2\x80\x90", false, "U+2010"},
+        {"\xE2\x80\xA7", false, "U+2027"},
+        {"\xE2\x80\xA8", true, "U+2028"},
+        {"\xE2\x80\xA9", true, "U+2029"},
+        {"\xE2\x80\xAA", true, "U+202A"},
+        {"\xE2\x80\xAE", true, "U+202E"},
+        {"\xE2\x80\xAF", false, "U+202F"},
+        {"\xE2\x81\xA5", false, "U+2065"},
+        {"\xE2\x81\xA6", true, "U+2066"},
+        {"\xE2\x81\xA9", true, "U+2069"},
+        {"\xE2\x81\xAA", false, "U+206A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(miscli::holds_control("x" + c.text + "y"), c.control) << c.what;
 }
 
 #undef FFFD

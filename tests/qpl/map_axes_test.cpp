@@ -2,6 +2,7 @@
 // the label interval search, and the frame as drawn into a hard copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -295,6 +296,29 @@ TEST(MapAxesLabelText, DegreesMinutesAndHemisphere) {
     }
 }
 
+// A map whose longitudes run on past 180 names them by their place on the
+// globe: east up to 180, which is neither, west beyond.
+TEST(MapAxesLabelText, LongitudesPast180ByTheirPlaceOnTheGlobe) {
+    const struct {
+        float lon;
+        const char* text;
+    } cases[] = {
+        {179.0f, "179\\sup{o}E   "},
+        {179.5f, "179\\sup{o}30E "},
+        {180.0f, "180\\sup{o}    "},
+        {179.9999f, "180\\sup{o}    "},  // minutes carried to 180
+        {-180.0f, "180\\sup{o}    "},
+        {180.5f, "179\\sup{o}30W "},
+        {181.0f, "179\\sup{o}W   "},
+        {180.0833333f, "179\\sup{o}55W "},
+        {359.5f, "  0\\sup{o}30W "},
+        {0.0f, "  0\\sup{o}W   "},  // 0 counts as west, as on any map
+        {540.0f, "180\\sup{o}    "},
+        {-181.0f, "179\\sup{o}E   "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(std::string(view(globe_lon_label(c.lon))), c.text) << c.lon;
+}
+
 // ---- The frame as drawn into a hard copy ----
 
 // One drawing call as read back from the hard copy: a pen move or draw, or
@@ -365,9 +389,9 @@ float centre(std::string_view text) { return qpl::justy(plot, kLabelHeight, text
 float end(std::string_view text) { return qpl::justy(plot, kLabelHeight, text)[2]; }
 
 std::vector<Event> draw(float lonmin, float lonmax, float latmin, float latmax, float x1in,
-                        float x2in, float y1in, float y2in) {
+                        float x2in, float y1in, float y2in, qpl::LonNames names = qpl::LonNames::as_degrees) {
     plot.plopen_capture(qpltest::kPortrait);
-    qpl::map_axes(plot, lonmin, lonmax, latmin, latmax, x1in, x2in, y1in, y2in);
+    qpl::map_axes(plot, lonmin, lonmax, latmin, latmax, x1in, x2in, y1in, y2in, names);
     return parse(plot.plclose_capture());
 }
 
@@ -461,6 +485,36 @@ TEST(MapAxesDrawing, BandsFillsTicksAndLabelsInOrder) {
     }
     at = expect_run(ev, at, rest, "ticks and labels");
     EXPECT_EQ(at, ev.size()) << "drawn beyond the last label";
+}
+
+TEST(MapAxesDrawing, LongitudesPast180NamedOnTheGlobe) {
+    // 179..181 on 1..7 in (3 in per degree): a label every 30', each under
+    // its tick; the rest of the frame as on a map named by its degrees.
+    const auto globe = draw(179.0f, 181.0f, -17.5f, -16.5f, 1.0f, 7.0f, 1.0f, 2.5f, qpl::LonNames::on_globe);
+    const auto degrees = draw(179.0f, 181.0f, -17.5f, -16.5f, 1.0f, 7.0f, 1.0f, 2.5f);
+    const struct {
+        float x;
+        const char* text;
+    } labels[] = {{1.0f, "179\\sup{o}E   "}, {2.5f, "179\\sup{o}30E "}, {4.0f, "180\\sup{o}    "},
+                  {5.5f, "179\\sup{o}30W "}, {7.0f, "179\\sup{o}W   "}};
+    std::vector<Event> want;
+    for (const auto& l : labels) {
+        want.push_back(pen('M', eu(l.x), 1000));
+        want.push_back(pen('D', eu(l.x), 900));
+        const auto strokes = letter_events(l.x - centre(l.text), 0.75f, l.text);
+        want.insert(want.end(), strokes.begin(), strokes.end());
+    }
+    const auto at = std::search(globe.begin(), globe.end(), want.begin(), want.end());
+    ASSERT_NE(at, globe.end()) << "the five labels, in order, under their ticks";
+    // Before the longitude labels (outlines, bands) and after them
+    // (latitudes) nothing changes.
+    const auto before = static_cast<std::size_t>(at - globe.begin());
+    ASSERT_GE(degrees.size(), before);
+    EXPECT_TRUE(std::equal(globe.begin(), at, degrees.begin()));
+    const std::size_t after = globe.size() - before - want.size();
+    ASSERT_GE(degrees.size(), after);
+    EXPECT_TRUE(std::equal(globe.end() - static_cast<std::ptrdiff_t>(after), globe.end(),
+                           degrees.end() - static_cast<std::ptrdiff_t>(after)));
 }
 
 TEST(MapAxesDrawing, LabelsSitUnderAndBesideTheirTicks) {

@@ -3,7 +3,9 @@
 # F..L, byte for byte the files of a run of --dives F,D, for a table of
 # ranges (one dive, a sub-range, the whole mission, a range past the
 # file's end, a range whose first dive is missing) over a science file and
-# a Seaglider netCDF folder, in every format; --extent mission lines the
+# a Seaglider netCDF folder, in every format, all of a range's dives or
+# those of --write-dives; a name without a dive written once for the whole
+# range; --extent mission lines the
 # pictures up; the progress line shows on a terminal only; an interrupt
 # leaves every finished dive's files complete and no temporary file.
 # Usage: each_dive_test.sh <track-binary> <source-dir>
@@ -43,14 +45,24 @@ while IFS='|' read -r name mission range filelast extra formats; do
     last=${range#*,}
     [ "$range" = - ] && first=1 && last=$filelast
     [ "$last" -gt "$filelast" ] && last=$filelast
+    # --write-dives W1,W2: only those dives' files, each as in the run of
+    # every dive of the range.
+    from=$first
+    to=$last
+    written=$(echo "$extra" | sed -n 's/.*--write-dives \([0-9]*\),\([0-9]*\).*/\1 \2/p')
+    if [ -n "$written" ]; then
+        from=${written% *}
+        to=${written#* }
+        [ "$to" -gt "$last" ] && to=$last
+    fi
     # shellcheck disable=SC2086
     "$TRACK" -q --each-dive $dives $extra $(outputs one $formats) $mission B.bathy >out 2>&1
     rc_each=$?
     # --jobs is the archive run's only.
-    sep_extra=$(echo "$extra" | sed 's/--jobs [0-9]*//')
+    sep_extra=$(echo "$extra" | sed -e 's/--jobs [0-9]*//' -e 's/--write-dives [0-9,]*//')
     refused=0
-    d=$first
-    while [ "$d" -le "$last" ]; do
+    d=$from
+    while [ "$d" -le "$to" ]; do
         # shellcheck disable=SC2086
         "$TRACK" -q --dives "$first,$d" $sep_extra $(outputs sep $formats) $mission B.bathy >sep_out 2>&1 ||
             refused=$((refused + 1))
@@ -76,10 +88,31 @@ whole mission|S.SCI|-|150||png csv
 past the end|S.SCI|147,99999|150||webp kml
 one worker, page, smoothed|S.SCI|60,70|150|--jobs 1 --fit page --smooth 2|png pdf html
 targets, annotated|S.SCI|20,26|150|--targets $SRC/data/sample.targets --annotate|png kml html csv
+part of an archive|S.SCI|140,150|150|--write-dives 147,150|png webp html csv
+part past the end|S.SCI|-|150|--write-dives 149,99999 --jobs 1|png kml
+part of the mission's extent|G|-|5|--write-dives 4,5 --extent mission|png pdf geojson
 glider folder|G|-|5||$ALL
 missing first dive|G|3,5|5||png geojson
 whole extent|G|-|5|--extent mission|$ALL
 EOF
+
+# --- A name without a dive beside --each-dive: that file once, as the
+# run of the whole range writes it, with every dive's files (of all of
+# the range, or of --write-dives only).
+for written in "" "--write-dives 24,25"; do
+    rm -rf one sep
+    mkdir one sep
+    # shellcheck disable=SC2086
+    "$TRACK" -q --each-dive --dives 10,25 $written -o one/d%d.png -o one/all.csv -o one/all.kml -o one/all.html \
+        S.SCI B.bathy || fail "whole range $written: run failed"
+    "$TRACK" -q --dives 10,25 -o sep/all.csv -o sep/all.kml -o sep/all.html S.SCI B.bathy
+    for f in all.csv all.kml all.html; do
+        check "whole range $written: $f differs from the run of 10,25" cmp -s "sep/$f" "one/$f"
+    done
+    want=16
+    [ -n "$written" ] && want=2
+    check "whole range $written: $(ls one | grep -c png) pictures, not $want" [ "$(ls one | grep -c png)" = "$want" ]
+done
 
 # --- --extent mission: every picture of a sub-range on the one frame of
 # the whole range; without it the frames follow the dives.

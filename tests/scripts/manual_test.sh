@@ -88,7 +88,8 @@ track --format = w|webp
 track --dives ''|
 track --size 8|
 track --ou|--output 
-track --s|--scale --size --skip --smooth 
+track --s|--scale --sensor-cache --size --skip --smooth 
+track --sensor-cache m|mission 
 track -o m|map.pdf mission 
 track --output sample.|sample.SCI sample.bathy 
 track --dives 1,5 sam|sample.SCI sample.bathy 

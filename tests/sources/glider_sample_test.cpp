@@ -245,6 +245,64 @@ TEST_F(GliderSample, FilesTheNetcdfLibraryFailsOn) {
     EXPECT_FALSE(fs::exists(*work_ / "OUT01.EPS"));
 }
 
+// OG1 deployment files made from the sample: upper-case names in
+// netCDF-4 and lower-case names (currents in cm/s) in a classic file draw
+// the sample's hard copy, as a folder or as the file alone; a file without
+// currents or dive numbers draws the track (a dive whose own end has no
+// fix ends at the next fix of its surfacing) and says it has no currents.
+TEST_F(GliderSample, Og1FilesDrawWhatTheSampleDraws) {
+    const Folder og1[] = {{"og1"}, {"og1_lower"}, {"og1_phase"}};
+    auto sci = std::make_unique<track::DiveTable>();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen((kSource / "data/sample.SCI").c_str(), "rb"),
+                                                       std::fclose);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(qpltest::reported(track::rd_sci(f.get(), "sample.SCI", *sci)), "");
+    const auto want = qpltest::lines(qpltest::read_file(kSource / "tests/golden/sample.EPS"));
+    for (const auto& folder : og1) {
+        ASSERT_NO_FATAL_FAILURE(generate(folder));
+        const std::string name = folder.name;
+        const bool phase = name == "og1_phase";
+        auto t = std::make_unique<track::DiveTable>();
+        miscli::Notes notes;
+        ASSERT_EQ(qpltest::reported(track::read_science((*work_ / name).string(), *t, notes)), "");
+        EXPECT_EQ(notes.size(), phase ? 1u : 0u) << name;
+        ASSERT_EQ(t->ndive, sci->ndive) << name;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(sci->ndive); ++i) {
+            SCOPED_TRACE(name + " dive " + std::to_string(i + 1));
+            EXPECT_EQ(t->t1[i], sci->t1[i]);
+            EXPECT_EQ(t->lon1[i], sci->lon1[i]);
+            EXPECT_EQ(t->lat1[i], sci->lat1[i]);
+            if (track::pos_present(sci->lon2[i], sci->lat2[i])) {
+                EXPECT_EQ(t->t2[i], sci->t2[i]);
+                EXPECT_EQ(t->lon2[i], sci->lon2[i]);
+                EXPECT_EQ(t->lat2[i], sci->lat2[i]);
+            } else if (phase) {
+                EXPECT_EQ(t->lon2[i], sci->lon1[i + 1]);
+            } else {
+                EXPECT_FALSE(track::pos_present(t->lon2[i], t->lat2[i]));
+            }
+            if (phase) {
+                EXPECT_TRUE(track::vel_missing(t->u[i]) && t->flag[i] == track::kFlagUsable);
+            } else {
+                EXPECT_EQ(t->u[i], sci->u[i]);
+                EXPECT_EQ(t->v[i], sci->v[i]);
+                EXPECT_EQ(t->flag[i], sci->flag[i]);
+            }
+        }
+        if (phase) continue;
+        for (const std::string& given : {name, name + "/sg104_2025_og1.nc"}) {
+            fs::remove(*work_ / "map.eps");
+            std::string log;
+            ASSERT_EQ(run_args("-o map.eps " + given + " data/sample.bathy", log), 0) << log;
+            EXPECT_EQ(qpltest::lines(qpltest::read_file(*work_ / "map.eps")), want) << given;
+        }
+    }
+    std::string log;
+    ASSERT_EQ(run_args("-q -o map.eps og1_phase data/sample.bathy", log), 0) << log;
+    EXPECT_EQ(log, "track: warning: og1_phase/sg104_2025_og1.nc holds no depth-averaged currents: the map has no "
+                   "current arrows\n");
+}
+
 TEST_F(GliderSample, CommandLineTakesFolderNamesWhole) {
     ASSERT_NO_FATAL_FAILURE(generate(kFolders[2]));
     // A name far past the dialogue's 40 characters.

@@ -83,11 +83,37 @@ const CASES = {
     dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
     extra: ['--targets', path.join(SRC, 'data/sample.targets')],
   },
+  // The same route, its targets named to break a page that would not
+  // escape them (HOSTILE_NAMES).
+  hostile: {
+    dir: () => path.join(SRC, 'data'), sci: 'sample.SCI', bathy: 'sample.bathy', first: 1, last: 150, year: 2025,
+    extra: ['--targets', path.join(WORK, 'hostile-targets.csv')],
+  },
+  // A mission drifting from 179.6 E across 180 to 179.6 W.
+  fiji: {
+    dir: () => SRC, sci: 'tests/fixtures/sci/fiji_v4.SCI', bathy: 'tests/fixtures/bathy/fiji.bathy', first: 1, last: 40,
+    year: 2025,
+  },
   // Dive 2 starts on day 1E30 of 2025, a time no date holds.
   farDay: {
     dir: () => SRC, sci: 'tests/fixtures/sci/far_day_v4.SCI', bathy: 'data/sample.bathy', first: 1, last: 3, year: 2025,
   },
 };
+
+// Names a targets file may give that would end the page's data, open a
+// comment or run script of their own if the page did not escape them, in
+// the order of data/sample.targets' SLOPE, CANYON and SEAMOUNT, at their
+// places and radii.
+const HOSTILE_NAMES = [
+  '</script><script>window.injected=(window.injected||0)+1</script>',
+  '<!--<script>',
+  '</pre><img src=x onerror=window.injected=2>&lt;b&gt; </SCRIPT ><svg onload=window.injected=3>',
+];
+const SAMPLE_NAMES = ['SLOPE', 'CANYON', 'SEAMOUNT'];
+fs.writeFileSync(path.join(WORK, 'hostile-targets.csv'), 'name,lat,lon,radius_m\n' +
+  `${HOSTILE_NAMES[0]},${43 + 40 / 60},${10 + 54 / 60},2000\n` +
+  `${HOSTILE_NAMES[1]},${43 + 18 / 60},${11 + 2 / 60},2000\n` +
+  `${HOSTILE_NAMES[2]},${42 + 54 / 60},${11 + 16 / 60},3000\n`);
 
 function makePage(name) {
   const c = CASES[name];
@@ -640,7 +666,8 @@ describe('what is newest and the mission\'s figures', () => {
     const end = Date.UTC(2025, 0, 1) + (newest.t2 - 1) * 86400e3;
     const minute = new Date(Math.floor(Math.round(end / 1000) / 60) * 60e3).toISOString();
     const ended = `Newest: dive 150, ended ${minute.slice(0, 10)} ${minute.slice(11, 16)} UTC`;
-    for (const [later, age] of [[20.5 * 60e3, '20 min ago'], [3.4 * 3600e3, '3 h ago'], [50 * 3600e3, '2 days ago']]) {
+    // Past twice the time between the last dives' ends, the word "late".
+    for (const [later, age] of [[20.5 * 60e3, '20 min ago'], [3.4 * 3600e3, '3 h ago'], [50 * 3600e3, '2 days ago late']]) {
       const page = await openAt('sample', end + later);
       assert.equal(await page.locator('#latest').innerText(), `${ended}, ${age}`);
       await page.close();
@@ -719,6 +746,38 @@ describe('the pilot\'s targets', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('hostile target names stay text: one script runs, the page\'s own, and the figures are those of the plain names', async () => {
+    const { page, errors, requests } = await open('hostile', { width: 1280, height: 800 });
+    const plain = await open('targets', { width: 1280, height: 800 });
+    const named = (text) => SAMPLE_NAMES.reduce((t, n, i) => t.replaceAll(n, HOSTILE_NAMES[i]), text);
+    // No script but the page's: one script element, nothing it did not
+    // make, no handler run; and the page's script ran (the figures).
+    assert.equal(await page.evaluate(() => window.injected), undefined);
+    assert.equal(await page.evaluate(() => document.scripts.length), 1);
+    assert.equal(await page.locator('img, svg[onload], iframe, object, embed').count(), 0);
+    assert.notEqual(await page.locator('#figures').innerText(), '');
+    assert.equal(await page.locator('#figures').innerText(), await plain.page.locator('#figures').innerText());
+    assert.equal(await page.locator('#next').innerText(), named(await plain.page.locator('#next').innerText()));
+    // The box of dive 42 and the whole table read as with the plain names.
+    for (const p of [page, plain.page]) {
+      const at = await pointOn(p, 42);
+      await p.mouse.move(at.x, at.y);
+    }
+    assert.equal(await boxText(page), named(await boxText(plain.page)));
+    await page.click('#show-table');
+    await plain.page.click('#show-table');
+    const cells = (p) => p.locator('#table tbody td').allInnerTexts();
+    assert.deepEqual(await cells(page), (await cells(plain.page)).map(named));
+    // Save CSV: the bytes of -o x.csv, the names as written.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-csv')]);
+    assert.ok(fs.readFileSync(await download.path()).equals(makeCsv('hostile')), 'the saved CSV differs from -o x.csv');
+    assert.ok(makeCsv('hostile').toString().includes(`,${HOSTILE_NAMES[1]},`));
+    assert.ok(requests.every((u) => u.startsWith('file:') || u.startsWith('blob:')), requests.join(' '));
+    assert.deepEqual(errors, []);
+    await page.close();
+    await plain.page.close();
+  });
 });
 
 describe('the table of dives', () => {
@@ -728,11 +787,15 @@ describe('the table of dives', () => {
     assert.equal(await page.locator('#table').isVisible(), false);
     await page.click('#show-table');
     assert.equal(await page.locator('#table').isVisible(), true);
-    // The row of dive 42 reads the CSV's line, cell for cell, and a note
-    // (none for dive 42); the column names are the CSV's, and the note's.
-    const line42 = csv.split('\n').find((l) => l.startsWith('42,'));
-    assert.deepEqual(await page.locator('#table tbody tr[data-dive="42"] td').allInnerTexts(), [...line42.split(','), '']);
-    assert.deepEqual(await page.locator('#table thead th').allInnerTexts(), [...csv.split('\n')[0].split(','), 'note']);
+    // The row of dive 42 reads the CSV's line, cell for cell under the
+    // CSV's column names, and a note (none for dive 42).
+    const line42 = csv.split('\n').find((l) => l.startsWith('42,')).split(',');
+    const names = await page.locator('#table thead th').evaluateAll((ths) => ths.map((th) => th.dataset.column));
+    assert.deepEqual([...names].sort(), [...csv.split('\n')[0].split(','), 'note'].sort());
+    assert.deepEqual(await page.locator('#table thead th button').allInnerTexts(), names);
+    const cells = await page.locator('#table tbody tr[data-dive="42"] td').allInnerTexts();
+    assert.deepEqual(Object.fromEntries(names.map((n, i) => [n, cells[i]])),
+      Object.fromEntries([...csv.split('\n')[0].split(',').map((n, i) => [n, line42[i]]), ['note', '']]));
     assert.equal(await page.locator('#table tbody tr').count(), csv.trim().split('\n').length - 1);
     // The map's frame still fills the smaller map area.
     const { frame, area } = await frameAndArea(page);
@@ -773,6 +836,22 @@ describe('the table of dives', () => {
   });
 });
 
+// Pixels per km of the key's scale bar, and of the map between the
+// westmost and eastmost dive starts (the map is linear in degrees), the
+// eastmost taken east of the westmost: the short way across 180.
+const barAndMapScale = (page) => page.evaluate(() => {
+  const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
+  const km = parseFloat(document.querySelector('#key-scale span').textContent);
+  const m = document.querySelector('#map > svg').getScreenCTM();
+  const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
+    lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
+    x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
+  }));
+  const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
+  const dlon = e.lon - w.lon + (e.lon < w.lon ? 360 : 0);
+  return { bar: bar / km, map: (e.x - w.x) / (dlon * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180)) };
+});
+
 describe('the key', () => {
   test('the depth classes in the drawing\'s greys, the track\'s colours, the arrow and a scale bar that follow the zoom', async () => {
     const { page, errors } = await open('sample', { width: 1280, height: 800 });
@@ -788,24 +867,15 @@ describe('the key', () => {
     }
     assert.equal(new Set(greys).size, 4);
 
-    // Pixels per km of the scale bar, and of the map between the
-    // westmost and eastmost dive starts (the map is linear in degrees).
-    const measure = () => page.evaluate(() => {
-      const bar = document.querySelector('#key .bar').getBoundingClientRect().width;
-      const km = parseFloat(document.querySelector('#key-scale span').textContent);
-      const m = document.querySelector('#map > svg').getScreenCTM();
-      const starts = Array.from(document.querySelectorAll('#dives > g'), (g) => ({
-        lon: Number(g.dataset.lon0), lat: Number(g.dataset.lat0),
-        x: m.a * Number(g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g)[0]) + m.e,
-      }));
-      const w = starts.reduce((a, b) => (b.x < a.x ? b : a)), e = starts.reduce((a, b) => (b.x > a.x ? b : a));
-      const mapKm = (e.lon - w.lon) * 111.32 * Math.cos((w.lat + e.lat) / 2 * Math.PI / 180);
+    // Pixels per km of the scale bar and of the map; of the key's arrow
+    // and of dive 42's.
+    const measure = async () => ({ ...await barAndMapScale(page), ...await page.evaluate(() => {
       const arrow = document.querySelector('#key-arrow path').getBoundingClientRect().width;
       const cms = parseFloat(document.querySelector('#key-arrow span').textContent.match(/([\d.]+) cm\/s/)[1]);
       const a42 = document.querySelector('#arrows path[data-dive="42"]').getBoundingClientRect();
       const speed42 = Number(document.querySelector('#dives > g[data-dive="42"]').dataset.speed);
-      return { bar: bar / km, map: (e.x - w.x) / mapKm, arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
-    });
+      return { arrow: arrow / cms, dive: Math.hypot(a42.width, a42.height) / speed42 };
+    }) });
     const rest = await measure();
     const at = await pointOn(page, 90);
     await page.mouse.move(Math.round(at.x), Math.round(at.y));
@@ -816,6 +886,29 @@ describe('the key', () => {
       assert.ok(Math.abs(v.bar / v.map - 1) < 0.03, `${when}: the bar ${v.bar} px/km, the map ${v.map}`);
       assert.ok(Math.abs(v.arrow / v.dive - 1) < 0.1, `${when}: the key's arrow ${v.arrow} px per cm/s, dive 42's ${v.dive}`);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('a mission across 180', () => {
+  test('the box gives the file\'s positions east and west of 180; the scale bar measures the map the short way', async () => {
+    const dives = readSci(path.join(SRC, 'tests/fixtures/sci/fiji_v4.SCI'));
+    const { page, errors } = await open('fiji', { width: 1280, height: 800 });
+    // Dive 20 crosses 180 (179.98862 E to 179.99577 W), 10 lies east of it, 30 west.
+    for (const dive of [10, 20, 30]) {
+      const known = dives[dive - 1];
+      const at = await pointOn(page, dive);
+      await page.mouse.move(at.x, at.y);
+      const text = await boxText(page);
+      assert.ok(text && new RegExp(`^Dive ${dive}\\b`).test(text), `dive ${dive}: ${text}`);
+      for (const [lat, lon] of [[known.lat1, known.lon1], [known.lat2, known.lon2]])
+        assert.ok(text.includes(`${degMin(lat, 'N', 'S')} ${degMin(lon, 'E', 'W')}`), `dive ${dive}: ${text}`);
+      await page.mouse.move(1, 1);
+    }
+    assert.ok(dives[19].lon1 > 179 && dives[19].lon2 < -179, 'dive 20 crosses 180 in the file');
+    const { bar, map } = await barAndMapScale(page);
+    assert.ok(Math.abs(bar / map - 1) < 0.03, `the bar ${bar} px/km, the map ${map}`);
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -880,7 +973,7 @@ describe('the page', () => {
     // Every dive with both positions is drawn (dive 130 has no end).
     const drawn = readSci(path.join(SRC, 'data/sample.SCI')).filter((d) => d.lon1 > -990 && d.lon2 > -990).length;
     assert.equal(drawn, 149);
-    assert.match(marks.latest, /^Newest: dive 150, ended 2025-08-01 22:58 UTC, \d+ days ago$/);
+    assert.match(marks.latest, /^Newest: dive 150, ended 2025-08-01 22:58 UTC, \d+ days ago late$/);
     assert.deepEqual(marks, { newest: '150', last: '150', count: drawn, onTop: true, ringAtEnd: true, latest: marks.latest });
     await page.close();
   });
@@ -922,4 +1015,579 @@ describe('the page', () => {
       await page.close();
     });
   }
+});
+
+// ---- The page in a pilot's hand: the screens of a pilot's day, from a
+// phone upright or on its side to a wide, low laptop screen.
+const PILOT_SCREENS = [['phone portrait', 390, 844], ['phone landscape', 844, 390], ['small laptop', 1024, 768],
+  ['laptop', 1280, 800], ['wide low screen', 1366, 600]];
+const isPhone = (width, height) => width <= 600 || height <= 500;
+
+// Client rectangles, and whether a point lies inside one (a margin of
+// `by` pixels counting as inside).
+const rectOf = (page, selector) => page.evaluate((s) => {
+  const el = document.querySelector(s);
+  return el ? el.getBoundingClientRect().toJSON() : null;
+}, selector);
+const inside = (p, r, by = 0) => p.x >= r.left - by && p.x <= r.right + by && p.y >= r.top - by && p.y <= r.bottom + by;
+const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The map's scale now, against the one it opened with.
+const scaleNow = async (page) => (await view(page)).a;
+
+// Unfolds the bar's "More" where the screen folds it.
+async function unfold(page) {
+  if (await page.locator('#more').isVisible() && (await page.locator('#more').getAttribute('aria-expanded')) !== 'true')
+    await page.click('#more');
+}
+
+// Opens the table of dives, from the fold on a phone.
+async function openTable(page) {
+  await unfold(page);
+  await page.click('#show-table');
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+// A page whose clock reads `now` (ms since 1970).
+async function openAtClock(name, now, viewport = { width: 1280, height: 800 }) {
+  const page = await browser.newPage();
+  await page.addInitScript((now) => { Date.now = () => now; }, now);
+  await page.setViewportSize(viewport);
+  await page.goto(pathToFileURL(pages[name]).href);
+  return page;
+}
+
+// The dive table as -o x.csv writes it: column names and rows of cells.
+function csvTable(name) {
+  const [head, ...rows] = makeCsv(name).toString().trim().split('\n').map((l) => l.split(','));
+  return { head, rows, cell: (r, c) => r[head.indexOf(c)] };
+}
+
+describe('the phone shows the map', () => {
+  test('upright, the drawing starts within 130 px of the top; the figures, buttons and key wait behind "More"', async () => {
+    for (const name of ['sample', 'targets']) {
+      const { page, errors } = await open(name, { width: 390, height: 844 });
+      const area = await rectOf(page, '#map');
+      assert.ok(area.top <= 130, `${name}: the map starts ${area.top} px down`);
+      // The drawing itself (the frame with its labels) starts at once.
+      const { frame } = await frameAndArea(page);
+      assert.ok(frame.top - area.top < 60, `${name}: the frame starts ${frame.top} px down`);
+      for (const s of ['h1', '#latest']) assert.ok(await page.locator(s).isVisible(), `${name}: ${s} hidden`);
+      for (const s of ['#figures', '#tools', '#key']) assert.equal(await page.locator(s).isVisible(), false, `${name}: ${s} shown`);
+      await page.click('#more');
+      for (const s of ['#figures', '#reset', '#show-table', '#save-csv', '#recent', '#key-arrow'])
+        assert.ok(await page.locator(s).isVisible(), `${name}: ${s} hidden with the fold open`);
+      // The key, in the fold, lies over nothing of the map.
+      assert.equal(meet(await rectOf(page, '#key'), await rectOf(page, '#map')), false, `${name}: the key over the map`);
+      // A button of the fold does its work on the map, and the fold closes.
+      await page.click('#reset');
+      assert.equal(await page.locator('#figures').isVisible(), false);
+      assert.equal(await page.locator('#more').getAttribute('aria-expanded'), 'false');
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  });
+
+  test('on its side, the bar stands at the left and the map takes the whole height; larger screens keep their bar', async () => {
+    for (const [, width, height] of PILOT_SCREENS) {
+      const { page } = await open('targets', { width, height });
+      const area = await rectOf(page, '#map'), bar = await rectOf(page, 'header');
+      if (width > 600 && height <= 500) {
+        assert.ok(area.top <= 0.5 && area.bottom >= height - 0.5, `${width}x${height}: map ${JSON.stringify(area)}`);
+        assert.ok(area.left >= bar.right - 0.5, `${width}x${height}: the map starts at ${area.left}, the bar ends at ${bar.right}`);
+      } else {
+        assert.ok(area.top >= bar.bottom - 0.5, `${width}x${height}: the map under the bar`);
+      }
+      const folded = isPhone(width, height);
+      assert.equal(await page.locator('#more').isVisible(), folded, `${width}x${height}: "More"`);
+      for (const s of ['#figures', '#show-table', '#key'])
+        assert.equal(await page.locator(s).isVisible(), !folded, `${width}x${height}: ${s}`);
+      await page.close();
+    }
+  });
+});
+
+describe('a box never covers its dive', () => {
+  // The dives farthest west, east, north and south on the map, and the
+  // newest: their segments' middles, SVG units.
+  const spread = (page) => page.evaluate(() => {
+    const mids = Array.from(document.querySelectorAll('#dives > g'), (g) => {
+      const [x1, y1, x2, y2] = g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g).map(Number);
+      return { dive: Number(g.dataset.dive), x: (x1 + x2) / 2, y: (y1 + y2) / 2 };
+    });
+    const most = (f) => mids.reduce((a, b) => (f(b) > f(a) ? b : a));
+    const chosen = [most((p) => -p.x), most((p) => p.x), most((p) => -p.y), most((p) => p.y), mids.at(-1)];
+    return chosen.filter((d, i) => chosen.findIndex((e) => e.dive === d.dive) === i);
+  });
+
+  // The box (or sheet) against the dive's point (SVG units) as drawn now:
+  // the point in the map, outside the box; the box in the window. The end
+  // of the dive's segment (where the glider came up), where it is in the
+  // map, outside the box too; on a phone, outside the sheet where the
+  // sheet along the other edge would not lie over the point or the end
+  // (or come within a finger's width of them).
+  async function check(page, dive, u, what, width, height) {
+    const { box, area, p, end, edge } = await page.evaluate(([dive, u]) => {
+      const m = document.querySelector('#map > svg').getScreenCTM();
+      const b = document.getElementById('box');
+      const [, , x2, y2] = document.querySelector(`#dives > g[data-dive="${dive}"] path`).getAttribute('d').match(/-?[\d.]+/g).map(Number);
+      return {
+        box: b.hidden ? null : b.getBoundingClientRect().toJSON(),
+        area: document.getElementById('map').getBoundingClientRect().toJSON(),
+        p: { x: m.a * u.x + m.e, y: m.d * u.y + m.f },
+        end: { x: m.a * x2 + m.e, y: m.d * y2 + m.f },
+        edge: b.dataset.edge || null,
+      };
+    }, [dive, u]);
+    assert.ok(box, `${what}: no box`);
+    assert.ok(inside(p, area, 0.5), `${what}: the dive's point ${JSON.stringify(p)} is off the map ${JSON.stringify(area)}`);
+    assert.equal(inside(p, box, 1), false, `${what}: the dive's point ${JSON.stringify(p)} is under its box ${JSON.stringify(box)}`);
+    const other = edge === 'bottom' || edge === 'top'
+      ? { ...box, top: area.top + area.bottom - box.bottom, bottom: area.top + area.bottom - box.top }
+      : { ...box, left: area.left + area.right - box.right, right: area.left + area.right - box.left };
+    if (inside(end, area) && (!edge || !(inside(p, other, 16) || inside(end, other, 16))))
+      assert.equal(inside(end, box, 1), false, `${what}: the dive's end ${JSON.stringify(end)} is under its box ${JSON.stringify(box)}`);
+    assert.ok(box.left >= -0.5 && box.top >= -0.5 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
+      `${what}: box ${JSON.stringify(box)} outside ${width}x${height}`);
+    // On a phone, a sheet along an edge of the map: the bottom (or the
+    // top), the right (or the left) on its side.
+    if (width <= 600) {
+      assert.ok(['bottom', 'top'].includes(edge) && Math.abs(box.width - area.width) < 1, `${what}: ${edge} ${JSON.stringify(box)}`);
+      assert.ok(Math.abs(edge === 'bottom' ? box.bottom - area.bottom : box.top - area.top) < 1, `${what}: not along the ${edge}`);
+    } else if (height <= 500) {
+      assert.ok(['right', 'left'].includes(edge) && Math.abs(box.height - area.height) < 1, `${what}: ${edge} ${JSON.stringify(box)}`);
+    }
+  }
+
+  for (const [screen, width, height] of PILOT_SCREENS) {
+    test(`${screen}: at rest, zoomed 8 and 64 times about it, with and without the table`, async () => {
+      const { page, errors } = await open('targets', { width, height });
+      const touch = isPhone(width, height) ? await page.context().newCDPSession(page) : null;
+      for (const table of [false, true]) {
+        if (table) await openTable(page);
+        await page.focus('#map');
+        await page.keyboard.press('0');
+        const rest = await scaleNow(page);  // of the map's area at rest, the table open or not
+        for (const d of await spread(page)) {
+          // The whole map again, no dive shown.
+          await page.focus('#map');
+          await page.keyboard.press('0');
+          let u;
+          if (table) {
+            // A click on the row: the map centres the dive, zoomed in.
+            await page.click(`#table tbody tr[data-dive="${d.dive}"]`);
+            u = { x: d.x, y: d.y };
+          } else {
+            // A tap (a click on a laptop) on the dive's middle.
+            const at = await page.evaluate((u) => {
+              const m = document.querySelector('#map > svg').getScreenCTM();
+              return { x: m.a * u.x + m.e, y: m.d * u.y + m.f };
+            }, d);
+            if (touch) {
+              await touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+              await touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+            } else {
+              await page.mouse.click(at.x, at.y);
+            }
+            const v = await view(page);
+            u = toUser(v, at);
+          }
+          assert.match(await boxText(page) ?? '', new RegExp(`^Dive ${d.dive}\\b`), `dive ${d.dive}`);
+          const what = `${table ? 'with' : 'without'} the table, dive ${d.dive}`;
+          await check(page, d.dive, u, `${what}, shown`, width, height);
+          await page.focus('#map');
+          for (const [times, presses] of [[7.5, 5], [64, 6]]) {
+            const before = toClient(await view(page), u);
+            for (let i = 0; i < presses; i++) await page.keyboard.press('+');
+            const z = (await scaleNow(page)) / rest;
+            assert.ok(z >= times - 0.01, `${what}: zoomed ${z} times`);
+            await check(page, d.dive, u, `${what}, zoomed ${z.toFixed(1)} times`, width, height);
+            // Zoomed about the dive: its point did not move while it was
+            // free to (the view is held on the page near its edges).
+            const after = toClient(await view(page), u);
+            if (z < 60) assert.ok(Math.hypot(after.x - before.x, after.y - before.y) < 1.5 || times === 64,
+              `${what}: the dive moved from ${JSON.stringify(before)} to ${JSON.stringify(after)}`);
+          }
+        }
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+
+  test('the wheel and + zoom about the dive shown; "Whole map", "Dives" and a click on empty map close its box', async () => {
+    const { page } = await open('sample', { width: 1280, height: 800 });
+    await page.focus('#map');
+    await page.keyboard.press('End');
+    const mid = await pointOn(page, 150);
+    // The pointer on empty map, far from the dive: the map still zooms
+    // about the dive.
+    const { frame } = await frameAndArea(page);
+    const empty = { x: Math.round(frame.left + 8), y: Math.round(frame.top + 8) };
+    await page.mouse.move(empty.x, empty.y);
+    const before = await view(page);
+    await page.mouse.wheel(0, -400);
+    await page.waitForFunction((vb) => document.querySelector('#map > svg').getAttribute('viewBox') !== vb, before.viewBox);
+    const after = await view(page);
+    assert.ok(after.a > 1.5 * before.a, `scale ${before.a} -> ${after.a}`);
+    const now = await pointOn(page, 150);
+    assert.ok(Math.hypot(now.x - mid.x, now.y - mid.y) < 1, `dive 150 moved from ${JSON.stringify(mid)} to ${JSON.stringify(now)}`);
+    for (const key of ['+', '-']) {
+      await page.keyboard.press(key);
+      const p = await pointOn(page, 150);
+      assert.ok(Math.hypot(p.x - mid.x, p.y - mid.y) < 1, `${key}: dive 150 moved to ${JSON.stringify(p)}`);
+    }
+    // Each of these closes the box.
+    const closers = [
+      ['"Whole map"', () => page.click('#reset')],
+      ['"Dives"', () => page.click('#show-table')],
+      ['a click on empty map', async () => { const f = (await frameAndArea(page)).frame; await page.mouse.click(f.left + 8, f.top + 8); }],
+    ];
+    for (const [what, close] of closers) {
+      await page.focus('#map');
+      await page.keyboard.press('End');
+      assert.match(await boxText(page) ?? '', /^Dive 150\b/, what);
+      await close();
+      assert.equal(await boxText(page), null, `${what} left the box open`);
+      assert.equal(await shownDive(page), null, what);
+    }
+    await page.close();
+  });
+});
+
+describe('the table for flight', () => {
+  const PILOT = ['dive', 'end_time', 'target', 'target_distance_km', 'made_good_cm_s', 'eta', 'current_speed_cm_s',
+    'current_towards_deg', 'speed_over_ground_cm_s'];
+  const columnsOf = (page) => page.locator('#table thead th').evaluateAll((ths) => ths.map((th) => th.dataset.column));
+  const column = (page, name) => page.evaluate((name) => {
+    const i = Array.from(document.querySelectorAll('#table thead th')).findIndex((th) => th.dataset.column === name);
+    return Array.from(document.querySelectorAll('#table tbody tr'), (tr) => tr.cells[i].textContent);
+  }, name);
+
+  test('opens at the newest dive, the pilot\'s columns first, each column sorted by a click', async () => {
+    const csv = csvTable('targets');
+    for (const [, width, height] of PILOT_SCREENS) {
+      const { page, errors } = await open('targets', { width, height });
+      await openTable(page);
+      const names = await columnsOf(page);
+      assert.deepEqual(names, [...PILOT, ...csv.head.filter((c) => !PILOT.includes(c)), 'note'], `${width}x${height}`);
+      // The newest row first, in view at the top of the table; its header
+      // says so.
+      const first = await page.locator('#table tbody tr').first();
+      assert.equal(await first.getAttribute('data-dive'), '150');
+      const shown = await first.boundingBox(), section = await rectOf(page, '#table');
+      assert.ok(shown.y >= section.top && shown.y + shown.height <= section.bottom, `${width}x${height}: the newest row out of view`);
+      assert.equal(await page.locator('#table th[data-column="dive"]').innerText(), 'dive \u25bc newest first');
+      assert.equal(await page.locator('#table th[data-column="dive"]').getAttribute('aria-sort'), 'descending');
+      // The pilot's columns in view beside the dive on every screen.
+      const target = await page.locator('#table th[data-column="target_distance_km"]').boundingBox();
+      assert.ok(target.x + target.width <= width, `${width}x${height}: the target's distance off the screen`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+
+    const { page } = await open('targets', { width: 1280, height: 800 });
+    await openTable(page);
+    // Each row's cells are the CSV line's, under their column names.
+    const names = await columnsOf(page);
+    const row = csv.rows.find((r) => csv.cell(r, 'dive') === '77');
+    const cells = await page.locator('#table tbody tr[data-dive="77"] td').allInnerTexts();
+    names.slice(0, -1).forEach((n, i) => assert.equal(cells[i], csv.cell(row, n), n));
+    // A click on a column's name sorts by it, highest first for numbers;
+    // a second click the other way; names A to Z; empty cells last.
+    const numbers = (v) => v.filter((x) => x !== '').map(Number);
+    const cases = [
+      ['target_distance_km', 'highest first', (v) => numbers(v).every((x, i, a) => i === 0 || a[i - 1] >= x)],
+      ['target_distance_km', 'lowest first', (v) => numbers(v).every((x, i, a) => i === 0 || a[i - 1] <= x)],
+      ['target', 'A to Z', (v) => v.every((x, i) => i === 0 || v[i - 1] <= x)],
+      ['current_east_cm_s', 'highest first', (v) => numbers(v).every((x, i, a) => i === 0 || a[i - 1] >= x) &&
+        v.findIndex((x) => x === '') >= v.length - v.filter((x) => x === '').length],
+      ['end_time', 'newest first', (v) => v.every((x, i) => i === 0 || v[i - 1] >= x)],
+    ];
+    for (const [name, words, sorted] of cases) {
+      await page.click(`#table th[data-column="${name}"] button`);
+      assert.match(await page.locator(`#table th[data-column="${name}"]`).innerText(), new RegExp(` ${words}$`), name);
+      const values = await column(page, name);
+      assert.ok(sorted(values), `${name}, ${words}: ${values.slice(0, 12).join(' ')}`);
+      assert.equal(values.length, csv.rows.length);
+      // The other columns say no order.
+      assert.equal(await page.locator('#table th .order:not(:empty)').count(), 1);
+    }
+    await page.close();
+  });
+
+  test('a "progress" column takes its place after the end time; a mission of days sorts by its days', async () => {
+    // The targets page with a progress column in its table (the CSV's
+    // own place for it is its writer's): looked up by its name.
+    const text = fs.readFileSync(pages.targets, 'utf8');
+    const progressed = text.replace(/(<script id="csv"[^>]*>)([^<]*)<\/script>/, (all, open, body) => open +
+      body.split('\n').map((l, i) => (l ? `${l},${i === 0 ? 'progress' : ['closing', 'losing ground'][i % 2]}` : l)).join('\n') +
+      '</script>');
+    assert.notEqual(progressed, text);
+    const file = path.join(WORK, 'progress.html');
+    fs.writeFileSync(file, progressed);
+    const page = await browser.newPage();
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto(pathToFileURL(file).href);
+    await openTable(page);
+    assert.deepEqual((await columnsOf(page)).slice(0, 4), ['dive', 'end_time', 'progress', 'target']);
+    await page.close();
+
+    const days = await open('landscape', { width: 1280, height: 800 });
+    await openTable(days.page);
+    assert.deepEqual((await columnsOf(days.page)).slice(0, 3), ['dive', 'end_day', 'current_speed_cm_s']);
+    assert.equal(await days.page.locator('#table tbody tr').first().getAttribute('data-dive'), '12');
+    await days.page.close();
+  });
+});
+
+describe('the key tells the truth at any size', () => {
+  for (const [screen, width, height] of PILOT_SCREENS) {
+    test(`${screen}: its arrows are the map's, by the same rule, and it lies clear of the frame; every text inside the map`, async () => {
+      const { page, errors } = await open('targets', { width, height });
+      // The key's two arrows against the map's, measured (dive 42) and
+      // filled (dive 82): the same fill and outline, the same scale.
+      await unfold(page);
+      if (!(await page.locator('#key details').getAttribute('open') !== null)) await page.click('#key summary');
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const styles = await page.evaluate(() => {
+        const of = (p) => {
+          const cs = getComputedStyle(p);
+          return { fill: cs.fill, stroke: cs.stroke, width: cs.strokeWidth, scale: p.getScreenCTM().a, shaft: p.getBoundingClientRect().height };
+        };
+        const key = document.querySelectorAll('#key li svg path');
+        return {
+          full: of(key[0]), hollow: of(key[1]),
+          map: of(document.querySelector('#arrows path[data-dive="42"]')),
+          mapHollow: of(document.querySelector('#arrows path[data-dive="82"]')),
+        };
+      });
+      for (const [k, m] of [['full', 'map'], ['hollow', 'mapHollow']]) {
+        for (const p of ['fill', 'stroke', 'width']) assert.equal(styles[k][p], styles[m][p], `${k} ${p}`);
+        assert.ok(Math.abs(styles[k].scale / styles[m].scale - 1) < 0.01, `${k}: scale ${styles[k].scale}, the map's ${styles[m].scale}`);
+      }
+      assert.notEqual(styles.full.fill, styles.hollow.fill);
+      // On the screen the filled arrow's shaft is solid red, and the
+      // hollow one's no redder: its outline no wider than the shaft.
+      const redness = async (i) => {
+        const shot = path.join(WORK, `key-${width}-${i}.png`);
+        await page.locator('#key li svg').nth(i).scrollIntoViewIfNeeded();
+        const b = await page.locator('#key li svg').nth(i).boundingBox();
+        await page.screenshot({ path: shot, clip: { x: Math.round(b.x + 8), y: Math.round(b.y), width: 16, height: Math.round(b.height) } });
+        const px = execFileSync('convert', [shot, '-depth', '8', 'txt:-']).toString().split('\n').slice(1)
+          .map((l) => l.match(/\((\d+),(\d+),(\d+)/)).filter(Boolean).map((m) => m.slice(1).map(Number));
+        return Math.max(...px.map(([r, g, b]) => r - (g + b) / 2));
+      };
+      const full = await redness(0), hollow = await redness(1);
+      assert.ok(full >= 200, `${screen}: the filled arrow's reddest pixel ${full}`);
+      assert.ok(hollow <= full, `${screen}: the hollow arrow ${hollow}, the filled ${full}`);
+
+      // At rest the key lies off the map's frame with its labels: beside
+      // it, or in the fold of a phone's bar.
+      if (isPhone(width, height)) await page.click('#more');
+      const { frame } = await frameAndArea(page);
+      const key = await rectOf(page, '#key');
+      if (await page.locator('#key').isVisible()) assert.equal(meet(key, frame), false, `key ${JSON.stringify(key)} over frame ${JSON.stringify(frame)}`);
+
+      // Every text of the drawing the map shows is whole on it, at rest
+      // and zoomed in and moved (near the newest dive, by the target).
+      const cut = () => page.evaluate(() => {
+        const r = document.getElementById('map').getBoundingClientRect();
+        return Array.from(document.querySelectorAll('#labels > path'), (p) => p.getBoundingClientRect())
+          .filter((b) => b.left < r.right && b.right > r.left && b.top < r.bottom && b.bottom > r.top)
+          .filter((b) => b.left < r.left - 0.5 || b.right > r.right + 0.5 || b.top < r.top - 0.5 || b.bottom > r.bottom + 0.5)
+          .map((b) => JSON.stringify(b.toJSON()));
+      });
+      assert.deepEqual(await cut(), [], 'at rest');
+      await page.focus('#map');
+      await page.keyboard.press('End');
+      for (let i = 0; i < 3; i++) await page.keyboard.press('+');
+      await page.keyboard.press('Escape');
+      const area = await rectOf(page, '#map');
+      for (const [dx, dy] of [[0.23, -0.17], [-0.31, 0.13], [0.07, 0.29], [-0.19, -0.37]]) {
+        const from = { x: area.left + area.width * 0.5, y: area.top + area.height * 0.5 };
+        await page.mouse.move(from.x, from.y);
+        await page.mouse.down();
+        await page.mouse.move(from.x + area.width * dx, from.y + area.height * dy, { steps: 3 });
+        await page.mouse.up();
+        assert.deepEqual(await cut(), [], `zoomed and moved by ${dx}, ${dy}`);
+      }
+      // The header's texts inside the window.
+      for (const s of ['h1', '#latest', '#next']) {
+        const b = await rectOf(page, s);
+        assert.ok(b.left >= 0 && b.right <= width && b.top >= 0, `${s}: ${JSON.stringify(b)}`);
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+describe('a page that keeps itself current', () => {
+  const state = (page) => page.evaluate(() => ({
+    viewBox: document.querySelector('#map > svg').getAttribute('viewBox'),
+    dive: document.querySelector('#dives > g.on')?.dataset.dive ?? null,
+    box: document.getElementById('box').hidden ? null : document.querySelector('#box h2').textContent,
+    table: document.getElementById('table').hidden ? null : {
+      first: document.querySelector('#table tbody tr').dataset.dive,
+      sorted: document.querySelector('#table th[aria-sort="ascending"], #table th[aria-sort="descending"]').textContent,
+      top: document.getElementById('table').scrollTop,
+    },
+    recent: document.getElementById('recent').value,
+    marker: window.marker ?? null,
+  }));
+
+  function makeRefreshing(name, last, minutes) {
+    const out = path.join(WORK, name);
+    execFileSync(TRACK, ['--dives', `1,${last}`, '--year', '2025', '--refresh', String(minutes), '-o', out,
+      path.join(SRC, 'data/sample.SCI'), path.join(SRC, 'data/sample.bathy')], { stdio: 'ignore' });
+    return out;
+  }
+
+  test('--refresh reloads the page on its period and keeps the zoom, the centre, the dive shown and the table', async () => {
+    const file = makeRefreshing('refresh.html', 150, 2);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.clock.install();
+    await page.goto(pathToFileURL(file).href);
+    await page.click('#show-table');
+    await page.click('#table th[data-column="speed_over_ground_cm_s"] button');
+    await page.evaluate(() => { document.getElementById('table').scrollTop = 90; });
+    await page.selectOption('#recent', '10');
+    await page.focus('#map');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowLeft');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('+');
+    await page.evaluate(() => { window.marker = 'before'; });
+    const before = await state(page);
+    assert.equal(before.dive, '149');
+    // A minute on: no reload yet.
+    await page.clock.runFor(60e3);
+    assert.equal((await state(page)).marker, 'before');
+    await Promise.all([page.waitForEvent('load'), page.clock.runFor(61e3)]);
+    const after = await state(page);
+    assert.equal(after.marker, null, 'the page did not reload');
+    const [x0, y0, w0] = before.viewBox.split(' ').map(Number), [x1, y1, w1] = after.viewBox.split(' ').map(Number);
+    assert.ok(Math.abs(x1 - x0) < 0.01 && Math.abs(y1 - y0) < 0.01 && Math.abs(w1 / w0 - 1) < 1e-6, `${before.viewBox} -> ${after.viewBox}`);
+    assert.deepEqual({ ...after, viewBox: null, marker: null }, { ...before, viewBox: null, marker: null });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('a page rewritten with a newer dive keeps the place on the map shown, in degrees', async () => {
+    const file = makeRefreshing('growing.html', 140, 1);
+    const page = await browser.newPage();
+    await page.setViewportSize({ width: 1024, height: 768 });
+    await page.clock.install();
+    await page.goto(pathToFileURL(file).href);
+    await page.focus('#map');
+    await page.keyboard.press('End');  // dive 140
+    for (let i = 0; i < 5; i++) await page.keyboard.press('+');
+    const where = (p) => p.evaluate(() => {
+      const g = document.querySelector('#dives > g[data-dive="120"]');
+      const [x1, y1] = g.querySelector('path').getAttribute('d').match(/-?[\d.]+/g).map(Number);
+      const m = document.querySelector('#map > svg').getScreenCTM();
+      return { x: m.a * x1 + m.e, y: m.d * y1 + m.f, scale: m.a * 1000 / Number(g.dataset.km) };
+    });
+    const before = await where(page);
+    // The base station writes the page anew, with ten dives more.
+    fs.copyFileSync(makeRefreshing('newer.html', 150, 1), file);
+    await Promise.all([page.waitForEvent('load'), page.clock.runFor(61e3)]);
+    assert.equal(await page.locator('#newest').getAttribute('data-dive'), '150');
+    assert.match(await boxText(page) ?? '', /^Dive 140\b/);
+    const after = await where(page);
+    assert.ok(Math.hypot(after.x - before.x, after.y - before.y) < 2, `dive 120 from ${JSON.stringify(before)} to ${JSON.stringify(after)}`);
+    await page.close();
+  });
+
+  test('without --refresh the page never reloads and keeps nothing', async () => {
+    const page = await browser.newPage();
+    await page.clock.install();
+    await page.goto(pathToFileURL(pages.sample).href);
+    await page.evaluate(() => { window.marker = 'still'; });
+    await page.clock.runFor(3 * 3600e3);
+    assert.equal(await page.evaluate(() => window.marker), 'still');
+    await page.reload();
+    assert.equal(await page.evaluate(() => sessionStorage.length), 0);
+    await page.close();
+  });
+
+  test('"late": the newest dive\'s end older than twice the last dives\' time from end to end, at view time', async () => {
+    const csv = csvTable('targets');
+    const ends = csv.rows.map((r) => Date.parse(csv.cell(r, 'end_time'))).filter(Number.isFinite).slice(-11);
+    const steps = ends.slice(1).map((t, i) => t - ends[i]).sort((a, b) => a - b);
+    const median = (steps[4] + steps[5]) / 2;
+    const newestEnd = Math.round(ends.at(-1) / 1000) * 1000;
+    for (const [later, late] of [[2 * median - 60e3, false], [2 * median + 60e3, true], [0, false]]) {
+      const page = await openAtClock('targets', newestEnd + later, { width: 390, height: 844 });
+      assert.equal(await page.locator('#late').isVisible(), late, `${later / 3600e3} h after the newest dive's end`);
+      if (late) {
+        assert.equal(await page.locator('#late').innerText(), 'late');
+        // Dark enough to read in grey on paper, and framed: a word, not a
+        // hue alone.
+        const look = await page.evaluate(() => {
+          const cs = getComputedStyle(document.getElementById('late'));
+          const lum = (c) => {
+            const v = c.match(/\d+/g).slice(0, 3).map((x) => Number(x) / 255).map((x) => (x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4));
+            return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+          };
+          return { contrast: (lum(getComputedStyle(document.querySelector('header')).backgroundColor) + 0.05) / (lum(cs.color) + 0.05),
+            border: parseFloat(cs.borderTopWidth), same: cs.borderTopColor === cs.color };
+        });
+        assert.ok(look.contrast >= 7 && look.border >= 2 && look.same, JSON.stringify(look));
+        // The phone's bar still leaves the map its room.
+        assert.ok((await rectOf(page, '#map')).top <= 130);
+      }
+      await page.close();
+    }
+    // A mission of days only has no age, and is never late.
+    const page = await openAtClock('landscape', Date.UTC(2100, 0, 1));
+    assert.equal(await page.locator('#late').isVisible(), false);
+    await page.close();
+  });
+});
+
+describe('the recent dives stand out', () => {
+  test('on request, the last day\'s dives or the last N drawn stronger, the earlier track and arrows fainter', async () => {
+    const csv = csvTable('sample');
+    const lastEnd = Date.parse(csv.cell(csv.rows.at(-1), 'end_time'));
+    const { page, errors } = await open('sample', { width: 1280, height: 800 });
+    const drawn = await page.evaluate(() => Array.from(document.querySelectorAll('#dives > g'), (g) => g.dataset.dive));
+    const lastDay = csv.rows.filter((r) => Date.parse(csv.cell(r, 'end_time')) >= lastEnd - 86400e3 &&
+      drawn.includes(csv.cell(r, 'dive'))).map((r) => csv.cell(r, 'dive'));
+    assert.ok(lastDay.length > 3 && lastDay.length < 20, lastDay.join(' '));
+    const look = () => page.evaluate(() => {
+      const opacity = (el) => Number(getComputedStyle(el).opacity);
+      const track = Array.from(document.querySelectorAll('#map > svg path')).filter((p) => !p.closest('#dives, #newest, #halo, #recent-track, #labels, #arrows') &&
+        ['rgb(0, 0, 255)', 'rgb(0, 255, 0)'].includes(getComputedStyle(p).stroke));
+      const lines = Array.from(document.querySelectorAll('#recent-track path:not(.case)'));
+      return {
+        track: [...new Set(track.map(opacity))],
+        strong: Array.from(document.querySelectorAll('#arrows path'), (p) => [p.dataset.dive, opacity(p)]).filter(([, o]) => o === 1).map(([d]) => d),
+        lines: lines.map((p) => p.getAttribute('d')),
+        colours: lines.map((p) => getComputedStyle(p).stroke),
+        widths: lines.map((p) => parseFloat(getComputedStyle(p).strokeWidth)),
+      };
+    });
+    const segments = (dives) => page.evaluate((dives) => dives.map((d) => document.querySelector(`#dives > g[data-dive="${d}"] path`).getAttribute('d')), dives);
+    const arrowed = await page.evaluate(() => Array.from(document.querySelectorAll('#arrows path'), (p) => p.dataset.dive));
+    const none = await look();
+    assert.deepEqual(none.track, [1]);
+    assert.equal(none.lines.length, 0);
+    for (const [choice, dives] of [['day', lastDay], ['5', drawn.slice(-5)], ['20', drawn.slice(-20)]]) {
+      await page.selectOption('#recent', choice);
+      const now = await look();
+      assert.deepEqual(now.lines, await segments(dives), choice);
+      assert.ok(now.track.length === 1 && now.track[0] < 0.5, `${choice}: the track's opacity ${now.track}`);
+      assert.deepEqual(now.strong, arrowed.filter((d) => dives.includes(d)), choice);
+      // The dives' own colours, wider than the track is drawn.
+      assert.ok(now.colours.every((c) => ['rgb(0, 0, 255)', 'rgb(0, 255, 0)'].includes(c)) && now.widths.every((w) => w >= 3), choice);
+    }
+    await page.selectOption('#recent', '');
+    assert.deepEqual(await look(), none);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
 });

@@ -210,10 +210,14 @@ private:
         void picture(const CellImage& im) { file.cell_image(im); }
     };
 
-    // The height in pixels of a picture width_px_ wide of something w by h.
-    int shaped_height(double w, double h) const {
-        constexpr double kTallest = 32767.0;  // the tallest picture cairo makes
-        return static_cast<int>(std::clamp(std::round(width_px_ * h / w), 1.0, kTallest));
+    // The height in pixels of a picture width_px_ wide of something w by h;
+    // when that is above the largest side, that side, and the width made
+    // narrower to keep the shape.
+    int shaped_height(double w, double h) {
+        constexpr double kLargest = kLargestPictureSide;
+        const double height = width_px_ * h / w;
+        if (height > kLargest) width_px_ = static_cast<int>(std::clamp(std::round(kLargest * w / h), 1.0, kLargest));
+        return static_cast<int>(std::clamp(std::round(height), 1.0, kLargest));
     }
 
     // The output's surface, w x h points (a vector file) or the picture's

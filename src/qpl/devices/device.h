@@ -21,6 +21,11 @@ struct Qplcolor;
 // white) and the grey levels.
 enum class Palette { rgb, gry };
 
+// The largest side of a picture of pixels, either way: a width alone
+// whose shape would make the picture taller gets both sides scaled down
+// to fit (the shape kept).
+inline constexpr int kLargestPictureSide = 10000;
+
 // Where a plot goes and how large.
 struct PlotTarget {
     Orientation orient = Orientation::portrait;
@@ -29,7 +34,8 @@ struct PlotTarget {
     const Qplcolor* colours = nullptr;
     std::string path;      // a file device's output; "" for its own naming
     int width_px = 1058;   // picture devices: pixels of the whole picture
-    int height_px = 894;   // 0: the height that keeps the shape of what the picture shows
+    int height_px = 894;   // 0: the height that keeps the shape of what the picture shows,
+                           // within kLargestPictureSide
     // Picture files: show the drawing rather than the page, the bounding
     // box of everything drawn plus a margin of 2 % of its larger side (a
     // raster picture scales it into its size, centred on white; a vector

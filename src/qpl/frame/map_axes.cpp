@@ -21,13 +21,14 @@ void outline(Plot& plot, float xa, float ya, float xb, float yb, float xc, float
     plot.ploti(xa, ya, 2);
 }
 
-void lon_ticks(Plot& plot, const Axis& lon, const Labels& labels, float y1in) {
+void lon_ticks(Plot& plot, const Axis& lon, const Labels& labels, float y1in, LonNames names) {
     const float t = labels.interval();
     for (long n = labels.lo; n <= labels.hi; ++n) {
         const float x = lon.pos(static_cast<float>(n) * t);
         plot.ploti(x, y1in, 3);
         plot.ploti(x, y1in - kTick, 2);
-        const LabelText text = lon_label(static_cast<float>(n) * t);
+        const float value = static_cast<float>(n) * t;
+        const LabelText text = names == LonNames::on_globe ? globe_lon_label(value) : lon_label(value);
         const auto s = justy(plot, kLabelHeight, view(text));
         letter(plot, x - s[1], y1in - kTick - 1.5f * kLabelHeight, kLabelHeight, 0.0f, view(text));
     }
@@ -58,7 +59,7 @@ void lat_ticks(Plot& plot, const Axis& lat, const Labels& labels, float x1in) {
 }  // namespace
 
 void map_axes(Plot& plot, float lonmin, float lonmax, float latmin, float latmax, float x1in, float x2in,
-              float y1in, float y2in) {
+              float y1in, float y2in, LonNames names) {
     const Axis lon = make_axis(lonmin, lonmax, x1in, x2in);
     const Axis lat = make_axis(latmin, latmax, y1in, y2in);
     const float xr = lon.end;
@@ -89,7 +90,7 @@ void map_axes(Plot& plot, float lonmin, float lonmax, float latmin, float latmax
             plot.shaderect(xr, ya, xr + b, yb);
         });
     }
-    if (lon_ok) lon_ticks(plot, lon, label_interval(lon, lon_band, kLonLabelSpan), y1in);
+    if (lon_ok) lon_ticks(plot, lon, label_interval(lon, lon_band, kLonLabelSpan), y1in, names);
     if (lat_ok) lat_ticks(plot, lat, label_interval(lat, lat_band, kLatLabelSpan), x1in);
 }
 

@@ -112,6 +112,17 @@ LabelText lon_label(float lon) {
     return t;
 }
 
+LabelText globe_lon_label(float lon) {
+    float on_globe = lon;
+    if (on_globe > 180.0f) on_globe -= 360.0f;
+    if (on_globe < -180.0f) on_globe += 360.0f;
+    const DegMin dm = deg_min(on_globe, 'E', 'W');
+    if (dm.d != 180 || dm.m != 0) return lon_label(on_globe);
+    LabelText t = blank_text();  // neither east nor west
+    put(t, put_int(t, 0, 3, dm.d), kDegreeSign);
+    return t;
+}
+
 LatLabel lat_label(float lat) {
     const DegMin dm = deg_min(lat, 'N', 'S');
     LatLabel label{dm.m != 0, blank_text(), blank_text()};

@@ -99,6 +99,11 @@ DegMin deg_min(float value, char positive, char negative);
 
 LabelText lon_label(float lon);
 
+// The label of a longitude by its place on the globe: brought into
+// -180..180 first (181 is 179 W), and 180 (either way) is the degrees and
+// the degree sign without a letter.
+LabelText globe_lon_label(float lon);
+
 // A latitude on a whole degree has one text; otherwise the degrees and the
 // minutes with the letter are two texts, drawn one above the other.
 struct LatLabel {

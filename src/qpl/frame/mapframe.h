@@ -24,9 +24,15 @@ inline constexpr float kMinMapSide = 0.001f;
 // map at a pole) counts as kMinMapSide.
 MapFrame map_size(float lonmin, float lonmax, float latmin, float latmax, std::optional<Orientation>& orient);
 
+// How the frame names its longitudes: as the map's degrees are (a map
+// within -180..180), or by their place on the globe, for a map whose
+// longitudes run on past 180: 181 is 179 W, and 180 is "180" and the
+// degree sign, without a letter.
+enum class LonNames { as_degrees, on_globe };
+
 // Draws the latitude/longitude frame of the map: banded edges, ticks and
 // degree/minute labels, on plot.
 void map_axes(Plot& plot, float lonmin, float lonmax, float latmin, float latmax,
-              float x1in, float x2in, float y1in, float y2in);
+              float x1in, float x2in, float y1in, float y2in, LonNames names = LonNames::as_degrees);
 
 }  // namespace qpl

@@ -7,15 +7,21 @@
 #include <csignal>
 #include <ctime>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "miscli/error.h"
 #include "miscli/note.h"
+#include "qpl/devices/device.h"
 #include "qpl/plot.h"
+#include "track/app/output_formats.h"
+#include "track/app/output_name.h"
 #include "track/app/picture.h"
 #include "track/app/progress.h"
 #include "track/export/dive_export.h"
@@ -36,7 +42,8 @@ struct Archive {
     const Request& request;
     const ManyMapsBathy& bathy;
     const miscli::Console& console;
-    Selection sel;            // the dives whose files are written, and the three numbers
+    Selection sel;            // the range F..L, and the three numbers
+    int last = 0;             // the last dive whose files are written
     // --extent mission: the one map every picture is drawn on.
     std::optional<Plan> one_map;
     Progress& progress;
@@ -116,7 +123,7 @@ void draw_dives(Archive& a) {
         const auto w = std::make_unique<Worker>();
         while (!a.stop.load()) {
             const int d = a.next.fetch_add(1);
-            if (d > a.sel.last) break;
+            if (d > a.last) break;
             if (write_dive(a, *w, d))
                 a.files.fetch_add(static_cast<long>(a.request.outputs.size()));
             else
@@ -131,11 +138,57 @@ void draw_dives(Archive& a) {
     a.working.fetch_sub(1);
 }
 
+// The memory a worker may take: what the system has available, within
+// the limit of the run's control group; nothing when neither is known.
+std::optional<long long> available_bytes() {
+    std::optional<long long> avail;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long long kb = 0;
+    std::string unit;
+    while (meminfo >> key >> kb) {
+        std::getline(meminfo, unit);
+        if (key == "MemAvailable:") avail = kb * 1024;
+    }
+    std::ifstream max_file("/sys/fs/cgroup/memory.max"), current_file("/sys/fs/cgroup/memory.current");
+    long long limit = 0, used = 0;
+    if ((max_file >> limit) && (current_file >> used)) {
+        const long long left = std::max(0LL, limit - used);
+        avail = avail ? std::min(*avail, left) : left;
+    }
+    return avail;
+}
+
+// About what one worker takes: the pixels of its largest picture (the
+// surface and what its encoder makes of it, some 8 bytes a pixel; a width
+// alone taken at a page's shape), the grid's storage when each picture
+// reads its own window, and its plot context and rows.
+long long worker_bytes(const Request& r, bool own_grid) {
+    constexpr long long kBase = 32LL << 20;
+    constexpr long long kPerPixel = 8;
+    long long pixels = 0;
+    for (const std::string& out : r.outputs) {
+        const OutputFormat* f = find_output_format(out);
+        if (!f || !f->takes_size()) continue;
+        const long long w = r.width_px;
+        const long long h = r.height_px > 0 ? r.height_px : std::min<long long>(qpl::kLargestPictureSide, w * 5 / 4);
+        pixels = std::max(pixels, w * h);
+    }
+    return kBase + kPerPixel * pixels + (own_grid ? static_cast<long long>(sizeof(BathyGrid)) : 0);
+}
+
 // The number of workers: --jobs, else one per processor; never more than
-// the dives.
-int worker_count(const Request& r, int dives) {
+// the dives, nor than the memory available holds (said when it lowers
+// them).
+int worker_count(const Request& r, int dives, bool own_grid, const miscli::Console& console) {
     const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    return std::clamp(r.jobs > 0 ? r.jobs : cores, 1, std::max(1, dives));
+    const int asked = std::clamp(r.jobs > 0 ? r.jobs : cores, 1, std::max(1, dives));
+    const auto avail = available_bytes();
+    if (!avail) return asked;
+    const long long each = worker_bytes(r, own_grid);
+    const int fit = static_cast<int>(std::clamp<long long>(*avail / each, 1, asked));
+    if (fit < asked) console.notes({miscli::Note::jobs_by_memory(asked, fit, each >> 20, *avail >> 20)});
+    return fit;
 }
 
 // The interrupts a run answers by finishing the dives being written.
@@ -164,7 +217,12 @@ int run_workers(Archive& a, int workers) {
         a.working.fetch_sub(workers - static_cast<int>(threads.size()));
         for (std::thread& t : threads) t.join();
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        throw;
+        try {
+            throw;
+        } catch (const std::system_error& e) {
+            // No room for one more thread (its stack, the system's count).
+            throw miscli::Error(miscli::Failure::workers_unstarted, std::to_string(workers), e.code().message());
+        }
     }
     int caught = 0;
     const timespec tick{0, 100'000'000};
@@ -183,8 +241,18 @@ int run_workers(Archive& a, int workers) {
 
 }  // namespace
 
-void write_each_dive(const Mission& m, const Selection& sel, const Request& r, const miscli::InputName& bathy_name,
+void write_each_dive(const Mission& m, const Selection& sel, const Request& asked, const miscli::InputName& bathy_name,
                      const miscli::Console& console) {
+    // The files of each dive, and those written once for the whole range.
+    Request r = asked;
+    Request whole = asked;
+    r.outputs.clear();
+    whole.outputs.clear();
+    for (const std::string& out : asked.outputs) (names_dive(out) ? r.outputs : whole.outputs).push_back(out);
+    // The dives whose files are written: all of the range, or those of
+    // --write-dives in it.
+    const int from = asked.write_first > 0 ? std::max(asked.write_first, sel.first) : sel.first;
+    const int to = asked.write_last > 0 ? std::min(asked.write_last, sel.last) : sel.last;
     const auto grid = with_notes(
         console, [&](miscli::Notes& notes) { return std::make_unique<const ManyMapsBathy>(bathy_name, notes); });
     const ManyMapsBathy& bathy = *grid;
@@ -192,7 +260,7 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
     // process runs one thread.
     if (bathy.read_each_time()) isolate::start_readers();
     prepare_kml_writers();
-    Progress progress(sel.last - sel.first + 1, !r.quiet && Progress::on_terminal());
+    Progress progress(std::max(0, to - from + 1), !r.quiet && Progress::on_terminal());
     Archive a(m, r, bathy, console, progress);
     a.sel = sel;
     std::unique_ptr<BathyGrid> mission_grid;
@@ -200,8 +268,9 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
         mission_grid = std::make_unique<BathyGrid>();
         a.one_map = own_map(a, sel, *mission_grid);
     }
-    a.next.store(sel.first);
-    const int caught = run_workers(a, worker_count(r, sel.last - sel.first + 1));
+    a.next.store(from);
+    a.last = to;
+    const int caught = run_workers(a, worker_count(r, to - from + 1, !r.mission_extent, console));
     if (caught != 0) {
         progress.clear();
         std::signal(caught, SIG_DFL);
@@ -210,6 +279,17 @@ void write_each_dive(const Mission& m, const Selection& sel, const Request& r, c
     if (a.failure) {
         progress.clear();
         std::rethrow_exception(a.failure);
+    }
+    if (!whole.outputs.empty()) {
+        // As one run of the whole range writes them.
+        qpl::Plot plot;
+        if (a.one_map) {
+            write_outputs(plot, m, *a.one_map, whole);
+        } else {
+            mission_grid = std::make_unique<BathyGrid>();
+            write_outputs(plot, m, own_map(a, sel, *mission_grid), whole);
+        }
+        a.files.fetch_add(static_cast<long>(whole.outputs.size()));
     }
     progress.finish(a.done.load(), a.files.load());
     if (a.refused.load()) throw miscli::Error(miscli::Failure::dives_refused, {});

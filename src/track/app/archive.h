@@ -13,7 +13,10 @@
 
 namespace track {
 
-// Writes them all; each dive's files replace their old ones together. An
+// Writes them all (or those of the dives r.write_first..r.write_last);
+// each dive's files replace their old ones together; outputs whose names
+// carry no dive are written once after them, as a run of the whole range
+// writes them. An
 // interrupt ends the run as the interrupt would, once the dives being
 // written are in place. A dive whose range has nothing to draw is said
 // and the run fails at its end; any other failure stops the run.

@@ -6,12 +6,16 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "miscli/console.h"
 #include "miscli/freeform.h"
 #include "miscli/number_text.h"
+#include "qpl/devices/device.h"
 #include "track/app/output_name.h"
 #include "track/app/output_formats.h"
+#include "track/model/dives.h"
 
 #ifndef TRACK_VERSION
 #define TRACK_VERSION "unknown"
@@ -22,10 +26,11 @@ namespace track {
 namespace {
 
 constexpr int kMaxSmooth = 10000;
-constexpr int kMaxPixels = 10000;
+constexpr int kMaxPixels = qpl::kLargestPictureSide;
 constexpr std::size_t kMaxOutputs = 16;
 constexpr int kMinYear = 1, kMaxYear = 9999;
 constexpr int kMaxJobs = 256;
+constexpr int kMaxRefreshMinutes = 1440;  // a day
 // Inches per m/s: above this the arrows of ordinary currents take the
 // whole page, and the map that makes room for them shrinks to nothing.
 constexpr float kMaxScale = 100.0f;
@@ -92,7 +97,8 @@ struct OptionTexts {
     std::vector<std::string> outputs;
     bool help = false, version = false, quiet = false, annotate = false;
     bool each_dive = false;
-    std::string extent = "dives", jobs;
+    std::string extent = "dives", jobs, write_dives, refresh;
+    std::string sensor_cache;
 };
 
 // The options of a run that writes every dive's files.
@@ -101,6 +107,10 @@ void declare_archive_options(CLI::App& app, OptionTexts& o) {
                  "For every dive D of the range F..L, write the -o files of the range F..D, each named by "
                  "its dive (%d or %0Nd in every FILE): the same files as one run of --dives F,D for each D, "
                  "from one read of the mission and the grid");
+    app.add_option("--write-dives", o.write_dives,
+                   "With --each-dive: write the files of dives F..L only (within --dives), each the same as in "
+                   "the run of every dive; files whose names carry no dive are written once, for the whole range")
+        ->type_name("F,L");
     app.add_option("--extent", o.extent,
                    "The map's extent and page: dives (each picture sized for the dives it draws) or mission "
                    "(every picture sized for the whole range of --each-dive, or for every dive of the file "
@@ -108,7 +118,7 @@ void declare_archive_options(CLI::App& app, OptionTexts& o) {
         ->type_name("dives|mission");
     app.add_option("--jobs", o.jobs,
                    "Pictures --each-dive draws at once, 1 to " + std::to_string(kMaxJobs) +
-                       " (default: the number of processors)")
+                       ", lowered to what the memory available holds (default: the number of processors)")
         ->type_name("N");
 }
 
@@ -119,17 +129,27 @@ void take_archive_options(Request& r, const CLI::App& app, const OptionTexts& o)
         throw Usage{"--extent: \"" + o.extent + "\" is not dives or mission"};
     r.mission_extent = extent == "mission";
     if (app.count("--jobs")) {
-        if (!o.each_dive) throw Usage{"--jobs: only with --each-dive"};
         r.jobs = int_of("--jobs", o.jobs);
         if (r.jobs < 1 || r.jobs > kMaxJobs) throw Usage{"--jobs: N must be 1 to " + std::to_string(kMaxJobs)};
     }
     r.each_dive = o.each_dive;
-    if (!r.each_dive) return;
-    if (r.outputs.empty()) throw Usage{"--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"};
-    for (const std::string& out : r.outputs) {
-        if (out == "-") throw Usage{"--each-dive: - (standard output) cannot take a file for each dive"};
-        if (!names_dive(out)) throw Usage{"--each-dive: \"" + out + "\" does not name its dive (%d or %0Nd)"};
+    if (app.count("--write-dives")) {
+        if (!r.each_dive) throw Usage{"--write-dives: only with --each-dive"};
+        const std::size_t comma = o.write_dives.find(',');
+        if (comma == std::string::npos || o.write_dives.find(',', comma + 1) != std::string::npos)
+            throw Usage{"--write-dives: \"" + o.write_dives + "\" is not FIRST,LAST"};
+        r.write_first = count_of("--write-dives", o.write_dives.substr(0, comma));
+        r.write_last = count_of("--write-dives", o.write_dives.substr(comma + 1));
+        const int first = r.all_dives ? 1 : r.first;
+        const int last = r.all_dives ? std::numeric_limits<int>::max() : r.last;
+        if (r.write_first < std::max(first, 1) || r.write_first > r.write_last || r.write_last > last)
+            throw Usage{"--write-dives: " + o.write_dives + " is not a range within --dives"};
     }
+    if (!r.each_dive) return;
+    if (std::none_of(r.outputs.begin(), r.outputs.end(), [](const std::string& out) { return names_dive(out); }))
+        throw Usage{"--each-dive: needs -o FILE, named by its dive (%d or %0Nd)"};
+    for (const std::string& out : r.outputs)
+        if (out == "-") throw Usage{"--each-dive: - (standard output) cannot take a file for each dive"};
 }
 
 void declare_target_options(CLI::App& app, OptionTexts& o) {
@@ -154,7 +174,8 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                  "Print no informative lines (a grid's title, the variable its depths are taken from); "
                  "warnings and errors still go to standard error");
     app.add_option("SCIFILE", o.sci,
-                   "The glider's science file (*.SCI), or a Seaglider or IOOS glider DAC netCDF folder or file")
+                   "The glider's science file (*.SCI), or a folder or file of Slocum segment files (sbd, dbd, mbd "
+                   "and their compressed twins), Seaglider or IOOS glider DAC netCDF files, or an OG1 file")
         ->required();
     app.add_option("BATHYFILE", o.bathy, "The bathymetry grid: a text grid file or a netCDF grid")->required();
     app.add_option("--dives", o.dives,
@@ -190,17 +211,28 @@ void declare_options(CLI::App& app, OptionTexts& o) {
                    "The format of -o - (standard output), by the extension's name: " + output_format_names())
         ->type_name("FORMAT");
     app.add_option("--size", o.size,
-                   "PNG and WebP picture size in pixels; a width alone keeps the shape of what the picture "
-                   "shows (default 1058x894)")
+                   "PNG and WebP picture size in pixels, 1 to " + std::to_string(kMaxPixels) +
+                       " each way; a width alone keeps the shape of what the picture shows, within " +
+                       std::to_string(kMaxPixels) + " each way (default 1058x894)")
         ->type_name("W|WxH");
     app.add_option("--fit", o.fit,
                    "What a picture shows: map (the drawing with a small margin) or page (the whole page) "
                    "(default: map for PNG, WebP and the web page, page for PDF and SVG; EPS is always the page)")
         ->type_name("page|map");
+    app.add_option("--refresh", o.refresh,
+                   "A web page (-o FILE.html) reloads itself every MINUTES (1 to " +
+                       std::to_string(kMaxRefreshMinutes) +
+                       ") while open, keeping its view: the zoom, the centre, the dive shown and the table "
+                       "(default: it never reloads)")
+        ->type_name("MINUTES");
     app.add_option("--year", o.year,
                    "Year of the first dive of a science file, for the times of the table, KML and GeoJSON "
                    "(default: none; netCDF missions carry their times)")
         ->type_name("YYYY");
+    app.add_option("--sensor-cache", o.sensor_cache,
+                   "A folder of Slocum sensor list cache files (<crc>.cac, .ccc), looked in before the cache/ "
+                   "folder beside the segment files and their own folder")
+        ->type_name("DIR");
     declare_archive_options(app, o);
     declare_target_options(app, o);
     app.footer("FORMATS:\n" + output_format_lines());
@@ -242,6 +274,22 @@ std::optional<qpl::Orientation> orient_of(const std::string& orientation) {
     throw Usage{"--orientation: \"" + orientation + "\" is not auto, portrait or landscape"};
 }
 
+// Two outputs that would write one file for the dives the run can draw
+// (the range of --dives, within the table's capacity): the second would
+// overwrite the first, or the first another dive's file.
+void refuse_colliding_names(const Request& r) {
+    const int first = r.all_dives ? 1 : std::max(r.first, 1);
+    const int last = r.all_dives ? MXPR : std::min(r.last, MXPR);
+    const auto c = colliding_names(r.outputs, first, last);
+    if (!c) return;
+    const auto which = [&](std::size_t i, int dive) {
+        const std::string& p = r.outputs[i];
+        return "\"" + p + "\"" + (names_dive(p) ? " for dive " + std::to_string(dive) : std::string());
+    };
+    throw Usage{"--output: " + which(c->first_pattern, c->first_dive) + " and " +
+                which(c->second_pattern, c->second_dive) + " both name " + c->name};
+}
+
 // The files to write: each a name of a known format, or "-" for standard
 // output in the format --format names; no file twice.
 void take_outputs(Request& r, const CLI::App& app, const OptionTexts& o) {
@@ -268,6 +316,20 @@ void take_outputs(Request& r, const CLI::App& app, const OptionTexts& o) {
         seen.push_back(same);
     }
     r.outputs = o.outputs;
+    refuse_colliding_names(r);
+}
+
+// --refresh: minutes for the web pages among the outputs.
+void take_refresh(Request& r, const CLI::App& app, const OptionTexts& o) {
+    if (!app.count("--refresh")) return;
+    const auto is_page = [&](const std::string& out) {
+        const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
+        return f && f->extension == ".html";
+    };
+    if (std::none_of(r.outputs.begin(), r.outputs.end(), is_page)) throw Usage{"--refresh: only with -o FILE.html"};
+    r.refresh_minutes = int_of("--refresh", o.refresh);
+    if (r.refresh_minutes < 1 || r.refresh_minutes > kMaxRefreshMinutes)
+        throw Usage{"--refresh: MINUTES must be 1 to " + std::to_string(kMaxRefreshMinutes)};
 }
 
 // The answers of checked option texts; throws Usage for the first that
@@ -288,7 +350,9 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
     if (o.outputs.size() > kMaxOutputs)
         throw Usage{"--output: at most " + std::to_string(kMaxOutputs) + " files in one run"};
     take_outputs(r, app, o);
+    take_refresh(r, app, o);
     take_size(r, o.size);
+    r.size_given = app.count("--size") > 0;
     if (app.count("--fit")) {
         const std::string f = lower(o.fit);
         if (f == "page")
@@ -304,14 +368,91 @@ Request request_of(const CLI::App& app, const OptionTexts& o) {
             throw Usage{"--year: YYYY must be " + std::to_string(kMinYear) + " to " + std::to_string(kMaxYear)};
         r.year = y;
     }
+    // One route and one start: a second would silently replace the first.
+    for (const char* option : {"--targets", "--target"})
+        if (app.count(option) > 1) throw Usage{std::string(option) + ": given more than once"};
     if (app.count("--target") && !app.count("--targets")) throw Usage{"--target: only with --targets"};
     if (app.count("--targets") && o.targets.empty()) throw Usage{"--targets: FILE is empty"};
+    if (app.count("--target") && o.target.empty()) throw Usage{"--target: NAME is empty"};
     r.targets = o.targets;
     r.annotate = o.annotate;
     r.target = o.target;
     r.quiet = o.quiet;
+    if (app.count("--sensor-cache")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(o.sensor_cache, ec))
+            throw Usage{"--sensor-cache: \"" + o.sensor_cache + "\" is not a folder"};
+        r.sensor_cache = o.sensor_cache;
+    }
     take_archive_options(r, app, o);
     return r;
+}
+
+// The edit distance of a and b, a swap of two neighbours counting one
+// ("--tragets" is one from "--targets").
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The first argument written as an option that no option of app is, with
+// the known option nearest to it when one is close; "" when every one is
+// known. Values are stepped over as the parser takes them: the argument
+// after an option that takes one ("--dives -3,5"), everything after "--".
+std::string unknown_option(const CLI::App& app, const std::vector<std::string>& args) {
+    const auto find = [&](const std::string& name) -> const CLI::Option* {
+        for (const CLI::Option* opt : app.get_options())
+            if (opt->check_name(name)) return opt;
+        return nullptr;
+    };
+    const auto nearest = [&](const std::string& name) {
+        std::string line = "unknown option " + name;
+        std::string near;
+        std::size_t best = 3;  // closer than this: a slip of the keys
+        for (const CLI::Option* known : app.get_options()) {
+            for (const std::string& l : known->get_lnames()) {
+                const std::size_t d = distance(name, "--" + l);
+                if (d < best) {
+                    best = d;
+                    near = "--" + l;
+                }
+            }
+        }
+        return near.empty() ? line : line + "; did you mean " + near + "?";
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") break;
+        if (a.size() < 2 || a[0] != '-') continue;
+        if (a[1] == '-') {
+            // "--name=value" carries its value.
+            const std::size_t eq = a.find('=');
+            const CLI::Option* opt = find(a.substr(0, eq));
+            if (!opt) return nearest(a.substr(0, eq));
+            if (opt->get_expected_min() > 0 && eq == std::string::npos) ++i;
+            continue;
+        }
+        // "-qo FILE", "-oFILE": flags, then at most one option with its value.
+        for (std::size_t k = 1; k < a.size(); ++k) {
+            const std::string name = std::string("-") + a[k];
+            const CLI::Option* opt = find(name);
+            if (!opt) return nearest(name);
+            if (opt->get_expected_min() > 0) {
+                if (k + 1 == a.size()) ++i;
+                break;
+            }
+        }
+    }
+    return "";
 }
 
 bool has(const std::vector<std::string>& args, const char* word) {
@@ -329,12 +470,20 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     declare_options(app, texts);
     std::vector<const char*> argv{"track"};
     for (const std::string& a : args) argv.push_back(a.c_str());
+    // The help and version flags alone make any other fault moot.
+    const auto help_or_version = [&]() -> std::optional<CommandLine> {
+        if (has(args, "--help") || has(args, "-h")) return help_of(app);
+        if (has(args, "--version")) return version_text();
+        return std::nullopt;
+    };
+    // An option mistyped is named before the arguments it leaves without
+    // a place (a mistyped option's value is read as one of the files).
+    if (const std::string unknown = unknown_option(app, args); !unknown.empty())
+        return help_or_version().value_or(usage_error(unknown));
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::Error& e) {
-        // The help and version flags alone make any other fault moot.
-        if (has(args, "--help") || has(args, "-h")) return help_of(app);
-        if (has(args, "--version")) return version_text();
+        if (auto shown = help_or_version()) return *shown;
         if (dynamic_cast<const CLI::ExtrasError*>(&e))
             return usage_error(std::string(e.what()) + " (one SCIFILE, one BATHYFILE, and -o before each output)");
         return usage_error(e.what());

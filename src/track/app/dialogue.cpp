@@ -58,7 +58,7 @@ void run() {
         auto m = std::make_unique<Mission>();
         m->sci = sci;
         // The dialogue stops at a dive that does not read, as it always has.
-        read_mission(*m, d->console, DamagedDive::stop);
+        read_mission(*m, d->console);
         const Selection sel = ask_selection(*m);
         const Plan p = plan_picture(*m, sel, sel.first, sel.last, d->orient, false, d->grid, [&](const MapLimits& limits) {
             return with_notes(d->console,

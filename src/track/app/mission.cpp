@@ -6,7 +6,6 @@
 #include "miscli/error.h"
 #include "miscli/strutil.h"
 #include "track/model/gapfill.h"
-#include "track/model/geo.h"
 #include "track/model/smooth.h"
 #include "track/sources/science_source.h"
 
@@ -22,9 +21,9 @@ bool range_has_position(const DiveTable& t, int first, int last) {
     return false;
 }
 
-void read_mission(Mission& m, const miscli::Console& console, DamagedDive damaged) {
+void read_mission(Mission& m, const miscli::Console& console) {
     const auto report =
-        with_notes(console, [&](miscli::Notes& notes) { return read_science(m.sci, m.dives, notes, damaged); });
+        with_notes(console, [&](miscli::Notes& notes) { return read_science(m.sci, m.dives, notes, m.reading); });
     if (report) console.failure(*report);
     const std::string& name = m.sci.path;
     if (report && report->failure() == miscli::Failure::no_file) {
@@ -38,7 +37,9 @@ void read_mission(Mission& m, const miscli::Console& console, DamagedDive damage
     m.file_flag = m.dives.flag;
     fill(m.dives.u, m.dives.v, m.dives.flag, m.dives.ndive);
     mark_filled(m.dives, m.kinds);
-    normalize_longitudes(m.dives);
+    // The axis is taken from the longitudes as the file gives them.
+    m.axis = lon_axis(m.dives);
+    put_on_axis(m.dives, m.axis);
     const int n = stored_dives(m.dives);
     for (int i = 0; i < n; ++i) {
         // Whole part toward zero; a time beyond any day number is pinned

@@ -1,7 +1,7 @@
 // A glider mission as a run reads it: the dive table with where each
 // current came from and each dive's day, the pilot's route and the year.
-// It is read and prepared once (gaps closed, longitudes brought into
-// -180..180, smoothed as asked) and then shared, read-only and by
+// It is read and prepared once (gaps closed, longitudes put on the map's
+// axis, smoothed as asked) and then shared, read-only and by
 // reference, by every picture drawn of it, on any thread.
 #pragma once
 
@@ -14,7 +14,9 @@
 #include "track/io/text/sci_reader.h"
 #include "track/model/current_kind.h"
 #include "track/model/dives.h"
+#include "track/model/lon_axis.h"
 #include "track/model/targets.h"
+#include "track/sources/science_source.h"
 
 namespace track {
 
@@ -37,6 +39,10 @@ struct Mission {
     std::optional<DiveTable> unsmoothed;
     std::optional<Route> route;  // the pilot's targets (--targets)
     std::optional<int> year;     // --year, for the times of the table and the title
+    ScienceOptions reading;      // what the mission's reader is told (--sensor-cache)
+    // The longitude axis the table's longitudes lie on: -180..180, or on
+    // past 180 for a mission whose file steps across it (lon_axis.h).
+    LonAxis axis;
 
     // The dives a map of the mission is sized on.
     const DiveTable& sizing() const { return unsmoothed ? *unsmoothed : dives; }
@@ -48,10 +54,11 @@ struct Mission {
 // Reads the science answer m.sci into m.dives with the dialogue's rules
 // (the reader's lines on console; a file that cannot be opened, or one
 // without a position, ends the run; a science file's dive that does not
-// read is met as damaged says) and prepares the table: each current's
-// kind and flag as read, the gaps in the currents closed, the longitudes
-// in -180..180, each dive's day.
-void read_mission(Mission& m, const miscli::Console& console, DamagedDive damaged);
+// read is met as m.reading.damaged says) and prepares the table: each
+// current's kind and flag as read, the gaps in the currents closed, the
+// longitudes on the axis the file's own longitudes ask for (lon_axis),
+// each dive's day.
+void read_mission(Mission& m, const miscli::Console& console);
 
 // One smoothing pass over the currents (the S key, --smooth).
 void smooth_currents(Mission& m);

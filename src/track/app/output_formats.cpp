@@ -59,6 +59,7 @@ void write_web_page(const OutputFormat& format, const OutputSource& src, const s
     page.frame = src.frame;
     page.depth_levels.assign(src.depth_levels.begin(), src.depth_levels.end());
     page.whole_page = !format.fits_drawing(src.request.fit);
+    page.refresh_minutes = src.request.refresh_minutes;
     write_html_page(path, page);
 }
 
@@ -89,6 +90,10 @@ bool OutputFormat::fits_drawing(Request::Fit fit) const {
 bool OutputFormat::takes_fit() const {
     return kind == picture ? shows != page_only : shows == map_by_default;
 }
+
+bool OutputFormat::takes_size() const { return kind == picture && shows == map_by_default; }
+
+bool OutputFormat::uses_map() const { return writer != write_csv_file; }
 
 std::span<const OutputFormat> output_formats() { return kFormats; }
 

@@ -74,6 +74,12 @@ struct OutputFormat {
     // Whether --fit changes what this format shows: a picture other than
     // the hard copy, or the web page (it opens on the map or the page).
     bool takes_fit() const;
+    // Whether --size sets its size: a picture of pixels (PNG, WebP).
+    bool takes_size() const;
+    // Whether what it holds depends on the map's extent (--extent): the
+    // pictures and the page, and KML and GeoJSON, whose current arrows are
+    // drawn at the map's scale; not the table.
+    bool uses_map() const;
 };
 
 // The whole table, pictures first, in the order of the help text.

@@ -1,6 +1,9 @@
 #include "track/app/output_name.h"
 
 #include <charconv>
+#include <filesystem>
+#include <unordered_map>
+#include <utility>
 
 namespace track {
 
@@ -67,6 +70,23 @@ std::string output_name(std::string_view pattern, int dive) {
         name.append(digits, n);
     }
     return name;
+}
+
+std::optional<NameCollision> colliding_names(std::span<const std::string> patterns, int first, int last) {
+    // Where each file's name came from: its pattern and its dive.
+    std::unordered_map<std::string, std::pair<std::size_t, int>> seen;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (patterns[i] == "-") continue;
+        // A name without a dive is one file for every dive.
+        const int to = names_dive(patterns[i]) ? last : first;
+        for (int d = first; d <= to; ++d) {
+            std::string name = std::filesystem::path(output_name(patterns[i], d)).lexically_normal().string();
+            const auto [at, fresh] = seen.try_emplace(name, i, d);
+            if (!fresh && at->second.first != i)
+                return NameCollision{std::move(name), at->second.first, i, at->second.second, d};
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace track

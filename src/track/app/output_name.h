@@ -5,7 +5,9 @@
 // out itself.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,20 @@ bool names_dive(std::string_view pattern);
 // The name with each "%d" / "%0Nd" replaced by dive and each "%%" by "%".
 // pattern must be one that output_pattern_fault accepts.
 std::string output_name(std::string_view pattern, int dive);
+
+// Two patterns that give one file for dives of first..last (the same
+// dive or two): the file and, for each of the two, its place among the
+// patterns and its dive.
+struct NameCollision {
+    std::string name;
+    std::size_t first_pattern = 0, second_pattern = 0;
+    int first_dive = 0, second_dive = 0;
+};
+
+// The first collision of the patterns' names over the dives first..last,
+// names compared as paths ("./a.csv" is "a.csv"); nullopt when each name
+// comes from one pattern. "-" (standard output) is no file. Each pattern
+// must be one that output_pattern_fault accepts.
+std::optional<NameCollision> colliding_names(std::span<const std::string> patterns, int first, int last);
 
 }  // namespace track

@@ -105,7 +105,7 @@ std::optional<miscli::Error> check_range(const DiveTable& dives, Selection& sel)
 MapPlacement place(const Mission& m, int first, int last, float inches_per_cms,
                    std::optional<qpl::Orientation>& orient) {
     const DiveTable& dives = m.sizing();
-    const auto limits = data_limits(dives, first, last);
+    const auto limits = data_limits(dives, first, last, m.axis);
     if (!limits) {  // only ranges with a position are accepted
         throw miscli::Error(miscli::Failure::dives_without_position, std::to_string(first), std::to_string(last));
     }
@@ -134,7 +134,8 @@ void draw_map(qpl::Plot& plot, const Mission& m, const Plan& p) {
     plot.linwid(15);
     pix_cnt(plot, *p.grid, p.map.window, kLevels, f, lim);
     plot.color(0);
-    qpl::map_axes(plot, lim.lonmin, lim.lonmax, lim.latmin, lim.latmax, f.x1in, f.x2in, f.y1in, f.y2in);
+    qpl::map_axes(plot, lim.lonmin, lim.lonmax, lim.latmin, lim.latmax, f.x1in, f.x2in, f.y1in, f.y2in,
+                  lim.axis.continued ? qpl::LonNames::on_globe : qpl::LonNames::as_degrees);
     qpl::letter(plot, f.x1in + 0.1f, f.y2in + 0.2f, 0.12f, 0.0f, caption_text(kLevels));
     // The scale arrow keeps the black selected before the frame.
     draw_scale_arrow(plot, f, p.sel.inches_per_cms);
@@ -189,7 +190,7 @@ void write_outputs(qpl::Plot& plot, const Mission& m, const Plan& p, const Reque
     for (const std::string& pattern : r.outputs) {
         if (pattern == "-") {
             scratch.emplace();
-            to_stdout = scratch->path() + "/out" + r.stdout_format;
+            to_stdout = scratch->file("out" + r.stdout_format);
             output_format(to_stdout).write(src, to_stdout);
             continue;
         }

@@ -29,6 +29,7 @@ struct Request {
     std::string stdout_format;  // the extension of the format of "-" (".png")
     int width_px = 1058;     // picture size of a PNG or WebP output
     int height_px = 894;     // 0: the height that keeps the shape of what the picture shows
+    bool size_given = false;  // --size was given (else the two above are the default)
     // What a picture file shows: automatic is the drawing for PNG and
     // WebP, the page for PDF and SVG; the EPS hard copy is always the page.
     enum class Fit { automatic, page, map };
@@ -48,12 +49,22 @@ struct Request {
     // outputs (patterns naming the dive) of the range first..D, each as a
     // run of that range alone would write them.
     bool each_dive = false;
+    // --write-dives: of those dives, only the files of write_first..
+    // write_last are written (0: every dive's). Files whose names carry no
+    // dive are written once, for the whole range first..last.
+    int write_first = 0;
+    int write_last = 0;
     // The map's extent and page: each picture its own range's (false), or
     // those of the whole range (--each-dive) or of every dive of the file
     // (a single picture), so that the pictures of a mission line up.
     bool mission_extent = false;
-    // Pictures drawn at once by --each-dive; 0: one per processor.
+    // Pictures drawn at once by --each-dive; 0: one per processor (a
+    // number given without --each-dive is said to do nothing).
     int jobs = 0;
+    // A folder of Slocum sensor list cache files, looked in first ("": none).
+    std::string sensor_cache;
+    // Minutes between a web page's reloads of itself while open; 0: none.
+    int refresh_minutes = 0;
 };
 
 }  // namespace track

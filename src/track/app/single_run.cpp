@@ -1,11 +1,13 @@
 // A run with the dialogue's answers given in advance (the command line):
 // the mission read once, one picture planned, its files written or the
 // map shown in the window; or every dive's files (archive.h).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "miscli/note.h"
 #include "track/app/archive.h"
@@ -15,23 +17,36 @@
 #include "track/app/picture.h"
 #include "track/io/text/targets_reader.h"
 #include "track/isolate/child.h"
+#include "track/model/route_check.h"
 #include "track/sources/bathy_source.h"
 
 namespace track {
 
 namespace {
 
-// Options that none of the outputs uses, each said once.
+// Options that do nothing in this run, each said once as a warning: a
+// picture option none of the outputs takes, --jobs without --each-dive;
+// and a --year before 1900.
 void note_unused_options(const miscli::Console& console, const Request& r) {
+    std::vector<const OutputFormat*> formats;
+    for (const std::string& out : r.outputs)
+        formats.push_back(out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out));
+    const auto any = [&](bool (*takes)(const OutputFormat&)) {
+        return std::any_of(formats.begin(), formats.end(), [&](const OutputFormat* f) { return f && takes(*f); });
+    };
+    // Without -o the window shows the map, with its title under --annotate.
+    const bool files = !r.outputs.empty();
     miscli::Notes unused;
-    if (r.fit != Request::Fit::automatic) {
-        bool used = false;
-        for (const std::string& out : r.outputs) {
-            const OutputFormat* f = out == "-" ? find_output_format_named(r.stdout_format) : find_output_format(out);
-            used = used || (f && f->takes_fit());
-        }
-        if (!used) unused.push_back(miscli::Note::fit_unused());
-    }
+    if (r.fit != Request::Fit::automatic && !any([](const OutputFormat& f) { return f.takes_fit(); }))
+        unused.push_back(miscli::Note::option_unused("--fit"));
+    if (r.annotate && files && !any([](const OutputFormat& f) { return f.kind == OutputKind::picture; }))
+        unused.push_back(miscli::Note::option_unused("--annotate"));
+    if (r.mission_extent && files && !any([](const OutputFormat& f) { return f.uses_map(); }))
+        unused.push_back(miscli::Note::option_unused("--extent"));
+    if (r.size_given && !any([](const OutputFormat& f) { return f.takes_size(); }))
+        unused.push_back(miscli::Note::option_unused("--size"));
+    if (r.jobs > 0 && !r.each_dive) unused.push_back(miscli::Note::option_unused("--jobs"));
+    if (r.year && *r.year < 1900) unused.push_back(miscli::Note::year_early(*r.year));
     console.notes(unused);
 }
 
@@ -54,6 +69,12 @@ std::optional<Route> read_route(const Request& r) {
     Route route = read_targets(r.targets);
     if (!r.target.empty()) start_route_at(route, r.targets, r.target);
     return route;
+}
+
+// The targets that lie far from every dive of the mission, each said:
+// most likely a slip in the targets file.
+void note_far_targets(const miscli::Console& console, const Mission& m, const Request& r) {
+    if (m.route) console.notes(far_target_notes(*m.route, m.dives, r.targets));
 }
 
 // The range and the three numbers of the request, with the dialogue's
@@ -100,9 +121,12 @@ void run(const Request& r) {
     m->sci = miscli::InputName::whole(r.sci_name);
     m->route = read_route(r);
     m->year = r.year;
+    m->reading.sensor_cache = r.sensor_cache;
     // A run after each dive of a mission draws every whole dive of a file
     // still being written (or cut in its transfer), and says what it left.
-    read_mission(*m, console, DamagedDive::leave_out);
+    m->reading.damaged = DamagedDive::leave_out;
+    read_mission(*m, console);
+    note_far_targets(console, *m, r);
     Selection sel = selection_of(*m, r);
     note_unused_year(console, *m, r);
     for (int i = 0; i < r.smooth; ++i) smooth_currents(*m);
@@ -123,8 +147,9 @@ void run(const Request& r) {
         again->sci = m->sci;
         again->route = std::move(m->route);
         again->year = m->year;
+        again->reading = m->reading;
         m = std::move(again);
-        read_mission(*m, console, DamagedDive::leave_out);
+        read_mission(*m, console);
         p = plan_of(*run, *m, ask_selection(*m), r, orient, console, bathy);
     }
 }

@@ -40,8 +40,9 @@ constexpr double kNewestRing = 3.5;
 
 // Text for an HTML attribute or element: valid UTF-8 without the
 // characters XML refuses (miscli::xml_text: a name may hold any byte),
-// markup characters as references, and line ends as blanks.
-void put_escaped(std::string& out, std::string_view text) {
+// markup characters as references, and line ends as blanks (kept as
+// line feeds in lines, for a block of text).
+void put_escaped(std::string& out, std::string_view text, bool lines = false) {
     for (const char c : miscli::xml_text(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
@@ -49,8 +50,9 @@ void put_escaped(std::string& out, std::string_view text) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&#39;"; break;
-        default:
-            out += c == '\n' || c == '\r' ? ' ' : c;
+        case '\n': out += lines ? '\n' : ' '; break;
+        case '\r': out += ' '; break;
+        default: out += c;
         }
     }
 }
@@ -97,6 +99,16 @@ void put_line(std::string& out, std::string_view cls, SvgPoint a, SvgPoint b, st
     out += num(b.y, 2);
     out += "\"/>";
 }
+
+// A colour as #rrggbb.
+std::string hex_rgb(const qpl::PaperColour& c) {
+    std::string hex = "#";
+    for (const float v : {c.r, c.g, c.b}) miscli::append_hex_byte(hex, miscli::unit_byte(v));
+    return hex;
+}
+
+// The colour of the map's colour table at index, as #rrggbb.
+std::string hex_colour(int index) { return hex_rgb(qpl::table_colour(kMapColours, index)); }
 
 // A dive's progress along the route, where the run has one: the target,
 // its distance and bearing, the speed made good, the route left and the
@@ -147,20 +159,11 @@ void put_dive(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
     if (const std::string flags = flag_wording(r); !flags.empty()) put_attr(out, "data-flags", flags);
     put_progress(out, r);
     out += '>';
-    if (r.segment_drawn) put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end));
+    if (r.segment_drawn)
+        put_line(out, "", to_svg(g, r.segment_start), to_svg(g, r.segment_end), hex_colour(r.segment_colour));
     if (r.arrow_drawn) put_line(out, "a", to_svg(g, r.arrow_base), to_svg(g, r.arrow_tip));
     out += "</g>";
 }
-
-// A colour as #rrggbb.
-std::string hex_rgb(const qpl::PaperColour& c) {
-    std::string hex = "#";
-    for (const float v : {c.r, c.g, c.b}) miscli::append_hex_byte(hex, miscli::unit_byte(v));
-    return hex;
-}
-
-// The colour of the map's colour table at index, as #rrggbb.
-std::string hex_colour(int index) { return hex_rgb(qpl::table_colour(kMapColours, index)); }
 
 // The newest dive's segment again, on top of everything, in the track's
 // colour over a white casing, and a ring where it ended: where the glider
@@ -184,11 +187,12 @@ void put_newest(std::string& out, const DiveRow& r, const HtmlGeometry& g) {
 }
 
 // The header's line about the newest dive: its number and when it ended;
-// the script adds how long ago (#age) when the page is viewed.
+// the script adds how long ago (#age) when the page is viewed, and shows
+// "late" (#late) when that is long.
 void put_latest(std::string& out, const DiveRow& newest) {
     out += "<p id=\"latest\">Newest: dive " + std::to_string(newest.dive);
     if (const std::string ended = ended_text(newest); !ended.empty()) out += ", ended " + ended;
-    out += "<span id=\"age\"></span></p>\n";
+    out += "<span id=\"age\"></span> <strong id=\"late\" hidden>late</strong></p>\n";
 }
 
 // The header's line about the target the glider steers for after the
@@ -205,24 +209,31 @@ void put_next(std::string& out, const DiveRow& newest) {
 }
 
 // From the document's start to the opening of the map's area: the head
-// with the style, the title and the page's own controls.
+// with the style, the title, the newest dive, and the page's own
+// controls with the mission's figures in the part a phone folds.
 void put_head(std::string& out, const std::string& title, const DiveRow* newest, const HtmlPage& page) {
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     put_escaped(out, title);
     out += "</title>\n<style>\n";
     out += html_assets::style;
-    out += "</style>\n</head>\n<body>\n<header>\n<h1>";
+    out += "</style>\n</head>\n<body";
+    if (page.refresh_minutes > 0) put_attr(out, "data-refresh", std::to_string(page.refresh_minutes));
+    out += ">\n<header>\n<h1>";
     put_escaped(out, title);
-    out += "</h1>\n";
+    out += "</h1>\n<button id=\"more\" type=\"button\" aria-expanded=\"false\" aria-controls=\"panel\">More</button>\n";
     if (newest) put_latest(out, *newest);
     if (newest) put_next(out, *newest);
-    out += "<p id=\"figures\"></p>\n"
+    out += "<div id=\"panel\">\n<p id=\"figures\"></p>\n"
            "<span id=\"tools\"><button id=\"reset\" type=\"button\">Whole map</button> "
            "<button id=\"show-table\" type=\"button\" aria-expanded=\"false\" aria-controls=\"table\">Dives</button> "
-           "<button id=\"save-csv\" type=\"button\">Save CSV</button></span>\n"
+           "<button id=\"save-csv\" type=\"button\">Save CSV</button> "
+           "<label>Stronger: <select id=\"recent\"><option value=\"\">none</option>"
+           "<option value=\"day\">the last day</option><option value=\"5\">the last 5 dives</option>"
+           "<option value=\"10\">the last 10 dives</option><option value=\"20\">the last 20 dives</option>"
+           "</select></label></span>\n"
            "<p id=\"help\">Point at a dive for its numbers. Wheel or pinch to zoom, drag to pan, "
-           "double-click for the whole map. Arrow keys step from dive to dive.</p>\n</header>\n"
+           "double-click for the whole map. Arrow keys step from dive to dive.</p>\n</div>\n</header>\n"
            "<main id=\"map\" tabindex=\"0\" aria-describedby=\"help\"";
     put_attr(out, "aria-label", "Map of " + title);
     if (page.frame) {
@@ -286,6 +297,7 @@ void put_labels(std::string& out, const HtmlPage& page) {
         if (!box) continue;
         const SvgPoint a = text_anchor(*box, frame, arrows);
         out += "<path";
+        if (inside_frame(*box, frame)) put_attr(out, "class", "in");
         put_attr(out, "data-ax", num(a.x, 2));
         put_attr(out, "data-ay", num(a.y, 2));
         put_attr(out, "stroke", hex_rgb(t.colour));
@@ -388,19 +400,21 @@ void put_key(std::string& out, std::span<const float> levels, bool route) {
 
 // From the end of the map's area to the document's end: the box of a
 // dive's numbers, the table of dives (filled by the script from the CSV
-// text, which holds only numbers, times and words: nothing to escape) and
-// the script.
+// text, its textContent) and the script. The CSV holds the targets' names
+// as the pilot wrote them, so it sits in a hidden element, escaped as any
+// text of the page: no name can end the block, open a comment or start a
+// script, and the script reads the CSV's very bytes back.
 void put_tail(std::string& out, const HtmlPage& page) {
     const std::span<const DiveRow> rows = page.rows;
     put_key(out, page.depth_levels, has_targets(rows));
     out += "<div id=\"box\" role=\"status\" aria-live=\"polite\" hidden></div>\n</main>\n"
            "<section id=\"table\" hidden></section>\n";
     put_flag_list(out, rows);
-    out += "<script id=\"csv\" type=\"text/csv\"";
+    out += "<pre id=\"csv\" hidden";
     put_attr(out, "data-file", csv_name(page.mission));
     out += '>';
-    out += dive_csv_text(rows);
-    out += "</script>\n<script>\n";
+    put_escaped(out, dive_csv_text(rows), true);
+    out += "</pre>\n<script>\n";
     out += html_assets::script;
     out += "</script>\n</body>\n</html>\n";
 }
@@ -440,14 +454,17 @@ SvgBox framed_box(const HtmlGeometry& g, const qpl::MapFrame& f) {
     return {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
 }
 
+bool inside_frame(const SvgBox& text, const SvgBox& frame) {
+    const SvgPoint centre{text.x + text.w / 2.0, text.y + text.h / 2.0};
+    return centre.x > frame.x && centre.x < frame.x + frame.w && centre.y > frame.y && centre.y < frame.y + frame.h;
+}
+
 SvgPoint text_anchor(const SvgBox& text, const SvgBox& frame, std::span<const SvgArrow> arrows) {
     const auto clamp_to = [](SvgPoint p, const SvgBox& b) {
         return SvgPoint{std::clamp(p.x, b.x, b.x + b.w), std::clamp(p.y, b.y, b.y + b.h)};
     };
     const SvgPoint centre{text.x + text.w / 2.0, text.y + text.h / 2.0};
-    const bool inside = centre.x > frame.x && centre.x < frame.x + frame.w && centre.y > frame.y &&
-                        centre.y < frame.y + frame.h;
-    if (!inside) return clamp_to(clamp_to(centre, frame), text);
+    if (!inside_frame(text, frame)) return clamp_to(clamp_to(centre, frame), text);
     // A dive number ends at its arrow's tip: the tip lies within about a
     // letter's height of its box. A text further from every tip is a name
     // written to the right of what it names (a target's): it keeps the

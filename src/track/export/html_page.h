@@ -28,15 +28,22 @@
 //                         headway ("losing ground") and the pace it rests
 //                         on ("-6.6 cm/s over the last 3 dives")
 // (a value not known is left out) and, as paths in SVG units, its segment
-// and (class "a") its current arrow. <g id="labels"> holds the drawing's
+// (stroked in the track's colour of its day, which the page shows only
+// where it draws the recent dives stronger) and (class "a") its current
+// arrow. <g id="labels"> holds the drawing's
 // lettering, a path per text with data-ax, data-ay: the point the script
 // scales it about (text_anchor: beside the frame, or a dive's arrow's
-// base). <g id="newest"> marks the newest
-// dive's segment; <g id="halo"> is the highlight of the dive shown.
+// base), and class "in" for a text inside the frame (inside_frame).
+// <g id="newest"> marks the newest dive's segment; <g id="halo"> is the
+// highlight of the dive shown.
 // With a route, <p id="next"> in the header names the target the glider
 // steers for after the newest dive, its distance, the headway and the
 // arrival (next_target_text), and <p id="arrival-rule"> says how the
 // arrival is computed.
+// <div id="panel"> holds what a phone folds behind the header's "More"
+// button: the mission's figures, the page's buttons and the control of
+// the recent dives. <body> carries data-refresh, the minutes between the
+// page's reloads of itself, when it has them.
 // <main id="map"> carries data-frame, the box the page opens on ("x y w h",
 // SVG units: the map's frame with its labels) unless data-start is "page";
 // <script id="csv" type="text/csv"> holds the dive table exactly as
@@ -92,6 +99,9 @@ struct HtmlPage {
     // The depths (m) the drawing's grey classes begin at, shallowest
     // first, for the page's key.
     std::vector<float> depth_levels;
+    // Minutes between the page's reloads of itself while open, keeping
+    // its view; 0: it never reloads.
+    int refresh_minutes = 0;
 };
 
 // The map's frame with room for its edge labels, SVG units: x, y of the
@@ -112,6 +122,11 @@ SvgPoint to_svg(const HtmlGeometry& g, PagePoint p);
 struct SvgArrow {
     SvgPoint base, tip;
 };
+
+// Whether a text of the drawing (its box) stands inside the map's frame:
+// its middle does. Such a text names what it stands by (a dive number, a
+// target's name); one outside labels the frame.
+bool inside_frame(const SvgBox& text, const SvgBox& frame);
 
 // The point the page scales a text of the drawing about, so that it keeps
 // its place beside what it labels. A text outside the map's frame labels

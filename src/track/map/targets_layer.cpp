@@ -14,8 +14,6 @@ namespace {
 // Metres in a degree of latitude on a sphere of the Earth's mean radius:
 // close enough for a circle drawn on the map.
 constexpr double kMetresPerDegree = 6371008.8 * std::numbers::pi / 180.0;
-// The dashes of the route and the gaps between them, inches.
-constexpr float kDash = 0.08f, kGap = 0.05f;
 // The height of a target's name, inches, and its gap from the circle.
 constexpr float kNameHeight = 0.1f, kNameGap = 0.04f;
 
@@ -26,6 +24,31 @@ double near_lon(double lon, const MapLimits& m) {
 
 bool inside(PagePoint p, const qpl::MapFrame& f) {
     return p.x >= f.x1in && p.x <= f.x2in && p.y >= f.y1in && p.y <= f.y2in;
+}
+
+// Liang-Barsky: the parameters t0 <= t1 along the line from (ax, ay) by
+// (dx, dy) where it enters and leaves the frame; false when it misses it
+// (or a number is not finite). In the precision the caller works in.
+template <typename Real>
+bool frame_span(Real ax, Real ay, Real dx, Real dy, const qpl::MapFrame& f, Real& t0, Real& t1) {
+    const Real x1 = f.x1in, x2 = f.x2in, y1 = f.y1in, y2 = f.y2in;
+    t0 = 0, t1 = 1;
+    const Real p[4] = {-dx, dx, -dy, dy};
+    const Real q[4] = {ax - x1, x2 - ax, ay - y1, y2 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(p[i]) || !std::isfinite(q[i])) return false;
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const Real r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    return true;
 }
 
 void segment(qpl::Plot& plot, PagePoint a, PagePoint b, const qpl::MapFrame& frame) {
@@ -39,14 +62,7 @@ void polyline(qpl::Plot& plot, const std::vector<PagePoint>& points, const qpl::
 }
 
 void dashed(qpl::Plot& plot, PagePoint a, PagePoint b, const qpl::MapFrame& frame) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::hypot(dx, dy);
-    if (!(length > 0.0f) || !std::isfinite(length)) return;
-    for (float s = 0.0f; s < length; s += kDash + kGap) {
-        const float e = std::min(s + kDash, length);
-        segment(plot, {a.x + dx * s / length, a.y + dy * s / length}, {a.x + dx * e / length, a.y + dy * e / length},
-                frame);
-    }
+    for (const auto& [from, to] : frame_dashes(a, b, frame)) segment(plot, from, to, frame);
 }
 
 }  // namespace
@@ -75,28 +91,38 @@ std::vector<PagePoint> target_circle(const Target& t, const qpl::MapFrame& frame
 }
 
 bool clip_to_frame(PagePoint& a, PagePoint& b, const qpl::MapFrame& f) {
-    // Liang-Barsky: the parameters along a-b where it enters and leaves.
     float t0 = 0.0f, t1 = 1.0f;
     const float dx = b.x - a.x, dy = b.y - a.y;
-    const float p[4] = {-dx, dx, -dy, dy};
-    const float q[4] = {a.x - f.x1in, f.x2in - a.x, a.y - f.y1in, f.y2in - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(p[i]) || !std::isfinite(q[i])) return false;
-        if (p[i] == 0.0f) {
-            if (q[i] < 0.0f) return false;
-            continue;
-        }
-        const float r = q[i] / p[i];
-        if (p[i] < 0.0f)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1) return false;
-    }
+    if (!frame_span(a.x, a.y, dx, dy, f, t0, t1)) return false;
     const PagePoint from = a;
     a = {from.x + t0 * dx, from.y + t0 * dy};
     b = {from.x + t1 * dx, from.y + t1 * dy};
     return true;
+}
+
+std::vector<std::pair<PagePoint, PagePoint>> frame_dashes(PagePoint a, PagePoint b, const qpl::MapFrame& f) {
+    std::vector<std::pair<PagePoint, PagePoint>> dashes;
+    // In double: a leg may run for thousands of inches off the page, and
+    // its dashes must fall where stepping from a would put them.
+    const double ax = a.x, ay = a.y, dx = static_cast<double>(b.x) - ax, dy = static_cast<double>(b.y) - ay;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0) || !std::isfinite(length)) return dashes;
+    double t0 = 0.0, t1 = 1.0;
+    if (!frame_span(ax, ay, dx, dy, f, t0, t1)) return dashes;
+    // The dashes start every period from a; only those that reach into
+    // from..to, the part inside the frame, are made.
+    const double period = static_cast<double>(kDash + kGap), from = t0 * length, to = t1 * length;
+    const double first = from - std::fmod(from, period);
+    const auto count = static_cast<long>(std::ceil((to - first) / period));
+    const auto at = [&](double s) {
+        return PagePoint{static_cast<float>(ax + dx * s / length), static_cast<float>(ay + dy * s / length)};
+    };
+    for (long k = 0; k < count; ++k) {
+        const double start = first + static_cast<double>(k) * period;
+        const double end = std::min({start + static_cast<double>(kDash), length, to});
+        if (end > std::max(start, from)) dashes.emplace_back(at(std::max(start, from)), at(end));
+    }
+    return dashes;
 }
 
 void draw_targets(qpl::Plot& plot, const Route& route, std::size_t active, const qpl::MapFrame& frame,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "qpl/frame/mapframe.h"
@@ -18,6 +19,8 @@ namespace track {
 // Inches of the smallest circle drawn: a target whose radius is smaller
 // on the map still shows as this mark.
 inline constexpr float kMinTargetMark = 0.04f;
+// The route's dashes and the gaps between them, inches.
+inline constexpr float kDash = 0.08f, kGap = 0.05f;
 // Points round a target's circle.
 inline constexpr int kCirclePoints = 72;
 // The colour of the active target (the map's table, overlay.h), and the
@@ -36,6 +39,13 @@ std::vector<PagePoint> target_circle(const Target& t, const qpl::MapFrame& frame
 
 // The part of the segment a-b inside the frame, or false when none is.
 bool clip_to_frame(PagePoint& a, PagePoint& b, const qpl::MapFrame& frame);
+
+// The route's dashes along a-b (kDash long, kGap apart, the first
+// starting at a) that lie inside the frame, each cut at its edge: only
+// the part of the line inside the frame is stepped, so a leg across the
+// globe costs what its visible part does, and each dash falls where it
+// would on the whole leg.
+std::vector<std::pair<PagePoint, PagePoint>> frame_dashes(PagePoint a, PagePoint b, const qpl::MapFrame& frame);
 
 // Draws the route's targets, the dashed goto chain and the active target
 // (route.targets[active]) on plot; leaves colour 0 and width kRouteWidth.

@@ -1,5 +1,7 @@
 #include "track/model/dives.h"
 
+#include <cmath>
+
 namespace track {
 
 void reset_dives(DiveTable& t) {
@@ -16,6 +18,11 @@ void reset_dives(DiveTable& t) {
     t.flag.fill(kFlagMissing);
     t.start_time.fill(kMissingSeconds);
     t.end_time.fill(kMissingSeconds);
+}
+
+float current_cm_s(double ms) {
+    if (!std::isfinite(ms) || std::fabs(ms) > 100.0) return kMissingValue;
+    return static_cast<float>(ms * 100.0);
 }
 
 void reset_dive(DiveTable& t, std::size_t e) {

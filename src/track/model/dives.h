@@ -45,6 +45,11 @@ void reset_dives(DiveTable& t);
 // Sets entry e (dive e + 1) to its missing marks.
 void reset_dive(DiveTable& t, std::size_t e);
 
+// A current component in m/s, as a glider file gives it, in the table's
+// cm/s; the missing mark for no number, and for anything faster than
+// 100 m/s: no ocean current but a damaged value.
+float current_cm_s(double ms);
+
 // The entries the table holds for its dive count: ndive kept within
 // 0..MXPR (a file may declare more or less than it can have).
 inline int stored_dives(const DiveTable& t) { return std::clamp(t.ndive, 0, MXPR); }

@@ -1,7 +1,9 @@
 #include "track/model/grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "track/model/geo.h"
 
@@ -9,30 +11,74 @@ namespace track {
 
 namespace {
 
+// Spacings within which a grid's columns count as one turn round the globe.
+constexpr double kTurnTolerance = 0.1;
+
 // The cells of a whole grid that cover the map of m, one beyond each edge:
-// columns i1..i2, rows j1..j2 (1-based; none when i2 < i1 or j2 < j1).
+// columns i1..i2, rows j1..j2 (1-based; none when i2 < i1 or j2 < j1),
+// the columns counted from a first longitude lon0. On a map whose axis runs
+// past 180 the grid's columns are taken in the turn of the circle that
+// covers more of the map, and a grid that goes round the globe (turn
+// columns in one turn) is read on across its seam: column i is then the
+// grid's column (i - 1) mod turn + 1.
 struct WindowCells {
     int i1, i2, j1, j2;
+    float lon0;
+    int turn;
+    int column(int i) const { return turn > 0 ? (i - 1) % turn + 1 : i; }
 };
 
 WindowCells window_cells(const BathyGrid& grid, const MapLimits& m) {
     const int nx = std::min(grid.nx, MXGRID);
     const int ny = std::min(grid.ny, MXGRID);
-    return {std::max(1, trunc_index((m.lonmin - grid.lon0) / grid.dlon) + 1),
-            std::min(nx, trunc_index((m.lonmax - grid.lon0) / grid.dlon) + 2),
+    float lon0 = grid.lon0;
+    int turn = 0;
+    if (m.axis.continued && nx >= 2 && grid.dlon > 0.0f) {
+        turn = static_cast<int>(turn_columns(static_cast<std::size_t>(nx), grid.dlon, kTurnTolerance));
+        if (turn > 0) {
+            // The turn starts at or west of the map's west edge.
+            if (m.lonmin < lon0 || m.lonmin >= lon0 + 360.0f) lon0 += 360.0f * std::floor((m.lonmin - lon0) / 360.0f);
+            if (m.lonmin < lon0) lon0 -= 360.0f;
+        } else {
+            const double a0 = lon0;
+            const double a1 = a0 + static_cast<double>(grid.dlon) * (nx - 1);
+            lon0 += 360.0f * static_cast<float>(best_turn(a0, a1, m.lonmin, m.lonmax));
+        }
+    }
+    const int i1 = std::max(1, trunc_index((m.lonmin - lon0) / grid.dlon) + 1);
+    const int i2 = trunc_index((m.lonmax - lon0) / grid.dlon) + 2;
+    // Round the seam at most one turn and a column (a map as wide as the
+    // globe), within the storage's width.
+    const int east = turn > 0 ? i1 + std::min(turn, MXGRID - 1) : nx;
+    return {i1,
+            std::min(east, i2),
             std::max(1, trunc_index((m.latmin - grid.lat0) / grid.dlat) + 1),
-            std::min(ny, trunc_index((m.latmax - grid.lat0) / grid.dlat) + 2)};
+            std::min(ny, trunc_index((m.latmax - grid.lat0) / grid.dlat) + 2),
+            lon0,
+            turn};
 }
 
 BathyWindow window_of(const BathyGrid& grid, const WindowCells& c, int ncols, int rows) {
     BathyWindow w;
     w.nj = rows;
     w.ni = rows > 0 ? ncols : 0;
-    w.lon0 = grid.lon0 + static_cast<float>(c.i1 - 1) * grid.dlon;
+    w.lon0 = c.lon0 + static_cast<float>(c.i1 - 1) * grid.dlon;
     w.lat0 = grid.lat0 + static_cast<float>(c.j1 - 1) * grid.dlat;
     w.dlon = grid.dlon;
     w.dlat = grid.dlat;
     return w;
+}
+
+// Copies columns i1..i2 of a row of the grid (its first cell at from) to
+// to, a run at a time between the grid's seams.
+void copy_columns(const float* from, const WindowCells& c, float* to) {
+    for (int i = c.i1; i <= c.i2;) {
+        const int col = c.column(i);
+        const int run = c.turn > 0 ? std::min(c.i2 - i + 1, c.turn - col + 1) : c.i2 - i + 1;
+        std::memmove(to, from + (col - 1), static_cast<std::size_t>(run) * sizeof(float));
+        to += run;
+        i += run;
+    }
 }
 
 }  // namespace
@@ -43,13 +89,22 @@ BathyWindow cut_window(BathyGrid& grid, const MapLimits& m) {
     // place: every destination lies at or before its source, so the copy
     // needs no second buffer; a row may overlap its own new place (hence
     // memmove) but never a row still to come. A window that starts at the
-    // grid's first cell is already in place.
+    // grid's first cell is already in place. A row read across the seam
+    // onto its own place goes through a row of its own: its runs would
+    // overwrite each other.
     const int ncols = c.i2 >= c.i1 ? c.i2 - c.i1 + 1 : 0;
+    const bool wraps = c.turn > 0 && c.i2 > c.turn;
+    std::vector<float> row(wraps ? static_cast<std::size_t>(ncols) : 0);
     int k = 0;
     for (int j = c.j1; j <= c.j2; ++j) {
         ++k;
-        if (ncols > 0 && (k != j || c.i1 != 1))
-            std::memmove(&grid.at(1, k), &grid.at(c.i1, j), static_cast<std::size_t>(ncols) * sizeof(float));
+        if (ncols == 0) continue;
+        if (wraps && k == j) {
+            copy_columns(&grid.at(1, j), c, row.data());
+            std::memcpy(&grid.at(1, k), row.data(), row.size() * sizeof(float));
+        } else if (k != j || c.i1 != 1) {
+            copy_columns(&grid.at(1, j), c, &grid.at(1, k));
+        }
     }
     return window_of(grid, c, ncols, k);
 }
@@ -69,8 +124,7 @@ BathyWindow copy_window(const BathyGrid& whole, const MapLimits& m, BathyGrid& i
     int k = 0;
     for (int j = c.j1; j <= c.j2; ++j) {
         ++k;
-        if (ncols > 0)
-            std::memcpy(&into.at(1, k), &whole.z[BathyGrid::index(c.i1, j)], static_cast<std::size_t>(ncols) * sizeof(float));
+        if (ncols > 0) copy_columns(&whole.z[BathyGrid::index(1, j)], c, &into.at(1, k));
     }
     const BathyWindow w = window_of(whole, c, ncols, k);
     set_grid_geometry(into, w);

@@ -38,7 +38,10 @@ struct BathyWindow {
 };
 
 // Cuts the window of the map (one cell beyond each edge) out of a whole
-// grid and compacts it in place.
+// grid and compacts it in place. On a map whose longitudes run past 180
+// (limits.axis) the grid's columns are taken in the turn of the circle
+// that covers more of the map, and a grid that goes round the globe is
+// read across its seam, its two pieces joined.
 BathyWindow cut_window(BathyGrid& grid, const MapLimits& limits);
 
 // The storage's geometry (counts, first cell, spacing) set to a window's.

@@ -15,8 +15,10 @@ void widen_to_minimum(float& lo, float& hi) {
 
 }  // namespace
 
-std::optional<MapLimits> data_limits(const DiveTable& dives, int first, int last) {
-    MapLimits m{180.0f, -180.0f, 90.0f, -90.0f};
+std::optional<MapLimits> data_limits(const DiveTable& dives, int first, int last, LonAxis axis) {
+    // West starts at the axis's east end: a continued axis holds longitudes
+    // up to 360.
+    MapLimits m{axis.continued ? 360.0f : 180.0f, -180.0f, 90.0f, -90.0f, axis};
     bool any_lon = false, any_lat = false;
     for (int d = std::max(first, 1); d <= std::min(last, MXPR); ++d) {
         const std::size_t k = static_cast<std::size_t>(d - 1);

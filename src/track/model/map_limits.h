@@ -5,12 +5,16 @@
 #include <optional>
 
 #include "track/model/dives.h"
+#include "track/model/lon_axis.h"
 
 namespace track {
 
 // Degrees at the map frame's edges: west, east, south, north.
 struct MapLimits {
     float lonmin = 0.0f, lonmax = 0.0f, latmin = 0.0f, latmax = 0.0f;
+    // The axis the longitudes lie on: continued past 180 for a mission
+    // across 180 (lon_axis.h), whose grid window is read across the seam.
+    LonAxis axis{};
 };
 
 // Smallest span of the map limits in each direction, degrees. A range whose
@@ -23,7 +27,8 @@ inline constexpr float kMinMapExtent = 0.01f;
 // each side, each span at least kMinMapExtent. Every present longitude and
 // every present latitude counts on its own. nullopt when the range holds no
 // present longitude or no present latitude (the caller refuses the range).
-// first and last are clamped to 1..MXPR.
-std::optional<MapLimits> data_limits(const DiveTable& dives, int first, int last);
+// first and last are clamped to 1..MXPR. The table's longitudes lie on
+// axis (put_on_axis), which the limits carry.
+std::optional<MapLimits> data_limits(const DiveTable& dives, int first, int last, LonAxis axis = {});
 
 }  // namespace track

@@ -11,12 +11,21 @@
 
 namespace track {
 
+// The largest arrival radius a target may have, metres: the Earth's mean
+// radius. A circle wider than that is no place to steer for.
+inline constexpr double kMaxTargetRadius = 6371000.0;
+
 struct Target {
     std::string name;       // as the file gives it (a list's waypoints are numbered: "1", "2", ...)
     double lat = 0.0;       // degrees, -90..90
     double lon = 0.0;       // degrees, -180..180
-    double radius_m = 0.0;  // a dive that ends this close has arrived
+    double radius_m = 0.0;  // a dive that ends this close has arrived, at most kMaxTargetRadius
     std::size_t next = 0;   // the target steered for after arriving (itself: the route ends here)
+    std::size_t line = 0;   // the file's line that gives it (0: not read from a file)
+    // The lat and lon values read as decimal degrees rather than as degrees
+    // and minutes (DDMM.MMM), in files that take degrees and minutes: each
+    // where the value lies within decimal degrees' range; none otherwise.
+    std::optional<double> lat_as_degrees = std::nullopt, lon_as_degrees = std::nullopt;
 };
 
 struct Route {

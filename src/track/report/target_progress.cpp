@@ -134,6 +134,9 @@ std::vector<TargetProgress> target_progress(const Route& route, std::span<const 
     std::vector<TargetProgress> out;
     out.reserve(rows.size());
     std::size_t active = route.first < route.targets.size() ? route.first : 0;
+    // The route's length on from each target, measured once: a long route
+    // would otherwise be measured leg by leg again for every dive.
+    std::vector<std::optional<double>> left_after(route.targets.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DiveRow& r = rows[i];
         TargetProgress p;
@@ -157,7 +160,8 @@ std::vector<TargetProgress> target_progress(const Route& route, std::span<const 
         double bearing = std::fmod(g.azimuth + 360.0, 360.0);
         if (bearing >= 360.0) bearing = 0.0;
         p.bearing_deg = bearing;
-        p.route_left_km = (g.metres + route_metres(route, active)) / 1000.0;
+        if (!left_after[active]) left_after[active] = route_metres(route, active);
+        p.route_left_km = (g.metres + *left_after[active]) / 1000.0;
         // Past the target it reached, no dive has yet steered for the next.
         if (!p.arrived) judge(p, rows, i, t, std::max(0.0, g.metres - t.radius_m));
         out.push_back(p);

@@ -1,9 +1,10 @@
-// The science answer, whatever it names: a folder of glider netCDF files,
-// one netCDF file (told by its first bytes), or else a science file
-// (*.SCI), read exactly as the science reader reads it.
+// The science answer, whatever it names: a folder of Slocum segment files
+// or of glider netCDF files, one such file (told by its first bytes), or
+// else a science file (*.SCI), read exactly as the science reader reads it.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "miscli/error.h"
@@ -14,6 +15,16 @@
 
 namespace track {
 
+// What the readers of glider missions may be told besides the name.
+struct ScienceOptions {
+    // --sensor-cache: a folder of Slocum sensor list cache files ("": none).
+    std::string sensor_cache;
+    // What a science file's damaged or cut dive does: stop the reading
+    // there (the dialogue), or leave the dive out and read on (a run
+    // with arguments).
+    DamagedDive damaged = DamagedDive::stop;
+};
+
 // name: the path to open and the text lines show for it (input_name.h).
 // Returns what the science reader reports on a file it could not open
 // (Failure::no_file) or that ended early, nullopt otherwise; every other
@@ -22,6 +33,6 @@ namespace track {
 // after them included; so are a science file's dives left out where
 // damaged dives are (DamagedDive::leave_out).
 std::optional<miscli::Error> read_science(const miscli::InputName& name, DiveTable& t, miscli::Notes& notes,
-                                          DamagedDive damaged = DamagedDive::stop);
+                                          const ScienceOptions& options = {});
 
 }  // namespace track

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "miscli/error.h"
+#include "track/io/glider/og1_mission.h"
 #include "track/io/netcdf/cf_decode.h"
 
 namespace track::glider {
@@ -76,13 +77,6 @@ int qc_value(const nc::File& f, const char* name) {
 
 bool qc_bad(int qc) { return qc == 3 || qc == 4; }
 
-// A current component in m/s as cm/s, or the missing mark. Anything faster
-// than 100 m/s is no ocean current but a damaged value.
-float cm_per_s(double ms) {
-    if (!std::isfinite(ms) || std::fabs(ms) > 100.0) return kMissingValue;
-    return static_cast<float>(ms * 100.0);
-}
-
 bool lat_ok(double lat) { return std::isfinite(lat) && lat >= -90.0 && lat <= 90.0; }
 bool lon_ok(double lon) { return std::isfinite(lon) && lon >= -360.0 && lon <= 360.0; }
 
@@ -121,6 +115,7 @@ bool seaglider_name(std::string_view n) {
 }
 
 Kind kind_of(const nc::File& f, std::string_view file_name) {
+    if (og1_file(f)) return Kind::Og1;
     const auto format = f.text_att(nc::kGlobal, "format_version");
     if ((format && format->rfind("IOOS_Glider_NetCDF", 0) == 0) || f.var("time_uv") >= 0)
         return Kind::Ngdac;
@@ -159,8 +154,8 @@ SeagliderDive read_seaglider(const nc::File& f, std::string_view file_name) {
     d.start = fix(1);
     d.end = fix(2);
 
-    d.current.u = cm_per_s(single(f, need(f, "depth_avg_curr_east"), "depth_avg_curr_east"));
-    d.current.v = cm_per_s(single(f, need(f, "depth_avg_curr_north"), "depth_avg_curr_north"));
+    d.current.u = current_cm_s(single(f, need(f, "depth_avg_curr_east"), "depth_avg_curr_east"));
+    d.current.v = current_cm_s(single(f, need(f, "depth_avg_curr_north"), "depth_avg_curr_north"));
     d.current.bad = qc_bad(qc_value(f, "depth_avg_curr_qc"));
     return d;
 }
@@ -286,8 +281,8 @@ Profile read_ngdac(const nc::File& f) {
     p.order = std::isfinite(first_time) ? first_time : p.time_uv;
     const double u = single(f, need(f, "u"), "u");
     const double v = single(f, need(f, "v"), "v");
-    p.current.u = cm_per_s(u);
-    p.current.v = cm_per_s(v);
+    p.current.u = current_cm_s(u);
+    p.current.v = current_cm_s(v);
     p.current.bad = qc_bad(qc_value(f, "u_qc")) || qc_bad(qc_value(f, "v_qc"));
     return p;
 }

@@ -12,11 +12,12 @@
 
 namespace track::glider {
 
-enum class Kind { Seaglider, Ngdac, Other };
+enum class Kind { Seaglider, Ngdac, Og1, Other };
 
-// Tells the two kinds apart by their variables and attributes: a Seaglider
-// dive file has log_gps_time (or a dive_number attribute, or a name of the
-// pGGGDDDD.nc form); a profile file has the IOOS format_version or time_uv.
+// Tells the kinds apart by their variables and attributes: an OG1 file has
+// LATITUDE_GPS along N_MEASUREMENTS (any case); a Seaglider dive file has
+// log_gps_time (or a dive_number attribute, or a name of the pGGGDDDD.nc
+// form); a profile file has the IOOS format_version or time_uv.
 // file_name is the file's own name, without its folder.
 Kind kind_of(const nc::File& f, std::string_view file_name);
 

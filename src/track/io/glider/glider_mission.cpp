@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <type_traits>
@@ -12,6 +14,7 @@
 
 #include "miscli/error.h"
 #include "track/io/netcdf/nc_file.h"
+#include "track/io/glider/og1_mission.h"
 #include "track/isolate/child.h"
 
 namespace track::glider {
@@ -46,31 +49,54 @@ bool ends_with_nc(const std::string& name) {
     return tail == ".nc" || tail == ".NC" || tail == ".Nc" || tail == ".nC";
 }
 
-// One file's contribution, whatever its kind.
-struct Contribution {
+// One file's contribution, whatever its kind: a plain record, and an OG1
+// file's dives.
+struct Record {
     Kind kind = Kind::Other;
     SeagliderDive dive;
     Profile profile;
+    std::uint32_t og1_dives = 0;
 };
 
-Contribution read_one(const nc::File& f, std::string_view file_name) {
-    Contribution r;
-    r.kind = kind_of(f, file_name);
-    if (r.kind == Kind::Seaglider) r.dive = read_seaglider(f, file_name);
-    if (r.kind == Kind::Ngdac) r.profile = read_ngdac(f);
-    return r;
+struct Contribution {
+    Record r;
+    std::vector<Og1Dive> og1;
+};
+
+// Processor time for an OG1 file in the reader process: a deployment's
+// file holds millions of measurements.
+double og1_seconds(std::size_t rows) { return kFileSeconds + 2.0e-6 * static_cast<double>(rows); }
+
+Contribution read_one(const nc::File& f, std::string_view file_name, miscli::Notes& notes, bool in_reader = false) {
+    Contribution c;
+    c.r.kind = kind_of(f, file_name);
+    if (c.r.kind == Kind::Seaglider) c.r.dive = read_seaglider(f, file_name);
+    if (c.r.kind == Kind::Ngdac) c.r.profile = read_ngdac(f);
+    if (c.r.kind == Kind::Og1) {
+        if (in_reader) isolate::child_budget(isolate::Budget::of_cpu(og1_seconds(og1_rows(f))));
+        Og1Mission m = read_og1(f);
+        if (m.dives.size() > static_cast<std::size_t>(MXPR)) over_capacity(f.name());
+        if (!m.has_currents) notes.push_back(miscli::Note::no_currents(f.name()));
+        c.og1 = std::move(m.dives);
+        c.r.og1_dives = static_cast<std::uint32_t>(c.og1.size());
+    }
+    return c;
 }
 
 // In the reader process: the file named by the request (its path, a NUL,
-// its name in messages), its contribution sent back as a plain copy of the
-// record (the reader is this very program).
-isolate::Send read_request(const std::string& request, miscli::Notes&) {
+// its name in messages), its contribution sent back as plain copies of
+// the records (the reader is this very program).
+isolate::Send read_request(const std::string& request, miscli::Notes& notes) {
     const std::size_t nul = request.find('\0');
     const std::string path = request.substr(0, nul);
     // Once per reader process: the libraries' settings and HDF5's set-up.
     nc::initialize();
-    const Contribution r = read_one(nc::File::open_not_classic(path), std::string_view(request).substr(nul + 1));
-    return [r](int fd) { return miscli::write_all(fd, &r, sizeof r) == 0; };
+    auto c = std::make_shared<Contribution>(
+        read_one(nc::File::open_not_classic(path), std::string_view(request).substr(nul + 1), notes, true));
+    return [c](int fd) {
+        return miscli::write_all(fd, &c->r, sizeof c->r) == 0 &&
+               (c->og1.empty() || miscli::write_all(fd, c->og1.data(), c->og1.size() * sizeof(Og1Dive)) == 0);
+    };
 }
 
 const isolate::Job kReadJob{read_request, nc::kReadBy};
@@ -80,28 +106,35 @@ std::string request_for(const std::string& path, std::string_view file_name) {
 }
 
 // The reader's reply: a Contribution as it was in the reader.
-isolate::Receive into(Contribution& r) {
-    static_assert(std::is_trivially_copyable_v<Contribution>);
-    return [&r](isolate::Reply& reply) { return reply.read(&r, sizeof r); };
+isolate::Receive into(Contribution& c) {
+    static_assert(std::is_trivially_copyable_v<Record> && std::is_trivially_copyable_v<Og1Dive>);
+    return [&c](isolate::Reply& reply) {
+        if (!reply.read(&c.r, sizeof c.r) || c.r.og1_dives > static_cast<std::uint32_t>(MXPR)) return false;
+        c.og1.resize(c.r.og1_dives);
+        return c.og1.empty() || reply.read(c.og1.data(), c.og1.size() * sizeof(Og1Dive));
+    };
 }
 
 // A file on disk, opened once. A classic file is read here, through that
 // descriptor (its header is checked before the library may open it); any
 // other goes to the HDF5 library, which can crash or loop for ever on a
 // damaged file, so the reader process reads it.
-Contribution read_path(nc::OpenedFile file, std::string_view file_name, double seconds) {
-    if (file.classic()) return read_one(nc::File::open(std::move(file)), file_name);
+Contribution read_path(nc::OpenedFile file, std::string_view file_name, miscli::Notes& notes, double seconds) {
+    if (file.classic()) return read_one(nc::File::open(std::move(file)), file_name, notes);
     const std::string path = file.path;
     file = {};
-    Contribution r;  // a glider file's read notes nothing
-    isolate::call(path, isolate::Budget::of_cpu(seconds), kReadJob, request_for(path, file_name), into(r));
-    return r;
+    Contribution c;
+    for (miscli::Note& n :
+         isolate::call(path, isolate::Budget::of_cpu(seconds), kReadJob, request_for(path, file_name), into(c)))
+        notes.push_back(std::move(n));
+    return c;
 }
 
 // A classic file of a folder, read as the folder is listed: what it gave,
 // or what it threw, to be taken in the files' order.
 struct ReadHere {
     Contribution r;
+    miscli::Notes notes;
     std::exception_ptr failure;
 
     const Contribution& get() const {
@@ -113,7 +146,7 @@ struct ReadHere {
 ReadHere read_here(nc::OpenedFile file, std::string_view file_name) {
     ReadHere h;
     try {
-        h.r = read_one(nc::File::open(std::move(file)), file_name);
+        h.r = read_one(nc::File::open(std::move(file)), file_name, h.notes);
     } catch (...) {
         h.failure = std::current_exception();
     }
@@ -137,16 +170,21 @@ std::vector<std::string> folder_names(const std::string& folder) {
     return names;
 }
 
-// A single file: one dive, and every failure is the end.
-void fill_one(const Contribution& r, const std::string& name, DiveTable& t) {
-    if (r.kind == Kind::Seaglider) {
+// A single file: one dive (an OG1 file: its mission), and every failure is
+// the end.
+void fill_one(Contribution c, const std::string& name, DiveTable& t) {
+    if (c.r.kind == Kind::Seaglider) {
         // The one file is the whole mission: what would skip it ends the run.
-        fill_dives({NamedDive{name, r.dive}}, name, t, [](const miscli::Error& e) { throw e; });
-    } else if (r.kind == Kind::Ngdac) {
-        fill_segments({r.profile}, name, t);
+        fill_dives({NamedDive{name, c.r.dive}}, name, t, [](const miscli::Error& e) { throw e; });
+    } else if (c.r.kind == Kind::Ngdac) {
+        fill_segments({c.r.profile}, name, t);
+    } else if (c.r.kind == Kind::Og1) {
+        std::vector<std::vector<Og1Dive>> one;
+        one.push_back(std::move(c.og1));
+        fill_og1(std::move(one), name, t);
     } else {
         throw miscli::Error(miscli::Failure::unreadable, name,
-                            "neither a Seaglider dive file nor an IOOS glider profile file");
+                            "neither a Seaglider dive file, an IOOS glider profile file nor an OG1 file");
     }
 }
 
@@ -252,6 +290,40 @@ void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveT
     t.ndive = dive;
 }
 
+void fill_og1(std::vector<std::vector<Og1Dive>> missions, std::string_view source, DiveTable& t) {
+    reset_dives(t);
+    t.head_int = 0;
+    t.ndive = 0;
+    // One file keeps the glider's dive numbers where it gives them; the
+    // dives of several files follow one another, by their first times.
+    const bool own_numbers = missions.size() == 1 && !missions[0].empty() &&
+                             std::all_of(missions[0].begin(), missions[0].end(),
+                                         [](const Og1Dive& d) { return d.number >= 1; });
+    const auto first_time = [](const std::vector<Og1Dive>& m) {
+        for (const Og1Dive& d : m)
+            if (!std::isnan(d.start.seconds)) return d.start.seconds;
+        return HUGE_VAL;
+    };
+    std::stable_sort(missions.begin(), missions.end(),
+                     [&](const auto& a, const auto& b) { return first_time(a) < first_time(b); });
+    std::vector<bool> taken(MXPR, false);
+    long long next = 0;
+    for (const auto& m : missions) {
+        for (const Og1Dive& d : m) {
+            const long long number = own_numbers ? d.number : next + 1;
+            if (number > MXPR) over_capacity(source);
+            // A dive number met again later in the file is the same dive:
+            // its first rows are kept.
+            const auto e = static_cast<std::size_t>(number - 1);
+            if (taken[e]) continue;
+            taken[e] = true;
+            set_entry(t, e, d.start, d.end, d.current);
+            next = std::max(next, number);
+        }
+    }
+    t.ndive = static_cast<int>(next);
+}
+
 void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, double file_seconds) {
     // The netCDF files, each opened once as the folder is listed: a classic
     // one read here there and then (its outcome taken in order below), any
@@ -277,15 +349,23 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
     }
     std::vector<NamedDive> dives;
     std::vector<Profile> profiles;
-    for (const auto& f : files) {
+    std::vector<std::vector<Og1Dive>> og1;
+    std::size_t og1_dives = 0;
+    for (auto& f : files) {
         try {
-            Contribution r;
-            if (f.here)
-                r = f.here->get();
-            else
-                for (miscli::Note& n : reader.receive(into(r))) notes.push_back(std::move(n));
-            if (r.kind == Kind::Seaglider) dives.push_back({f.path, r.dive});
-            if (r.kind == Kind::Ngdac) profiles.push_back(r.profile);
+            Contribution c;
+            if (f.here) {
+                for (miscli::Note& n : f.here->notes) notes.push_back(std::move(n));
+                c = f.here->get();
+            } else {
+                for (miscli::Note& n : reader.receive(into(c))) notes.push_back(std::move(n));
+            }
+            if (c.r.kind == Kind::Seaglider) dives.push_back({f.path, c.r.dive});
+            if (c.r.kind == Kind::Ngdac) profiles.push_back(c.r.profile);
+            if (c.r.kind == Kind::Og1) {
+                og1_dives += c.og1.size();
+                og1.push_back(std::move(c.og1));
+            }
         } catch (const miscli::Error& e) {
             // Only a file's own fault is passed over; a failure of the
             // system ends the run.
@@ -293,8 +373,10 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
             notes.push_back(miscli::Note::skipped(e));
         }
     }
-    // A folder holds one kind; a few files of the other kind are left out.
-    if (!dives.empty() && dives.size() >= profiles.size()) {
+    // A folder holds one kind; a few files of another kind are left out.
+    if (!og1.empty() && og1_dives >= dives.size() && og1_dives >= profiles.size()) {
+        fill_og1(std::move(og1), folder, t);
+    } else if (!dives.empty() && dives.size() >= profiles.size()) {
         std::vector<long long> numbers;
         for (const NamedDive& d : dives) numbers.push_back(d.dive.number);
         std::optional<miscli::Note> absent = absent_dives(numbers, folder);
@@ -309,17 +391,19 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
 }
 
 void read_file(const std::string& path, DiveTable& t, double file_seconds) {
-    read_file(nc::OpenedFile::open(path), t, file_seconds);
+    miscli::Notes notes;
+    read_file(nc::OpenedFile::open(path), t, notes, file_seconds);
 }
 
-void read_file(nc::OpenedFile file, DiveTable& t, double file_seconds) {
+void read_file(nc::OpenedFile file, DiveTable& t, miscli::Notes& notes, double file_seconds) {
     const std::string path = file.path;
-    fill_one(read_path(std::move(file), fs::path(path).filename().string(), file_seconds), path, t);
+    fill_one(read_path(std::move(file), fs::path(path).filename().string(), notes, file_seconds), path, t);
 }
 
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t) {
     const nc::File f = nc::File::open_memory(name, bytes);
-    fill_one(read_one(f, name), f.name(), t);
+    miscli::Notes notes;
+    fill_one(read_one(f, name, notes), f.name(), t);
 }
 
 }  // namespace track::glider

@@ -1,8 +1,9 @@
 // A glider mission in netCDF into the per-dive table: a folder of Seaglider
-// per-dive files or of IOOS glider DAC profile files, or one such file.
-// Seaglider dives keep their own numbers; profile files are joined into
-// dives (the profiles of one underwater segment share time_uv) numbered
-// 1, 2, ... in time order.
+// per-dive files or of IOOS glider DAC profile files, an OG1 deployment
+// file, or one such file. Seaglider dives keep their own numbers; profile
+// files are joined into dives (the profiles of one underwater segment
+// share time_uv) numbered 1, 2, ... in time order; an OG1 file's dives
+// keep its DIVE_NUM, else are numbered in order.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "miscli/note.h"
 #include "track/model/dives.h"
 #include "track/io/glider/glider_files.h"
+#include "track/io/glider/og1_mission.h"
 #include "track/io/netcdf/nc_source.h"
 
 namespace track::glider {
@@ -34,8 +36,9 @@ void read_folder(const std::string& folder, DiveTable& t, miscli::Notes& notes, 
 
 // One file on disk; any failure throws miscli::Error naming it.
 void read_file(const std::string& path, DiveTable& t, double file_seconds = kFileSeconds);
-// The same for a file already opened, which is not opened again.
-void read_file(nc::OpenedFile file, DiveTable& t, double file_seconds = kFileSeconds);
+// The same for a file already opened, which is not opened again; its
+// warnings (an OG1 file without currents) go to notes.
+void read_file(nc::OpenedFile file, DiveTable& t, miscli::Notes& notes, double file_seconds = kFileSeconds);
 
 // One file from bytes in memory; name stands for the file's name.
 void read_memory(std::string_view name, std::span<const unsigned char> bytes, DiveTable& t);
@@ -63,5 +66,10 @@ std::optional<miscli::Note> absent_dives(std::span<const long long> numbers, con
 
 // Profiles (in any order) into dives 1, 2, ...; ndive is their count.
 void fill_segments(std::vector<Profile> profiles, std::string_view source, DiveTable& t);
+
+// The dives of OG1 files: one file's keep their numbers where all have
+// one; several files' follow one another by their first times, numbered
+// 1, 2, ....
+void fill_og1(std::vector<std::vector<Og1Dive>> missions, std::string_view source, DiveTable& t);
 
 }  // namespace track::glider

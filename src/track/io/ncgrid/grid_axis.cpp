@@ -27,39 +27,16 @@ bool evenly_spaced(const Ordered& a) {
     return true;
 }
 
-// Columns in one turn of the world when the axis goes round it: n cells
-// each a spacing wide, or n - 1 when the last column repeats the first.
+// Columns in one turn of the world when the axis goes round it.
 std::size_t period(const Ordered& a) {
     const std::size_t n = a.n();
-    const double d = (a.at(n - 1) - a.at(0)) / static_cast<double>(n - 1);
-    for (std::size_t p : {n, n - 1})
-        if (std::fabs(static_cast<double>(p) * d - 360.0) <= kEvenTolerance * d) return p;
-    return 0;
+    return turn_columns(n, (a.at(n - 1) - a.at(0)) / static_cast<double>(n - 1), kEvenTolerance);
 }
 
 Cover cover_of(double lower, double upper, float lo, float hi) {
     if (static_cast<double>(hi) < lower || static_cast<double>(lo) > upper) return Cover::outside;
     if (static_cast<double>(lo) < lower || static_cast<double>(hi) > upper) return Cover::partly;
     return Cover::inside;
-}
-
-double overlap(double a0, double a1, float lo, float hi) {
-    return std::min(a1, static_cast<double>(hi)) - std::max(a0, static_cast<double>(lo));
-}
-
-// The whole turns (-1, 0 or +1) that move [a0, a1] over more of the map;
-// 0 unless another is strictly better.
-int best_turn(double a0, double a1, float lo, float hi) {
-    int best = 0;
-    double most = overlap(a0, a1, lo, hi);
-    for (int k : {-1, 1}) {
-        const double o = overlap(a0 + 360.0 * k, a1 + 360.0 * k, lo, hi);
-        if (o > most) {
-            most = o;
-            best = k;
-        }
-    }
-    return best;
 }
 
 AxisPlan plan_even(const Ordered& a, float lo, float hi, bool longitude, int max_cells) {

@@ -1,7 +1,9 @@
 #include "track/io/text/bathy_reader.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -86,7 +88,7 @@ std::string read_grid(miscli::FreeReader& r, BathyGrid& grid, miscli::Notes& not
 
 std::string rdxymap(const miscli::InputName& name, BathyGrid& grid, miscli::Notes& notes) {
     const auto in = miscli::FreeReader::open(name.path);
-    if (!in) throw miscli::Error(miscli::Failure::grid_file_unopened, name.shown);
+    if (!in) throw miscli::Error(miscli::Failure::grid_file_unopened, name.shown, std::strerror(errno));
     return read_grid(*in, grid, notes);
 }
 

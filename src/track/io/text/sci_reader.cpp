@@ -1,5 +1,7 @@
 #include "track/io/text/sci_reader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -243,8 +245,9 @@ std::optional<miscli::Error> rd_sci(const miscli::InputName& given, DiveTable& t
     std::unique_ptr<std::FILE, Closer> f(
         name.find('\0') == std::string::npos ? miscli::open_input_stream(name) : nullptr);
     if (!f) {
+        const int err = name.find('\0') == std::string::npos ? errno : ENOENT;
         reset_dives(t);
-        return miscli::Error(miscli::Failure::no_file, given.shown);
+        return miscli::Error(miscli::Failure::no_file, given.shown, std::strerror(err));
     }
     return rd_sci(f.get(), given.shown, t, damaged, notes);
 }

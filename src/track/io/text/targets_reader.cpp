@@ -82,10 +82,16 @@ std::optional<double> decimal_degrees(std::string_view text, double limit) {
     return v;
 }
 
-std::optional<double> radius_of(std::string_view text) {
-    const auto v = number_of(text);
-    if (!v || *v < 0.0) return std::nullopt;
-    return v;
+// A target's position, and the values it was read from as decimal
+// degrees (files of degrees and minutes).
+struct Place {
+    double lat, lon;
+    std::optional<double> lat_as_degrees, lon_as_degrees;
+};
+
+// The place of DDMM.MMM values already read as lat and lon.
+Place ddmm_place(double lat, double lon, std::string_view lat_text, std::string_view lon_text) {
+    return {lat, lon, decimal_degrees(lat_text, 90.0), decimal_degrees(lon_text, 180.0)};
 }
 
 // What each target's goto names, before the names are known whole.
@@ -102,17 +108,26 @@ public:
         throw miscli::Error(f, file_, line ? std::to_string(line) : std::string(), std::move(context));
     }
 
-    void add(std::size_t line, std::string_view name, double lat, double lon, double radius, std::string next) {
-        if (name.empty() || miscli::valid_utf8(name) != name) fail(Failure::targets_bad_name, line);
-        // Names go into tables and files as they are: no control
-        // character, comma or quote.
-        for (const char c : name)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == ',' || c == '"')
-                fail(Failure::targets_bad_name, line);
+    // The radius of the value text of key: metres, from 0 to the Earth's
+    // radius.
+    double radius(std::size_t line, std::string_view key, std::string_view text) const {
+        const auto v = number_of(text);
+        if (!v || *v < 0.0) fail(Failure::targets_bad_value, line, std::string(key));
+        if (*v > kMaxTargetRadius) fail(Failure::targets_radius_beyond_earth, line, std::string(key));
+        return *v;
+    }
+
+    void add(std::size_t line, std::string_view name, const Place& at, double radius, std::string next) {
+        // Names go into tables, files and pages as they are, and print on
+        // terminals: valid UTF-8 without a control character of any kind,
+        // a comma or a quote.
+        if (name.empty() || miscli::holds_control(name) || name.find_first_of(",\"") != std::string_view::npos)
+            fail(Failure::targets_bad_name, line);
         if (route_.find(name)) fail(Failure::targets_duplicate_name, line, std::string(name));
         if (route_.targets.size() >= kMaxTargets)
             throw miscli::Error(Failure::capacity, file_, std::to_string(kMaxTargets) + " targets");
-        route_.targets.push_back({std::string(name), lat, lon, radius, 0});
+        route_.targets.push_back(
+            {std::string(name), at.lat, at.lon, radius, 0, line, at.lat_as_degrees, at.lon_as_degrees});
         pending_.push_back({line, std::move(next)});
     }
 
@@ -173,10 +188,9 @@ Route seaglider(std::string_view file, const std::vector<Line>& lines) {
         if (!la) b.fail(Failure::targets_bad_value, line.number, "lat");
         const auto lo = degrees_minutes(*lon, 180.0);
         if (!lo) b.fail(Failure::targets_bad_value, line.number, "lon");
-        const auto r = radius_of(*radius);
-        if (!r) b.fail(Failure::targets_bad_value, line.number, "radius");
+        const double r = b.radius(line.number, "radius", *radius);
         if (next->empty()) b.fail(Failure::targets_bad_value, line.number, "goto");
-        b.add(line.number, words.front(), *la, *lo, *r, std::string(*next));
+        b.add(line.number, words.front(), ddmm_place(*la, *lo, *lat, *lon), r, std::string(*next));
     }
     return b.finish();
 }
@@ -207,7 +221,7 @@ Route slocum(std::string_view file, const std::vector<Line>& lines) {
     std::size_t list_start = 0;  // the line of <start:waypoints>, while in the list
     struct Point {
         std::size_t line;
-        double lat, lon;
+        Place at;
     };
     std::vector<Point> points;
     for (const Line& line : lines) {
@@ -225,13 +239,11 @@ Route slocum(std::string_view file, const std::vector<Line>& lines) {
             if (!la) b.fail(Failure::targets_bad_value, line.number, "lat");
             if (points.size() >= kMaxTargets)
                 throw miscli::Error(Failure::capacity, std::string(file), std::to_string(kMaxTargets) + " targets");
-            points.push_back({line.number, *la, *lo});
+            points.push_back({line.number, ddmm_place(*la, *lo, w[1], w[0])});
         } else if (w.front() == "<start:waypoints>") {
             list_start = line.number;
         } else if (w.size() == 3 && w[0] == "b_arg:" && w[1].starts_with("list_when_wpt_dist(")) {
-            const auto r = radius_of(w[2]);
-            if (!r) b.fail(Failure::targets_bad_value, line.number, "list_when_wpt_dist");
-            radius = *r;
+            radius = b.radius(line.number, "list_when_wpt_dist", w[2]);
         } else if (w.size() == 3 && w[0] == "b_arg:" && w[1].starts_with("num_legs_to_run(")) {
             const auto legs = number_of(w[2]);
             if (!legs) b.fail(Failure::targets_bad_value, line.number, "num_legs_to_run");
@@ -240,7 +252,7 @@ Route slocum(std::string_view file, const std::vector<Line>& lines) {
     }
     if (list_start) b.fail(Failure::targets_unclosed, list_start);
     for (std::size_t i = 0; i < points.size(); ++i)
-        b.add(points[i].line, "WP" + std::to_string(i + 1), points[i].lat, points[i].lon, radius, {});
+        b.add(points[i].line, "WP" + std::to_string(i + 1), points[i].at, radius, {});
     return b.finish(loop);
 }
 
@@ -268,9 +280,9 @@ Route csv(std::string_view file, const std::vector<Line>& lines, std::size_t hea
         if (!la) b.fail(Failure::targets_bad_value, line.number, "lat");
         const auto lo = decimal_degrees(f[2], 180.0);
         if (!lo) b.fail(Failure::targets_bad_value, line.number, "lon");
-        const auto r = radius_of(f[3]);
-        if (!r) b.fail(Failure::targets_bad_value, line.number, "radius_m");
-        b.add(line.number, f[0], *la, *lo, *r, count == 5 ? std::string(f[4]) : std::string());
+        const double r = b.radius(line.number, "radius_m", f[3]);
+        b.add(line.number, f[0], {*la, *lo, std::nullopt, std::nullopt}, r,
+              count == 5 ? std::string(f[4]) : std::string());
     }
     return b.finish();
 }
@@ -313,7 +325,7 @@ Route parse_targets(std::string_view name, std::string_view bytes) {
 
 Route read_targets(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(miscli::open_input_stream(path), &std::fclose);
-    if (!f) throw miscli::Error(Failure::no_file, path);
+    if (!f) throw miscli::Error(Failure::no_file, path, std::strerror(errno));
     std::string bytes;
     char buf[65536];
     for (;;) {
