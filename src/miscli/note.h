@@ -107,6 +107,7 @@ struct Note {
     }
     static Note targets_far_more(std::string file, std::size_t count, long km) {
         return {NoteKind::targets_far_more, std::move(file), std::to_string(count), {}, {std::to_string(km)}};
+    }
     static Note dive_left_out(const Error& e, int first, int last) {
         return {NoteKind::dive_left_out, e.subject(), e.reason(), e.context(),
                 {std::to_string(first), std::to_string(last)}, e.failure()};
