@@ -16,6 +16,7 @@
 #include "track/app/archive.h"
 #include "track/app/mission.h"
 #include "track/app/picture.h"
+#include "track/report/dive_rows.h"
 #include "track/io/text/targets_reader.h"
 #include "track/sources/bathy_source.h"
 
@@ -108,6 +109,25 @@ TEST(Mission, SmoothingKeepsTheCurrentsAsReadForSizing) {
     EXPECT_EQ(a.limits.latmax, b.limits.latmax);
     EXPECT_EQ(a.frame.x2in, b.frame.x2in);
     EXPECT_EQ(o1, o2);
+}
+
+// The title --annotate draws names the next target and how the glider is
+// getting on, without the pace, so that it stays within a title's letters.
+TEST(Mission, TheAnnotationTitleNamesTheNextTarget) {
+    const auto m = sample_mission(0);
+    const track::Selection sel{1, 150, track::per_cms(2.0f), 0, 5};
+    std::vector<track::DiveRow> rows =
+        track::dive_rows(m->dives, m->day, m->kinds, sel, qpl::MapFrame{1.0f, 7.0f, 1.0f, 9.0f},
+                         track::MapLimits{10.0f, 12.0f, 42.5f, 44.0f}, m->year, m->file_flag);
+    const std::string before = track::annotation_title(*m, sel, &rows.back());
+    EXPECT_EQ(before, "sample.SCI: dives 1-150, newest dive 150 ended 2025-08-01 22:58 UTC");
+    track::add_progress(rows, *m->route);
+    const std::string title = track::annotation_title(*m, sel, &rows.back());
+    EXPECT_EQ(title, before + "; next: SEAMOUNT, 6.0 km, losing ground");
+    EXPECT_LE(title.size(), 132u);  // the letters a text of the stroke font holds
+    EXPECT_EQ(track::annotation_title(*m, sel, &rows[4]),
+              "sample.SCI: dives 1-150, newest dive 5 ended 2025-07-20 14:25 UTC; next: SLOPE, 19.7 km, closing, "
+              "arriving 2025-07-21 12:42 UTC");
 }
 
 }  // namespace

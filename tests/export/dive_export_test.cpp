@@ -304,6 +304,12 @@ TEST_F(Export, TargetsAndRouteAsGdalReadsThem) {
                          "  target_bearing_deg (Real) = 56.5\n"),
               std::string::npos)
         << dive1;
+    // The progress is a word after the arrival, in both formats.
+    EXPECT_NE(dive1.find("  progress (String) = " + std::string(track::headway_word(rows[0].progress->headway)) +
+                         "\n"),
+              std::string::npos)
+        << dive1;
+    EXPECT_NE(track::headway_word(rows[0].progress->headway), "");
 
     for (const std::string driver : {"", "--config OGR_SKIP LIBKML"}) {
         SCOPED_TRACE(driver.empty() ? "LIBKML" : "KML");
@@ -311,6 +317,10 @@ TEST_F(Export, TargetsAndRouteAsGdalReadsThem) {
         ASSERT_EQ(kml.status, 0) << kml.out;
         EXPECT_EQ(feature_counts(kml.out), (std::map<std::string, int>{
                                                {"Track", 5}, {"Currents", 5}, {"sg664 mission", 1}, {"Targets", 3}}));
+        // libkml reads the schema's typed fields.
+        if (driver.empty()) {
+            EXPECT_NE(ogrinfo(" -al -so", "dives.kml", "Track").out.find("\nprogress: String"), std::string::npos);
+        }
         const std::string targets = ogrinfo(driver + " -al", "dives.kml", "Targets").out;
         EXPECT_NE(targets.find("radius 500 m, then FAR; the glider steers for it"), std::string::npos) << targets;
         // The polygon's first point: 500 m due north of NEAR.

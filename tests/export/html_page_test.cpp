@@ -363,6 +363,44 @@ TEST(HtmlPage, TheKeyShowsTheRouteWhereThereIsOne) {
     }
 }
 
+// The header's line on the next target words the newest dive's progress
+// (escaped for the page), and the line below says how the arrival is
+// computed; a dive's layer carries the word and its pace.
+TEST(HtmlPage, TheHeaderSaysHowTheGliderIsGettingOn) {
+    using track::Headway;
+    const struct {
+        Headway headway;
+        std::optional<track::Pace> pace;
+        track::Arrival arrival;
+        const char* next;
+    } cases[] = {
+        {Headway::losing_ground, track::Pace{-6.58, 3}, {},
+         "next: A&amp;B, 6.0 km, losing ground (\xE2\x88\x92" "6.6 cm/s over the last 3 dives)"},
+        {Headway::closing, track::Pace{22.1, 5}, {track::Arrival::Kind::at_time, 1753101720.0},
+         "next: A&amp;B, 6.0 km, closing (22.1 cm/s over the last 5 dives), arriving 2025-07-21 12:42 UTC"},
+        {Headway::not_closing, track::Pace{0.04, 1}, {track::Arrival::Kind::in_days, 70.26},
+         "next: A&amp;B, 6.0 km, not closing (0.0 cm/s over the last dive), arriving in 70.3 days"},
+        {Headway::unknown, std::nullopt, {}, "next: A&amp;B, 6.0 km"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        DiveRow& newest = f.rows[0];
+        newest.progress = track::TargetProgress{};
+        newest.progress->distance_km = 6.04;
+        newest.progress->headway = c.headway;
+        newest.progress->pace = c.pace;
+        newest.progress->arrival = c.arrival;
+        newest.target = "A&B";
+        const std::string text = track::html_page_text(f.page());
+        EXPECT_EQ(between(text, "<p id=\"next\">", "</p>"), std::string("<p id=\"next\">") + c.next + "</p>");
+        EXPECT_NE(between(text, "<p id=\"arrival-rule\">Arrival: at the edge of the target&#39;s radius", "</p>")
+                      .find("24 hours; none while losing ground."),
+                  std::string::npos);
+        const std::string word(track::headway_word(c.headway));
+        EXPECT_EQ(text.find("data-progress=\"" + word + "\"") != std::string::npos, !word.empty()) << word;
+    }
+}
+
 TEST(HtmlPage, TheNewestDiveIsLastAndMarked) {
     Fixture f;
     const std::string text = track::html_page_text(f.page());

@@ -262,12 +262,14 @@ TEST(TargetProgress, AFixtureMissionWithKnownAnswers) {
         EXPECT_EQ(track::times_phrase(rows[i]), d.note);
     }
     // The header's words for the dives that lost ground, and for one that
-    // closes, in plain lettering for a picture's title.
+    // closes; a picture's title leaves the pace out.
     track::add_progress(rows, route);
     EXPECT_EQ(track::next_target_text(rows[6]),
               "T, 15.5 km, losing ground (\xE2\x88\x92" "11.1 cm/s over the last 3 dives)");
-    EXPECT_EQ(track::next_target_text(rows[9], track::Minus::plain),
-              "T, 16.8 km, losing ground (-68.1 cm/s over the last dive)");
+    EXPECT_EQ(track::next_target_text(rows[9]),
+              "T, 16.8 km, losing ground (\xE2\x88\x92" "68.1 cm/s over the last dive)");
+    EXPECT_EQ(track::next_target_text(rows[9], false), "T, 16.8 km, losing ground");
+    EXPECT_EQ(track::next_target_text(rows[12], false), "T, 11.4 km, closing, arriving 2025-07-30 00:03 UTC");
     EXPECT_EQ(track::next_target_text(rows[12]),
               "T, 11.4 km, closing (11.8 cm/s over the last 9 dives), arriving 2025-07-30 00:03 UTC");
     EXPECT_EQ(track::next_target_text(rows[13]), "T, 1.5 km, arrived");

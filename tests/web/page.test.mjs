@@ -714,15 +714,21 @@ describe('the pilot\'s targets', () => {
     return `${t.slice(0, 10)} ${t.slice(11, 16)} UTC`;
   }
 
-  test('the header names the next target, its distance and the arrival; a dive\'s box its progress', async () => {
+  test('the header names the next target, its distance and the headway; a dive\'s box its progress', async () => {
     const [head, ...rows] = makeCsv('targets').toString().trim().split('\n').map((l) => l.split(','));
     const cell = (r, name) => r[head.indexOf(name)];
     const newest = rows.at(-1);
     assert.equal(cell(newest, 'dive'), '150');
     const { page, errors } = await open('targets');
+    // Dives 148 to 150 lost ground: no arrival, and the mean of their
+    // speeds made good.
+    assert.equal(cell(newest, 'progress'), 'losing ground');
+    assert.equal(cell(newest, 'eta'), '');
     assert.equal(await page.locator('#next').innerText(),
       `next: ${cell(newest, 'target')}, ${Number(cell(newest, 'target_distance_km')).toFixed(1)} km, ` +
-      `arriving ${toMinute(cell(newest, 'eta'))}`);
+      'losing ground (\u22126.6 cm/s over the last 3 dives)');
+    assert.ok((await page.locator('#arrival-rule').innerText()).startsWith(
+      'Arrival: at the edge of the target\'s radius, at the speed made good towards it'));
     // Dive 42 steers for the second target, on its way there.
     const row = rows.find((r) => cell(r, 'dive') === '42');
     const at = await pointOn(page, 42);
@@ -731,6 +737,7 @@ describe('the pilot\'s targets', () => {
     assert.ok(text, 'no box');
     assert.ok(text.includes(`Target\t${cell(row, 'target')}, ${Number(cell(row, 'target_distance_km')).toFixed(1)} km`), text);
     assert.ok(text.includes(`Made good\t${Number(cell(row, 'made_good_cm_s')).toFixed(1)} cm/s`), text);
+    assert.ok(text.includes(`Progress\t${cell(row, 'progress')} (`), text);
     assert.ok(text.includes(`Arriving\t${toMinute(cell(row, 'eta'))}`), text);
     // Without targets, no such line.
     const plain = await open('sample');

@@ -162,7 +162,8 @@ void declare_target_options(CLI::App& app, OptionTexts& o) {
         ->type_name("NAME");
     app.add_flag("--annotate", o.annotate,
                  "Give a picture (and the window) a title line: the mission, its dives and when the newest dive "
-                 "ended; and a ring at the newest position (the web page always shows them)");
+                 "ended (with --targets the next target and the progress); and a ring at the newest position "
+                 "(the web page always shows them)");
 }
 
 void declare_options(CLI::App& app, OptionTexts& o) {

@@ -151,18 +151,22 @@ void draw_map(qpl::Plot& plot, const Mission& m, const Plan& p) {
     if (m.route) draw_route(plot, m, p);
 }
 
+std::string annotation_title(const Mission& m, const Selection& sel, const DiveRow* newest) {
+    std::string title = m.name() + ": dives " + std::to_string(sel.first) + "-" + std::to_string(sel.last);
+    if (!newest) return title;
+    title += ", newest dive " + std::to_string(newest->dive);
+    if (const std::string ended = ended_text(*newest); !ended.empty()) title += " ended " + ended;
+    if (const std::string next = next_target_text(*newest, false); !next.empty()) title += "; next: " + next;
+    return title;
+}
+
 void annotate_map(qpl::Plot& plot, const Mission& m, const Plan& p) {
     std::vector<DiveRow> rows =
         dive_rows(m.dives, m.day, m.kinds, p.sel, p.map.frame, p.map.limits, m.year, m.file_flag);
     if (m.route) add_progress(rows, *m.route);
     const DiveRow* newest = newest_drawn(rows);
-    std::string title = m.name() + ": dives " + std::to_string(p.sel.first) + "-" + std::to_string(p.sel.last);
-    if (newest) {
-        title += ", newest dive " + std::to_string(newest->dive);
-        if (const std::string ended = ended_text(*newest); !ended.empty()) title += " ended " + ended;
-        if (const std::string next = next_target_text(*newest, Minus::plain); !next.empty()) title += "; next: " + next;
-    }
-    draw_annotation(plot, p.map.frame, p.orient, title, newest ? &newest->segment_end : nullptr);
+    draw_annotation(plot, p.map.frame, p.orient, annotation_title(m, p.sel, newest),
+                    newest ? &newest->segment_end : nullptr);
 }
 
 void write_outputs(qpl::Plot& plot, const Mission& m, const Plan& p, const Request& r) {

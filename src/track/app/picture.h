@@ -15,6 +15,7 @@
 #include "track/map/map_prep.h"
 #include "track/map/overlay.h"
 #include "track/model/grid.h"
+#include "track/report/dive_rows.h"
 
 namespace track {
 
@@ -56,9 +57,14 @@ Plan plan_picture(const Mission& m, const Selection& sel, int first, int last, s
 // scale arrow, vectors, track, dive labels and the route, in this order.
 void draw_map(qpl::Plot& plot, const Mission& m, const Plan& p);
 
-// What --annotate draws over the map: "MISSION: dives F-L, newest dive N
-// ended 2025-08-01 22:58 UTC", with a route "; next: " and the target's
-// line (next_target_text), and a ring at the newest dive's end.
+// The title --annotate draws: "MISSION: dives F-L, newest dive N ended
+// 2025-08-01 22:58 UTC" and, with a route, "; next: " and the target's
+// line without its pace (next_target_text) for the newest dive's row (one
+// with its progress).
+std::string annotation_title(const Mission& m, const Selection& sel, const DiveRow* newest);
+
+// What --annotate draws over the map: its title and a ring at the newest
+// dive's end.
 void annotate_map(qpl::Plot& plot, const Mission& m, const Plan& p);
 
 // Every output of the request from the one reading of the mission and the

@@ -231,14 +231,14 @@ std::string_view headway_word(Headway h) {
     return "";
 }
 
-std::string pace_text(const Pace& p, Minus minus) {
+std::string pace_text(const Pace& p) {
     std::string speed = miscli::fixed_text(p.cm_s, 1);
     if (speed == "-0.0") speed = "0.0";
-    if (minus == Minus::typeset && speed.front() == '-') speed.replace(0, 1, "\xE2\x88\x92");
+    if (speed.front() == '-') speed.replace(0, 1, "\xE2\x88\x92");
     return speed + " cm/s over the last " + (p.dives == 1 ? std::string("dive") : std::to_string(p.dives) + " dives");
 }
 
-std::string next_target_text(const DiveRow& r, Minus minus) {
+std::string next_target_text(const DiveRow& r, bool with_pace) {
     if (!r.progress || r.target.empty()) return {};
     const TargetProgress& p = *r.progress;
     std::string text = r.target;
@@ -248,7 +248,7 @@ std::string next_target_text(const DiveRow& r, Minus minus) {
         if (p.steered != p.target && !r.reached.empty()) text += " at " + r.reached;
     } else if (p.headway != Headway::unknown) {
         text += ", " + std::string(headway_word(p.headway));
-        if (p.pace) text += " (" + pace_text(*p.pace, minus) + ")";
+        if (p.pace && with_pace) text += " (" + pace_text(*p.pace) + ")";
     }
     if (const std::string eta = arrival_short(p.arrival); !eta.empty()) text += ", arriving " + eta;
     return text;
@@ -256,9 +256,8 @@ std::string next_target_text(const DiveRow& r, Minus minus) {
 
 std::string arrival_rule() {
     const std::string hours = std::to_string(std::lround(kPaceWindowSeconds / 3600.0));
-    return "Arrival: at the edge of the target's radius, at the speed made good towards it over the dives of the "
-           "last " + hours + " hours; none while the glider loses ground (each of the last " +
-           std::to_string(kLosingDives) + " dives, or over those " + hours + " hours).";
+    return "Arrival: at the edge of the target's radius, at the speed made good towards it over the last " + hours +
+           " hours; none while losing ground.";
 }
 
 }  // namespace track

@@ -108,19 +108,17 @@ std::string arrival_short(const Arrival& a);
 // closing", "losing ground", or "" when unknown.
 std::string_view headway_word(Headway h);
 
-// How the text of a pace writes its minus sign: as a typeset page does
-// (U+2212), or in plain ASCII (the stroke font's lettering).
-enum class Minus { typeset, plain };
-
-// "-6.6 cm/s over the last 3 dives" ("over the last dive" for one).
-std::string pace_text(const Pace& p, Minus minus = Minus::typeset);
+// "\u22126.6 cm/s over the last 3 dives" ("over the last dive" for one),
+// its minus sign the typeset one (U+2212).
+std::string pace_text(const Pace& p);
 
 // The dive's way to its active target for a reader, as a page's header
-// or a picture's title words it: "SEAMOUNT, 6.0 km, losing ground (-6.6
-// cm/s over the last 3 dives)", "SLOPE, 3.9 km, closing (12.4 cm/s over
-// the last 4 dives), arriving 2025-08-04 23:45 UTC", "CANYON, 11.2 km,
-// arrived at SLOPE"; "" for a row without progress.
-std::string next_target_text(const DiveRow& r, Minus minus = Minus::typeset);
+// words it: "SEAMOUNT, 6.0 km, losing ground (\u22126.6 cm/s over the last 3
+// dives)", "SLOPE, 19.7 km, closing (22.1 cm/s over the last 5 dives),
+// arriving 2025-07-21 12:42 UTC", "CANYON, 11.2 km, arrived at SLOPE";
+// "" for a row without progress. A picture's title, which has room for
+// fewer letters, leaves out the pace (with_pace false).
+std::string next_target_text(const DiveRow& r, bool with_pace = true);
 
 // One line on how the arrival is computed, for a reader of the figures.
 std::string arrival_rule();
