@@ -60,8 +60,8 @@
 
   // Every stroked element of the drawing with its width at rest: zoomed in,
   // the width is divided by the zoom, so lines stay as thin as drawn. The
-  // track's lines (in the colours of the dives' segments) are kept apart
-  // too: the page draws them fainter when it shows the recent dives stronger.
+  // track's lines (in the colours of the dives' segments) are marked: the
+  // page draws them fainter when it shows the recent dives stronger.
   const trackColours = new Set();
   for (const g of dives) {
     const s = g.querySelector('path:not(.a)');
@@ -70,13 +70,12 @@
       trackColours.add(`rgb(${[1, 3, 5].map((i) => parseInt(c.slice(i, i + 2), 16)).join(', ')})`);
   }
   const strokes = [];
-  const trackLines = [];
   for (const el of svg.querySelectorAll('path, line, polyline, polygon, rect, circle, ellipse')) {
     if (el.closest('#dives, #halo, #newest, #arrows, #labels')) continue;
     const cs = getComputedStyle(el);
     if (cs.stroke === 'none') continue;
     strokes.push([el, parseFloat(cs.strokeWidth)]);
-    if (trackColours.has(cs.stroke)) trackLines.push(el);
+    if (trackColours.has(cs.stroke)) el.classList.add('track');
   }
   // The drawing's lettering (frame labels, dive numbers, the caption), a
   // path per text: scaled by 1 / zoom about its anchor (beside the frame,
@@ -433,11 +432,13 @@
   const GAP = 14;   // pixels between the dive's point and its box
   const EDGE = 4;   // pixels between the box and the map's edge
 
-  // Puts the dive's numbers where they hide nothing of it: on a phone, a
-  // sheet along the bottom edge (the right on a phone on its side), at the
-  // top (the left) instead when the dive's point lies under it; elsewhere
-  // a box beside the point, on the side with room that covers least of the
-  // dive's lines, inside the map. The point is never under it.
+  // Puts the dive's numbers where they hide as little of it as can be: on
+  // a phone, a sheet along the bottom edge (the right on a phone on its
+  // side), or along the top (the left) where the bottom one would lie over
+  // the dive's point, or over its segment's end and the top one would not;
+  // elsewhere a box beside the point (or in a corner of the map) that
+  // covers least of the dive's lines, its end above all, inside the map.
+  // The point is never under it.
   function place(g) {
     const r = map.getBoundingClientRect();
     const c = shownPoint();
@@ -770,7 +771,6 @@
     }
     keyPlaced = where;
   }
-  placeKey();
 
   // ---- The key's current arrow and scale bar, at the screen's scale.
 
@@ -811,7 +811,8 @@
   const KEY_ARROW = 60;  // the key's arrow at most, pixels; its picture a little wider
   // A key's row: a small picture of an arrow `len` pixels long (px pixels
   // per SVG unit of its shape), filled or hollow as the map draws one, and
-  // its words.
+  // its words (texts, and a number in a place of its own width, so that
+  // the key keeps its size whatever the number).
   function arrowRow(li, len, px, hollow, words) {
     const pic = document.createElementNS(SVGNS, 'svg');
     pic.setAttribute('width', String(KEY_ARROW + 4));
@@ -824,7 +825,13 @@
     p.setAttribute('class', hollow ? 'arrow hollow' : 'arrow');
     pic.append(p);
     const span = document.createElement('span');
-    span.textContent = words;
+    span.append(...words.map((w) => {
+      if (typeof w === 'string') return w;
+      const n = document.createElement('span');
+      n.className = 'n';
+      n.textContent = String(w);
+      return n;
+    }));
     li.replaceChildren(pic, span);
   }
   let keyArrowText = '', keyScaleText = '';
@@ -836,11 +843,10 @@
     if (keyArrow && Number.isFinite(unitsPerCms) && unitsPerCms > 0 && px > 0) {
       const cms = round125(KEY_ARROW / (unitsPerCms * px));
       const len = cms * unitsPerCms * px;
-      const text = `current, ${cms} cm/s (the same length at any zoom)`;
-      const shape = `${text} ${px.toFixed(3)}`;
+      const shape = `${cms} ${px.toFixed(3)}`;
       if (shape !== keyArrowText) {
-        arrowRow(keyArrow, len, px, false, text);
-        arrowRow(keyHollow, len, px, true, 'current filled, smoothed or flagged bad');
+        arrowRow(keyArrow, len, px, false, ['current, ', cms, ' cm/s (the same length at any zoom)']);
+        arrowRow(keyHollow, len, px, true, ['current filled, smoothed or flagged bad']);
         keyArrowText = shape;
       }
     }
@@ -978,7 +984,6 @@
     const set = new Set(chosen.map((g) => g.dataset.dive));
     recentLayer.replaceChildren();
     svg.classList.toggle('faded', set.size > 0);
-    for (const el of trackLines) el.classList.add('track');
     for (const [p] of arrows) p.classList.toggle('recent', set.has(p.dataset.dive));
     // White casings first, then the dives' lines in their day's colours.
     for (const cls of ['case', '']) {
@@ -1020,6 +1025,7 @@
   const TIMES = new Set(['dive', 'start_time', 'end_time', 'start_day', 'end_day', 'eta']);
   let sort = { column: 'dive', down: true };
   function sortWords(c, down) {
+    if (c === 'eta') return down ? 'latest first' : 'soonest first';
     if (TIMES.has(c)) return down ? 'newest first' : 'oldest first';
     if (numeric.has(c)) return down ? 'highest first' : 'lowest first';
     return down ? 'Z to A' : 'A to Z';
@@ -1230,6 +1236,10 @@
   resized.observe(map);
   if (key) resized.observe(key);
   for (const q of [narrow, low]) q.addEventListener('change', refit);
+  // A first view fills the key's rows of the scale; the key, of its full
+  // size then, goes where it belongs, and the map fits clear of it.
+  reset();
+  placeKey();
   reset();
   if (refreshMinutes > 0) {
     takeState();
