@@ -1,15 +1,26 @@
 #!/bin/sh
-# Installs what building, running and testing track needs on Debian.
+# Installs what building, running and testing track needs on Debian
+# (with "run": what building and running the program needs, no more).
 # Idempotent: packages already present are left alone and apt is not
 # touched at all when nothing is missing.
 set -eu
 
-PKGS="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-      libsdl2-dev libcairo2-dev hershey-fonts-data ghostscript
+# What building and running the program needs (tools/run.sh: sh
+# tools/install-deps.sh run), and what the test command adds: the test
+# framework and benchmarks, the consumers the tests judge the outputs
+# with (Ghostscript, poppler, librsvg, GDAL, xmllint, lintian, qpdf,
+# Chromium), the window's test tools, the fuzzers' compiler and ccache.
+RUN_PKGS="cmake ninja-build g++ pkgconf libsdl2-dev libcairo2-dev libx11-dev libpng-dev zlib1g-dev
+      libcli11-dev libnetcdf-dev libwebp-dev liblz4-dev libxml2-dev nlohmann-json3-dev libgeographiclib-dev"
+TEST_PKGS="libgtest-dev libgmock-dev libbenchmark-dev hershey-fonts-data ghostscript
       xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3
-      libcli11-dev libnetcdf-dev netcdf-bin poppler-utils librsvg2-bin libx11-dev libpng-dev zlib1g-dev
-      libwebp-dev webp liblz4-dev libxml2-dev libxml2-utils nlohmann-json3-dev libgeographiclib-dev
+      netcdf-bin poppler-utils librsvg2-bin webp libxml2-utils
       gdal-bin python3-pyproj chromium nodejs strace qpdf lintian ccache"
+case "${1:-all}" in
+    run) PKGS=$RUN_PKGS ;;
+    all) PKGS="$RUN_PKGS $TEST_PKGS" ;;
+    *) echo "usage: sh tools/install-deps.sh [run|all]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PKGS; do
@@ -27,6 +38,8 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
+
+[ "${1:-all}" = run ] && exit 0
 
 # The browser tests' Node packages (tests/web), exactly as locked; npm ci
 # runs again only when the lock file changed since the last install.

@@ -5,7 +5,9 @@
 # last line of the answers: H, a hard copy).
 set -eu
 cd "$(dirname "$0")/.."
-sh tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+sh tools/install-deps.sh run
+# The program and its manual only: the tests and benchmarks come with the
+# test command (tools/test.sh), which turns them back on in this folder.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRACK_TESTS=OFF -DTRACK_BENCH=OFF >/dev/null
 cmake --build build -j2 --target track
 ./build/track < data/sample.answers

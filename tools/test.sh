@@ -25,7 +25,7 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR CCACHE_NOHASHDIR=true
 fi
 
-cmake -S . -B build -G Ninja -DTRACK_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DTRACK_WERROR=ON -DTRACK_TESTS=ON -DTRACK_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j2
 
 echo "== Unit suite under AddressSanitizer and UndefinedBehaviorSanitizer"
