@@ -1256,7 +1256,7 @@ describe('a box never covers its dive', () => {
 });
 
 describe('the table for flight', () => {
-  const PILOT = ['dive', 'end_time', 'target', 'target_distance_km', 'made_good_cm_s', 'eta', 'current_speed_cm_s',
+  const PILOT = ['dive', 'end_time', 'progress', 'target', 'target_distance_km', 'made_good_cm_s', 'eta', 'current_speed_cm_s',
     'current_towards_deg', 'speed_over_ground_cm_s'];
   const columnsOf = (page) => page.locator('#table thead th').evaluateAll((ths) => ths.map((th) => th.dataset.column));
   const column = (page, name) => page.evaluate((name) => {
@@ -1317,18 +1317,11 @@ describe('the table for flight', () => {
   });
 
   test('a "progress" column takes its place after the end time; a mission of days sorts by its days', async () => {
-    // The targets page with a progress column in its table (the CSV's
-    // own place for it is its writer's): looked up by its name.
-    const text = fs.readFileSync(pages.targets, 'utf8');
-    const progressed = text.replace(/(<script id="csv"[^>]*>)([^<]*)<\/script>/, (all, open, body) => open +
-      body.split('\n').map((l, i) => (l ? `${l},${i === 0 ? 'progress' : ['closing', 'losing ground'][i % 2]}` : l)).join('\n') +
-      '</script>');
-    assert.notEqual(progressed, text);
-    const file = path.join(WORK, 'progress.html');
-    fs.writeFileSync(file, progressed);
-    const page = await browser.newPage();
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(pathToFileURL(file).href);
+    // The table's progress column, looked up by its name in the CSV, where
+    // its writer puts it after the arrival.
+    const csv = csvTable('targets');
+    assert.ok(csv.head.indexOf('progress') > csv.head.indexOf('eta'));
+    const { page } = await open('targets', { width: 1280, height: 800 });
     await openTable(page);
     assert.deepEqual((await columnsOf(page)).slice(0, 4), ['dive', 'end_time', 'progress', 'target']);
     await page.close();

@@ -79,11 +79,14 @@ std::optional<NameCollision> colliding_names(std::span<const std::string> patter
         if (patterns[i] == "-") continue;
         // A name without a dive is one file for every dive.
         const int to = names_dive(patterns[i]) ? last : first;
-        for (int d = first; d <= to; ++d) {
+        // Stepped so that a first dive at the top of int (a range past
+        // any file) is looked at once and never overflows.
+        for (int d = first;; ++d) {
             std::string name = std::filesystem::path(output_name(patterns[i], d)).lexically_normal().string();
             const auto [at, fresh] = seen.try_emplace(name, i, d);
             if (!fresh && at->second.first != i)
                 return NameCollision{std::move(name), at->second.first, i, at->second.second, d};
+            if (d >= to) break;
         }
     }
     return std::nullopt;

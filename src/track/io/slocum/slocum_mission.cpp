@@ -1,5 +1,7 @@
 #include "track/io/slocum/slocum_mission.h"
 
+#include "miscli/strutil.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +169,13 @@ Listing list_folder(const std::string& folder, const OtherKind& other) {
     std::vector<unsigned char> plain;
     for (std::string& name : names) {
         const std::string path = (fs::path(folder) / name).string();
+        // A name ending ".nc" is a glider's netCDF file: it is not opened
+        // here, so that the netCDF reader's one open is the only one.
+        if (name.size() > 3 && name[name.size() - 3] == '.' && miscli::ucase(name[name.size() - 2]) == 'N' &&
+            miscli::ucase(name.back()) == 'C') {
+            ++l.others;
+            continue;
+        }
         const std::vector<unsigned char> head = head_of(path, kHeadBytes);
         if (segment_head(head, plain)) {
             Listed f;
@@ -315,6 +324,10 @@ void one_dive(const Segment& s, DiveTable& t) {
 }  // namespace
 
 bool is_segment_file(const std::string& path) {
+    // Only a regular file is looked into: a pipe or a device would be
+    // opened (and waited on, or read from) a second time here.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
     std::vector<unsigned char> plain;
     return segment_head(head_of(path, kHeadBytes), plain);
 }
