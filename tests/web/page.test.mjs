@@ -599,11 +599,24 @@ describe('zoom keeps things readable', () => {
     return Math.hypot(b.width, b.height);
   }));
 
+  // How far on the screen each text lies from the point it keeps (its
+  // data-ax, data-ay): 0 where its box holds it; a dive number lies its
+  // arrow's length from the arrow's base.
+  const anchorGaps = (page) => page.evaluate(() => Array.from(document.querySelectorAll('#labels > path'), (p) => {
+    const b = p.getBoundingClientRect();
+    const pt = p.ownerSVGElement.createSVGPoint();
+    pt.x = Number(p.dataset.ax);
+    pt.y = Number(p.dataset.ay);
+    const s = pt.matrixTransform(p.getScreenCTM());
+    return Math.hypot(Math.max(b.left - s.x, 0, s.x - b.right), Math.max(b.top - s.y, 0, s.y - b.bottom));
+  }));
+
   for (const [screen, width, height] of SCREENS) {
     test(`${screen}: zoomed 8 times by the wheel, the current arrows and the lettering keep their size on the screen`, async () => {
       const { page } = await open('sample', { width, height });
       const rest = { 42: await arrowLength(page, 42), 90: await arrowLength(page, 90) };
       const restLabels = await labelSizes(page);
+      const restGaps = await anchorGaps(page);
       const before = (await view(page)).a;
       const at = await pointOn(page, 90, { arrow: true, along: 0 });  // about the arrow's base
       await page.mouse.move(Math.round(at.x), Math.round(at.y));
@@ -620,6 +633,11 @@ describe('zoom keeps things readable', () => {
       assert.ok(restLabels.length > 30, `${restLabels.length} texts`);
       assert.equal(zoomedLabels.length, restLabels.length);
       restLabels.forEach((r, i) => assert.ok(r > 2 && Math.abs(zoomedLabels[i] / r - 1) <= 0.2, `text ${i}: ${r} px at rest, ${zoomedLabels[i]} px zoomed`));
+      // And each stays where it was beside what it labels: a frame label
+      // at the frame, a dive number at its arrow's tip.
+      const zoomedGaps = await anchorGaps(page);
+      restGaps.forEach((g, i) => assert.ok(Math.abs(zoomedGaps[i] - g) <= 0.2 * g + 3,
+        `text ${i}: ${g} px from its point at rest, ${zoomedGaps[i]} px zoomed`));
       // The arrow still takes the pointer where it is drawn: near its tip.
       const tip = await page.evaluate(() => {
         const p = document.querySelector('#arrows path[data-dive="90"]');
